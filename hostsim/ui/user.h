@@ -1,0 +1,46 @@
+// The user of the host, behind one interface: a scenario script or a person at the terminal.
+// Whatever the host shows goes through here, and so into the transcript.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "hostsim/dialogs/dialog.h"
+
+namespace hostsim {
+
+// One act of the user in a modal dialog.
+struct DialogAct {
+    enum Kind { Choose, Radio, Type, Press, Enter, Escape };
+    Kind kind = Press;
+    int item = -1;     // item number (Choose, Radio, Type, Press)
+    int index = -1;    // Choose: the entry index (-1 clears the selection)
+    std::string text;  // Type: the new text
+};
+
+class User {
+public:
+    virtual ~User() = default;
+
+    // An alert of the host's kind (0 confirm, 3 note, 4 yes/no). Answers 0 when accepted.
+    virtual int alert(int kind, const std::string& text) = 0;
+    // The file chooser. nullopt: cancelled. A path is answered as the user typed it.
+    virtual std::optional<std::string> chooseFile(const std::string& title, const std::string& directory,
+                                                  const std::string& initial, int mode) = 0;
+    // A prompt for a string. nullopt: cancelled.
+    virtual std::optional<std::string> prompt(const std::string& message, const std::string& initial) = 0;
+    // A dialog is shown (or shown again) with its current values.
+    virtual void dialogShown(int dialogNumber, const Dialog& dialog) = 0;
+    // The next act in the dialog that is up. nullopt: the user has no answer (a script that ran
+    // out); the host then ends the modal run as Escape would, and the run counts as failed.
+    virtual std::optional<DialogAct> nextDialogAct(int dialogNumber, const Dialog& dialog) = 0;
+    // Asked during long operations (book walks): has the user asked to stop?
+    virtual bool stopRequested() = 0;
+    // A text written to the host's console window.
+    virtual void console(const std::string& text) = 0;
+    // A problem of the run itself (a question the script does not answer, an expectation that
+    // does not hold). The run fails; the host goes on answering as cancelled.
+    virtual void scriptError(const std::string& message) = 0;
+};
+
+}  // namespace hostsim
