@@ -9,6 +9,9 @@
 
 namespace hostsim {
 
+// Window styles the host looks at.
+constexpr uint32_t kStyleGroup = 0x00020000;  // starts a group of controls (radio buttons)
+
 // Item kinds of the item description.
 enum ItemKind : int {
     kItemLine = 1,
@@ -32,6 +35,7 @@ struct DialogControl {
 struct DialogItem {
     int number = 0;  // item number = control id - 100
     DialogControl control;
+    int templateIndex = 0;  // position of the control in the template (radio groups follow it)
     int kind = 0;          // ItemKind
     int initialState = 0;  // from the item description
     int further = 0;
@@ -58,7 +62,11 @@ struct Dialog {
     int scrollListItem = -1;
     int fiveValues[5] = {-1, -1, -1, -1, -1};
     int hiddenItem = -1;
-    std::vector<DialogItem> items;  // indexed by item number
+    std::vector<DialogItem> items;  // in item number order
+
+    // The radio buttons of the group that the given one belongs to, in template order: from the
+    // nearest control at or before it that starts a group up to the next one that does.
+    std::vector<int> radioGroup(int number) const;
 
     DialogItem* item(int number) {
         for (auto& it : items)

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hostsim/dialogs/dialog.h"
 
@@ -38,6 +39,15 @@ public:
     virtual bool stopRequested() = 0;
     // A text written to the host's console window.
     virtual void console(const std::string& text) = 0;
+    // What happened in a dialog that is up: the act the host carried out, the items whose values
+    // the plug-in changed while handling its event, and the push button that ended the run.
+    virtual void dialogActTaken(int /*dialogNumber*/, const Dialog& /*dialog*/, const DialogAct& /*act*/) {}
+    virtual void dialogUpdated(int /*dialogNumber*/, const Dialog& /*dialog*/,
+                               const std::vector<int>& /*changedItems*/) {}
+    virtual void dialogClosed(int /*dialogNumber*/, const Dialog& /*dialog*/, int /*item*/) {}
+    // An act the dialog cannot carry out (no such item, wrong kind, entry out of range). A person is
+    // asked again; for a script it is an error of the run.
+    virtual void actRefused(const std::string& why) { scriptError(why); }
     // A problem of the run itself (a question the script does not answer, an expectation that
     // does not hold). The run fails; the host goes on answering as cancelled.
     virtual void scriptError(const std::string& message) = 0;
