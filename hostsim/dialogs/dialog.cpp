@@ -12,8 +12,9 @@ constexpr uint32_t kSetFontStyle = 0x40;  // the template carries a font after i
 constexpr uint16_t kOrdinalMark = 0xFFFF;
 
 class Cursor {
-public:
-    Cursor(const std::vector<uint8_t>& bytes, std::string what) : bytes_(bytes), what_(std::move(what)) {}
+  public:
+    Cursor(const std::vector<uint8_t>& bytes, std::string what)
+        : bytes_(bytes), what_(std::move(what)) {}
 
     bool failed() const { return !error_.empty(); }
     const std::string& error() const { return error_; }
@@ -91,7 +92,7 @@ public:
         error_ = what_ + ": " + why + " in " + field + " at byte " + std::to_string(pos_);
     }
 
-private:
+  private:
     bool need(size_t count, const char* field) {
         if (failed()) return false;
         if (bytes_.size() - pos_ >= count) return true;
@@ -125,13 +126,20 @@ private:
 
 const char* classForOrdinal(int ordinal) {
     switch (ordinal) {
-        case 0x80: return "BUTTON";
-        case 0x81: return "EDIT";
-        case 0x82: return "STATIC";
-        case 0x83: return "LISTBOX";
-        case 0x84: return "SCROLLBAR";
-        case 0x85: return "COMBOBOX";
-        default: return nullptr;
+        case 0x80:
+            return "BUTTON";
+        case 0x81:
+            return "EDIT";
+        case 0x82:
+            return "STATIC";
+        case 0x83:
+            return "LISTBOX";
+        case 0x84:
+            return "SCROLLBAR";
+        case 0x85:
+            return "COMBOBOX";
+        default:
+            return nullptr;
     }
 }
 
@@ -212,8 +220,10 @@ bool validKind(int kind) {
         case kItemLabel:
         case kItemScrollList:
         case kItemTextBox:
-        case kItemRadioButton: return true;
-        default: return false;
+        case kItemRadioButton:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -251,10 +261,14 @@ bool readDescription(Cursor& in, Dialog* dialog, std::vector<ItemRecord>* record
 bool kindFitsClass(int kind, const std::string& className) {
     switch (kind) {
         case kItemPushButton:
-        case kItemRadioButton: return className == "BUTTON";
-        case kItemTextBox: return className == "EDIT";
-        case kItemScrollList: return className == "LISTBOX";
-        default: return className == "STATIC";
+        case kItemRadioButton:
+            return className == "BUTTON";
+        case kItemTextBox:
+            return className == "EDIT";
+        case kItemScrollList:
+            return className == "LISTBOX";
+        default:
+            return className == "STATIC";
     }
 }
 
@@ -287,7 +301,8 @@ bool joinItems(const std::vector<DialogControl>& controls, const std::vector<Ite
             return false;
         }
         if (seen[r.id]) {
-            *error = "control id " + std::to_string(r.id) + " appears twice in the item description";
+            *error =
+                "control id " + std::to_string(r.id) + " appears twice in the item description";
             return false;
         }
         seen[r.id] = true;
@@ -349,7 +364,8 @@ std::vector<int> Dialog::radioGroup(int number) const {
     return group;
 }
 
-std::optional<Dialog> parseDialog(const std::string& name, const std::vector<uint8_t>& dialogTemplate,
+std::optional<Dialog> parseDialog(const std::string& name,
+                                  const std::vector<uint8_t>& dialogTemplate,
                                   const std::vector<uint8_t>& itemDescription, std::string* error) {
     auto answer = [&](std::string message) -> std::optional<Dialog> {
         if (error) *error = "dialog " + name + ": " + message;

@@ -36,8 +36,8 @@ struct DialogItem {
     int number = 0;  // item number = control id - 100
     DialogControl control;
     int templateIndex = 0;  // position of the control in the template (radio groups follow it)
-    int kind = 0;          // ItemKind
-    int initialState = 0;  // from the item description
+    int kind = 0;           // ItemKind
+    int initialState = 0;   // from the item description
     int further = 0;
     std::string help;
     // Live values, read and written through the property services.
@@ -81,7 +81,8 @@ struct Dialog {
 };
 
 // Parses the two resources; on failure answers nullopt and sets *error to one line.
-std::optional<Dialog> parseDialog(const std::string& name, const std::vector<uint8_t>& dialogTemplate,
+std::optional<Dialog> parseDialog(const std::string& name,
+                                  const std::vector<uint8_t>& dialogTemplate,
                                   const std::vector<uint8_t>& itemDescription, std::string* error);
 
 }  // namespace hostsim

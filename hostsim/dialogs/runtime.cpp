@@ -5,7 +5,9 @@
 namespace hostsim {
 namespace {
 
-std::string itemName(int number) { return "item " + std::to_string(number); }
+std::string itemName(int number) {
+    return "item " + std::to_string(number);
+}
 
 // The values of every item, to tell which ones the plug-in changed while handling an event.
 struct ItemValues {
@@ -85,10 +87,14 @@ int applyDialogAct(Dialog& dialog, const DialogAct& act, bool* ends, std::string
     *ends = false;
     why->clear();
     switch (act.kind) {
-        case DialogAct::Choose: return chooseEntry(dialog, act, why);
-        case DialogAct::Radio: return switchRadio(dialog, act, why);
-        case DialogAct::Type: return typeText(dialog, act, why);
-        case DialogAct::Press: return pressButton(dialog, act.item, ends, why);
+        case DialogAct::Choose:
+            return chooseEntry(dialog, act, why);
+        case DialogAct::Radio:
+            return switchRadio(dialog, act, why);
+        case DialogAct::Type:
+            return typeText(dialog, act, why);
+        case DialogAct::Press:
+            return pressButton(dialog, act.item, ends, why);
         case DialogAct::Enter:
             if (dialog.defaultItem < 0) {
                 *why = "the dialog has no default button";
@@ -110,7 +116,10 @@ void runModalDialog(Dialog& dialog, int dialogNumber, User& user,
         user.dialogShown(dialogNumber, dialog);
         for (;;) {
             std::optional<DialogAct> act = user.nextDialogAct(dialogNumber, dialog);
-            if (!act) act = DialogAct{DialogAct::Escape};
+            if (!act) {
+                act = DialogAct{};
+                act->kind = DialogAct::Escape;
+            }
             bool ends = false;
             std::string why;
             int item = applyDialogAct(dialog, *act, &ends, &why);
