@@ -115,6 +115,7 @@ class ScenarioRun {
             case ScenarioStep::Initialize:
                 transcript_.step("initialize " + std::to_string(step.number));
                 host_.initialize(step.number);
+                noteNewMenuCommands();
                 return true;
             case ScenarioStep::Command:
                 transcript_.step("command " + std::to_string(step.number));
@@ -123,6 +124,14 @@ class ScenarioRun {
         }
         err_ << "hostsim: " << sc_.file << ": " << error << "\n";
         return false;
+    }
+
+    // What the plug-in put into the host's menus shows in the transcript.
+    void noteNewMenuCommands() {
+        auto entries = host_.menuCommands();
+        for (size_t i = menuEntriesSeen_; i < entries.size(); ++i)
+            transcript_.note("  menu " + entries[i]);
+        menuEntriesSeen_ = entries.size();
     }
 
     bool select(const SelectionSpec& s) {
@@ -235,6 +244,7 @@ class ScenarioRun {
     ScriptedUser user_;
     Host host_;
     std::vector<std::string> failures_;
+    size_t menuEntriesSeen_ = 0;
 };
 
 }  // namespace
