@@ -130,7 +130,7 @@ class ScenarioRun {
     void noteNewMenuCommands() {
         auto entries = host_.menuCommands();
         for (size_t i = menuEntriesSeen_; i < entries.size(); ++i)
-            transcript_.note("  menu " + entries[i]);
+            transcript_.note("  defined " + entries[i]);
         menuEntriesSeen_ = entries.size();
     }
 

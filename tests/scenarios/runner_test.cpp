@@ -125,7 +125,7 @@ TEST_F(RunnerTest, UnusableInputIsExitStatusTwo) {
               hostsim::kExitBadInput);
     EXPECT_TRUE(errHas("broken.hdoc")) << err;
     EXPECT_EQ(run(R"({"open": ["absent.hdoc"]})"), hostsim::kExitBadInput);
-    EXPECT_EQ(run(R"({"activate": "absent.hdoc"})"), hostsim::kExitBadInput);
+    EXPECT_EQ(run(R"({"active": "absent.hdoc"})"), hostsim::kExitBadInput);
     EXPECT_TRUE(errHas("absent.hdoc is not open")) << err;
 }
 
