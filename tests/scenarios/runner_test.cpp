@@ -139,4 +139,18 @@ TEST_F(RunnerTest, AFailedHostCallReachesThePlugIn) {
     EXPECT_TRUE(outHas("hostsim: the plug-in made 2 host calls")) << out;
 }
 
+TEST_F(RunnerTest, SaveWritesOnlyTheChangedDocumentsBelowTheFolder) {
+    const std::string original = R"({"hdoc": 1, "text": ["Hello"]})";
+    write("docs/a.hdoc", original);
+    write("docs/b.hdoc", original);
+    hostsim::RunOptions save;
+    save.saveDir = (dir_ / "out").string();
+    EXPECT_EQ(run(R"({"open": ["docs/b.hdoc", "docs/a.hdoc"], "steps": [{"command": 8}]})", save),
+              hostsim::kExitOk)
+        << err;
+    EXPECT_NE(read("out/docs/a.hdoc").find("Edited: Hello"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(dir_ / "out/docs/b.hdoc"));  // unchanged, not written
+    EXPECT_EQ(read("docs/a.hdoc"), original);            // the source stays as it was
+}
+
 }  // namespace
