@@ -230,7 +230,8 @@ bool Host::loadClient(const std::string& path, std::string* error) {
         return false;
     }
     module_ = module;
-    clientInitResult_ = init(module, &host_, VS_HOST_VERSION, nullptr);
+    clientInitResult_ =
+        callIntoClient(false, [&] { return init(module, &host_, VS_HOST_VERSION, nullptr); });
     return true;
 }
 
@@ -245,13 +246,15 @@ void Host::registerCallbacks(const VsClientCallbacks* callbacks) {
 }
 
 void Host::initialize(int kind) {
-    if (callbacks_ && callbacks_->initialize) callbacks_->initialize(kind);
+    if (callbacks_ && callbacks_->initialize)
+        callIntoClient(true, [&] { return callbacks_->initialize(kind); });
 }
 void Host::command(int number) {
-    if (callbacks_ && callbacks_->command) callbacks_->command(number);
+    if (callbacks_ && callbacks_->command)
+        callIntoClient(true, [&] { return callbacks_->command(number); });
 }
 void Host::quit() {
-    if (callbacks_ && callbacks_->quit) callbacks_->quit();
+    if (callbacks_ && callbacks_->quit) callIntoClient(true, [&] { return callbacks_->quit(); });
 }
 
 std::vector<std::string> Host::menuCommands() const {
@@ -275,7 +278,9 @@ std::vector<std::string> Host::menuCommands() const {
 std::string Host::clientPath() const {
     if (!callbacks_ || !callbacks_->getResource) return "";
     VsResource r{nullptr, 0};
-    if (callbacks_->getResource(0, "", &r) != 0 || !r.data) return "";
+    const VsClientCallbacks* cb = callbacks_;
+    if (callIntoClient(false, [&] { return cb->getResource(0, "", &r); }) != 0 || !r.data)
+        return "";
     return std::string(static_cast<const char*>(r.data), r.size);
 }
 
@@ -290,6 +295,9 @@ uint64_t Host::callCount() const {
 }
 void Host::setCallBound(uint64_t n) {
     callBound_ = n;
+}
+void Host::setFailureError(int32_t error) {
+    failureError_ = error;
 }
 
 bool Host::admitCall() {

@@ -90,6 +90,28 @@ class Host {
     // More than n counted calls: the host reports to stderr and ends the process with
     // kCallBoundExitStatus. 0 = no bound.
     void setCallBound(uint64_t n);
+    // The error number a failing call answers (default -1, a host that cannot be reached).
+    void setFailureError(int32_t error);
+    int32_t failureError() const { return failureError_; }
+
+    // Every call into the plug-in (ApiClientInit and the callbacks) is counted on the way in and
+    // on the way back, so that a run can show that each one came back to the host.
+    struct CallbackCounts {
+        uint64_t entered = 0;
+        uint64_t returned = 0;
+        uint64_t failed = 0;  // Initialize, Quit, Command, DialogEvent answering non-zero
+    };
+    const CallbackCounts& callbackCounts() const { return callbackCounts_; }
+    // Calls into the plug-in through f (which answers the plug-in's status) and counts the call;
+    // mustSucceed: a non-zero answer counts as failed.
+    template <class F>
+    int32_t callIntoClient(bool mustSucceed, F&& f) const {
+        ++callbackCounts_.entered;
+        int32_t status = f();
+        ++callbackCounts_.returned;
+        if (mustSucceed && status != 0) ++callbackCounts_.failed;
+        return status;
+    }
 
     const VsHostServices* services() const;
     const VsHost* host() const;
@@ -129,6 +151,8 @@ class Host {
     uint64_t failAt_ = 0;
     uint64_t failFrom_ = 0;
     uint64_t callBound_ = 0;
+    int32_t failureError_ = -1;
+    mutable CallbackCounts callbackCounts_;  // counting a call changes nothing of the host
     std::unordered_set<void*> owned_;
     std::string lastError_;
 };

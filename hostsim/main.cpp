@@ -23,7 +23,7 @@ const char* kUsage =
 
 const char* kRunUsage =
     "usage: hostsim run SCENARIO [--save DIR] [--client PATH] [--fail-call K] [--fail-from K]\n"
-    "                            [--update]\n"
+    "                            [--fail-error E] [--call-bound N] [--update]\n"
     "Runs the scenario: opens its files, loads the plug-in, runs its steps with the scripted\n"
     "user answering, prints the transcript and checks the expectations.\n"
     "  --save DIR      write the changed documents below DIR\n"
@@ -36,6 +36,9 @@ const char* kRunUsage =
     " next to hostsim)\n"
     "  --fail-call K   the K-th host call of the plug-in fails\n"
     "  --fail-from K   every host call from the K-th on fails\n"
+    "                  (with either, no expectation is checked: the run passes when it ends)\n"
+    "  --fail-error E  the error number a failing call answers (default -1)\n"
+    "  --call-bound N  end the run (status 3) when the plug-in makes more than N host calls\n"
     "  --update        write the expected files from this run instead of comparing (review\n"
     "                  them before committing them)\n"
     "Exit status: 0 all expectations hold, 1 a check or the script failed, 2 unusable input,\n"
@@ -81,6 +84,14 @@ bool parseCount(const std::string& text, uint64_t* out) {
     return *out > 0;
 }
 
+bool parseError(const std::string& text, int32_t* out) {
+    uint64_t magnitude = 0;
+    if (text.size() < 2 || text[0] != '-' || !parseCount(text.substr(1), &magnitude)) return false;
+    if (magnitude > 0x7fffffff) return false;
+    *out = -static_cast<int32_t>(magnitude);
+    return true;
+}
+
 int runCommand(const std::vector<std::string>& args, const char* argv0) {
     hostsim::RunOptions options;
     options.client = defaultClient(argv0);
@@ -90,7 +101,8 @@ int runCommand(const std::vector<std::string>& args, const char* argv0) {
         bool hasValue = i + 1 < args.size();
         if (a == "--update") {
             options.update = true;
-        } else if (a == "--save" || a == "--client" || a == "--fail-call" || a == "--fail-from") {
+        } else if (a == "--save" || a == "--client" || a == "--fail-call" || a == "--fail-from" ||
+                   a == "--fail-error" || a == "--call-bound") {
             if (!hasValue) return usageError(a + " needs a value", kRunUsage);
             const std::string& v = args[++i];
             if (a == "--save") options.saveDir = v;
@@ -99,6 +111,10 @@ int runCommand(const std::vector<std::string>& args, const char* argv0) {
                 return usageError("--fail-call needs a number from 1", kRunUsage);
             if (a == "--fail-from" && !parseCount(v, &options.failFrom))
                 return usageError("--fail-from needs a number from 1", kRunUsage);
+            if (a == "--call-bound" && !parseCount(v, &options.callBound))
+                return usageError("--call-bound needs a number from 1", kRunUsage);
+            if (a == "--fail-error" && !parseError(v, &options.failError))
+                return usageError("--fail-error needs a negative number", kRunUsage);
         } else if (a.rfind("--", 0) == 0) {
             return usageError("unknown option " + a, kRunUsage);
         } else if (options.scenario.empty()) {

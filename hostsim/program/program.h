@@ -20,6 +20,7 @@ struct RunOptions {
     std::string saveDir;  // "" = save nothing
     uint64_t failCall = 0;
     uint64_t failFrom = 0;
+    int32_t failError = 0;          // what a failing call answers; 0 = the host's default (-1)
     bool update = false;            // write the expected files from this run instead of comparing
     uint64_t callBound = 20000000;  // a plug-in that loops in host calls is ended
 };

@@ -62,13 +62,13 @@ class ScenarioRun {
 
     int run() {
         if (!connect()) return kExitBadInput;
-        for (const auto& step : sc_.steps) {
-            if (!runStep(step)) return kExitBadInput;
-            if (user_.failed()) break;
-        }
+        bool stepsRan = runSteps();
         transcript_.step("quit");
         host_.quit();
         out_ << "hostsim: the plug-in made " << host_.callCount() << " host calls\n";
+        reportCounts();
+        if (!stepsRan) return kExitBadInput;
+        if (faultRun()) return reportFaultRun();
         checkAnswersUsed();
         if (!options_.saveDir.empty()) saveChanged();
         checkTranscript();
@@ -77,11 +77,47 @@ class ScenarioRun {
     }
 
   private:
+    // A run with failing host calls checks no expectation: the script's answers may go unused or
+    // run out, and a step may find the documents otherwise than the script assumed. What it must
+    // show is that the plug-in came back from every call and the run ended.
+    bool faultRun() const { return options_.failCall || options_.failFrom; }
+
+    // False when a step cannot be carried out (bad input), except in a fault run, where the steps
+    // simply end there.
+    bool runSteps() {
+        for (const auto& step : sc_.steps) {
+            if (!runStep(step)) {
+                if (!faultRun()) return false;
+                transcript_.note("steps ended: the step cannot be carried out");
+                return true;
+            }
+            if (user_.failed()) break;
+        }
+        return true;
+    }
+
+    // Machine-readable lines on stderr, for tools that drive many runs.
+    void reportCounts() {
+        const Host::CallbackCounts& c = host_.callbackCounts();
+        err_ << "hostsim: host calls: " << host_.callCount() << "\n"
+             << "hostsim: callbacks entered: " << c.entered << ", returned: " << c.returned
+             << ", failed: " << c.failed << "\n"
+             << "hostsim: host memory blocks held: " << host_.trackedBlocks() << "\n";
+    }
+
+    int reportFaultRun() {
+        for (const auto& e : user_.errors())
+            err_ << "hostsim: " << sc_.file << ": script error (fault run): " << e << "\n";
+        out_ << "hostsim: fault run ended\n";
+        return kExitOk;
+    }
+
     bool connect() {
         host_.offerServices(sc_.offerServices);
         if (options_.failCall) host_.failCall(options_.failCall);
         if (options_.failFrom) host_.failFrom(options_.failFrom);
         if (options_.callBound) host_.setCallBound(options_.callBound);
+        if (options_.failError) host_.setFailureError(options_.failError);
         std::string error;
         if (!host_.loadClient(options_.client, &error)) {
             err_ << "hostsim: " << error << "\n";

@@ -15,7 +15,7 @@ template <class F>
 int32_t guarded(const VsHostServices* self, F&& body) {
     if (!self || !self->ctx) return kHostFailure;
     Host& h = hostOf(self);
-    if (!h.admitCall()) return kHostFailure;
+    if (!h.admitCall()) return h.failureError();
     try {
         return body(h);
     } catch (...) {

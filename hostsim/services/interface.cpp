@@ -15,7 +15,7 @@ bool resource(Host& h, uint16_t type, const char* name, std::vector<uint8_t>* ou
     const VsClientCallbacks* cb = h.callbacks();
     if (!cb || !cb->getResource) return false;
     VsResource r{nullptr, 0};
-    if (cb->getResource(type, name, &r) != 0) return false;
+    if (h.callIntoClient(false, [&] { return cb->getResource(type, name, &r); }) != 0) return false;
     if (r.size && !r.data) return false;
     auto* bytes = static_cast<const uint8_t*>(r.data);
     out->assign(bytes, bytes + r.size);
@@ -68,7 +68,8 @@ int32_t modalDialog(Host& h, int32_t number, VsObjectId dialog) {
     h.modalDialogs.push_back(dialog);
     auto deliver = [&h, number](int item, int modifiers) {
         const VsClientCallbacks* cb = h.callbacks();
-        if (cb && cb->dialogEvent) cb->dialogEvent(number, item, modifiers);
+        if (cb && cb->dialogEvent)
+            h.callIntoClient(true, [&] { return cb->dialogEvent(number, item, modifiers); });
     };
     try {
         runModalDialog(d->dialog, number, h.user(), deliver);

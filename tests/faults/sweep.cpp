@@ -1,0 +1,485 @@
+// The fault sweep: every scenario of every registered suite is run once to count the host calls
+// its plug-in makes (N), then once for every K in 1..N with the K-th call failing, and a few times
+// with every call from K on failing. Each faulted run must end cleanly:
+//   - no signal, no sanitizer report, no hang (a timeout, and hostsim's own call bound);
+//   - exit status 0 (a fault run of hostsim checks no expectation, it must only end);
+//   - every call into the plug-in came back, none answered non-zero, no host memory left held;
+//   - the transcript is the fault-free run's, or every note the plug-in showed is one of its own
+//     texts: a string of the plug-in's file, one that begins with such a string of at least
+//     kMinLead bytes (a text with a value after it), or a note shown by a fault-free run.
+// It prints one line: scenarios, runs, failures (and how many scenarios had K sampled).
+//
+// usage: faultsweep --hostsim PATH --manifest FILE [--jobs N] [--timeout S] [--max-k M]
+//                   [--errors E,E...] [--only TEXT]
+// The manifest has one suite a line: NAME <tab> FOLDER <tab> PLUG-IN <tab> NOTES, where NOTES is
+// "own" (the notes are checked as above) or "any" (a plug-in whose notes repeat what the host
+// answered: any note is accepted).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kMinLead = 8;
+
+struct Options {
+    std::string hostsim;
+    std::string manifest;
+    unsigned jobs = std::max(2u, std::thread::hardware_concurrency());
+    int timeoutSeconds = 60;
+    uint64_t maxK = 400;  // fail-call values per scenario and error number; more are sampled
+    std::vector<int> errors = {-1, -43};
+    std::string only;
+};
+
+struct Scenario {
+    std::string suite;
+    std::string file;    // absolute
+    std::string folder;  // absolute, the run's working folder
+    std::string client;
+    bool anyNote = false;
+    std::string name() const { return suite + "/" + fs::path(file).filename().string(); }
+};
+
+struct Outcome {
+    bool started = false;
+    bool timedOut = false;
+    int signal = 0;
+    int status = -1;
+    std::string out, err;
+};
+
+struct Counts {
+    bool present = false;
+    uint64_t calls = 0, entered = 0, returned = 0, failed = 0, held = 0;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs hostsim with the arguments in the folder, its output in files below work.
+Outcome runHostsim(const Options& o, const std::vector<std::string>& args,
+                   const std::string& folder, const std::string& work, uint64_t serial) {
+    Outcome r;
+    std::string outPath = work + "/" + std::to_string(serial) + ".out";
+    std::string errPath = work + "/" + std::to_string(serial) + ".err";
+    std::vector<std::string> argv = {o.hostsim};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    // Only async-signal-safe calls between fork and exec.
+    pid_t pid = fork();
+    if (pid < 0) return r;
+    if (pid == 0) {
+        setpgid(0, 0);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0 || chdir(folder.c_str()) != 0) _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execv(cargv[0], cargv.data());
+        _exit(127);
+    }
+    r.started = true;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeoutSeconds);
+    int wstatus = 0;
+    for (;;) {
+        pid_t done = waitpid(pid, &wstatus, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            r.timedOut = true;
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
+    if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+    r.out = readFile(outPath);
+    r.err = readFile(errPath);
+    std::error_code ec;
+    fs::remove(outPath, ec);
+    fs::remove(errPath, ec);
+    return r;
+}
+
+bool startsWith(const std::string& s, const std::string& lead) {
+    return s.compare(0, lead.size(), lead) == 0;
+}
+
+// hostsim's machine-readable lines on stderr.
+Counts parseCounts(const std::string& err) {
+    Counts c;
+    std::istringstream in(err);
+    std::string line;
+    bool calls = false, callbacks = false, held = false;
+    while (std::getline(in, line)) {
+        unsigned long long a = 0, b = 0, d = 0;
+        if (std::sscanf(line.c_str(), "hostsim: host calls: %llu", &a) == 1) {
+            c.calls = a;
+            calls = true;
+        } else if (std::sscanf(line.c_str(),
+                               "hostsim: callbacks entered: %llu, returned: %llu, failed: %llu", &a,
+                               &b, &d) == 3) {
+            c.entered = a;
+            c.returned = b;
+            c.failed = d;
+            callbacks = true;
+        } else if (std::sscanf(line.c_str(), "hostsim: host memory blocks held: %llu", &a) == 1) {
+            c.held = a;
+            held = true;
+        }
+    }
+    c.present = calls && callbacks && held;
+    return c;
+}
+
+// The transcript: what hostsim echoes on stdout, without its own "hostsim:" lines.
+std::string transcriptOf(const std::string& out) {
+    std::istringstream in(out);
+    std::string line, t;
+    while (std::getline(in, line))
+        if (!startsWith(line, "hostsim: ")) t += line + "\n";
+    return t;
+}
+
+// The texts of the transcript's `alert note "..."` lines, unquoted.
+std::vector<std::string> notesOf(const std::string& transcript) {
+    std::vector<std::string> notes;
+    std::istringstream in(transcript);
+    std::string line;
+    const std::string lead = "alert note \"";
+    while (std::getline(in, line)) {
+        if (!startsWith(line, lead)) continue;
+        std::string text;
+        for (size_t i = lead.size(); i < line.size() && line[i] != '"'; ++i) {
+            if (line[i] != '\\' || i + 1 >= line.size()) {
+                text += line[i];
+                continue;
+            }
+            char e = line[++i];
+            if (e == 'n')
+                text += '\n';
+            else if (e == 't')
+                text += '\t';
+            else if (e == 'r')
+                text += '\r';
+            else if (e == 'x' && i + 2 < line.size()) {
+                text += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else
+                text += e;
+        }
+        notes.push_back(text);
+    }
+    return notes;
+}
+
+// The zero-terminated strings of a file, the plug-in's literals among them.
+std::set<std::string> stringsOf(const std::string& path) {
+    std::set<std::string> out;
+    std::string bytes = readFile(path);
+    size_t start = 0;
+    for (size_t i = 0; i <= bytes.size(); ++i) {
+        if (i < bytes.size() && bytes[i] != '\0') continue;
+        if (i > start) out.insert(bytes.substr(start, i - start));
+        start = i + 1;
+    }
+    return out;
+}
+
+class Sweep {
+  public:
+    explicit Sweep(Options o) : o_(std::move(o)) {}
+
+    int run() {
+        if (!readManifest()) return 2;
+        work_ = makeWorkFolder();
+        if (work_.empty()) return 2;
+        runBaselines();
+        runFaults();
+        std::error_code ec;
+        fs::remove_all(work_, ec);
+        std::cout << "fault sweep: " << scenarios_.size() << " scenarios, " << runs_ << " runs, "
+                  << failures_ << " failures";
+        if (sampled_)
+            std::cout << " (K sampled on " << sampled_ << " scenarios with more than " << o_.maxK
+                      << " host calls)";
+        std::cout << std::endl;
+        return failures_ == 0 ? 0 : 1;
+    }
+
+  private:
+    struct Job {
+        size_t scenario;
+        std::vector<std::string> faultArgs;
+    };
+
+    bool readManifest() {
+        std::ifstream in(o_.manifest);
+        if (!in) {
+            std::cerr << "faultsweep: cannot read " << o_.manifest << "\n";
+            return false;
+        }
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream f(line);
+            std::string name, folder, client, notes;
+            if (!std::getline(f, name, '\t') || !std::getline(f, folder, '\t') ||
+                !std::getline(f, client, '\t') || !std::getline(f, notes))
+                continue;
+            std::vector<std::string> files;
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(folder, ec)) {
+                std::string p = e.path().string();
+                if (p.size() > 14 && p.compare(p.size() - 14, 14, ".scenario.json") == 0)
+                    files.push_back(p);
+            }
+            std::sort(files.begin(), files.end());
+            for (const auto& p : files) {
+                Scenario s{name, p, folder, client, notes == "any"};
+                if (o_.only.empty() || s.name().find(o_.only) != std::string::npos)
+                    scenarios_.push_back(s);
+            }
+            if (!literals_.count(client)) literals_[client] = stringsOf(client);
+        }
+        return true;
+    }
+
+    std::string makeWorkFolder() {
+        std::string base = (fs::temp_directory_path() / "faultsweep-XXXXXX").string();
+        std::vector<char> buf(base.begin(), base.end());
+        buf.push_back('\0');
+        if (!mkdtemp(buf.data())) {
+            std::cerr << "faultsweep: cannot make a work folder\n";
+            return "";
+        }
+        return buf.data();
+    }
+
+    Outcome runJob(const Job& job) {
+        const Scenario& s = scenarios_[job.scenario];
+        std::vector<std::string> args = {"run", s.file, "--client", s.client};
+        args.insert(args.end(), job.faultArgs.begin(), job.faultArgs.end());
+        return runHostsim(o_, args, s.folder, work_, serial_++);
+    }
+
+    // Runs the jobs on o_.jobs threads; done(job index, outcome) is called under the lock.
+    template <class Done>
+    void runAll(const std::vector<Job>& jobs, Done done) {
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < o_.jobs; ++t)
+            pool.emplace_back([&] {
+                for (size_t i; (i = next++) < jobs.size();) {
+                    Outcome r = runJob(jobs[i]);
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    ++runs_;
+                    done(i, r);
+                }
+            });
+        for (auto& t : pool) t.join();
+    }
+
+    std::string commandLine(const Job& job) const {
+        const Scenario& s = scenarios_[job.scenario];
+        std::string c =
+            "(cd " + s.folder + " && " + o_.hostsim + " run " + s.file + " --client " + s.client;
+        for (const auto& a : job.faultArgs) c += " " + a;
+        return c + ")";
+    }
+
+    void fail(const Job& job, const std::string& why, const Outcome& r) {
+        ++failures_;
+        std::cout << "FAIL " << scenarios_[job.scenario].name();
+        for (const auto& a : job.faultArgs) std::cout << " " << a;
+        std::cout << ": " << why << "\n  run again: " << commandLine(job) << "\n";
+        std::istringstream err(r.err);
+        std::string line;
+        int shown = 0;
+        while (std::getline(err, line) && shown < 12)
+            if (!startsWith(line, "hostsim: host calls") &&
+                !startsWith(line, "hostsim: callbacks") &&
+                !startsWith(line, "hostsim: host memory"))
+                std::cout << "  | " << line << "\n", ++shown;
+    }
+
+    // What is wrong with a run's ending, or "" when it ended cleanly.
+    static std::string endingProblem(const Outcome& r, const Counts& c) {
+        if (!r.started) return "hostsim could not be started";
+        if (r.timedOut) return "hung (killed after the timeout)";
+        if (r.err.find("Sanitizer") != std::string::npos ||
+            r.err.find("runtime error:") != std::string::npos)
+            return "sanitizer report";
+        if (r.signal) return "crashed (signal " + std::to_string(r.signal) + ")";
+        if (r.status == 3) return "the plug-in exceeded the host call bound";
+        if (r.status != 0) return "exit status " + std::to_string(r.status);
+        if (!c.present) return "no host call counts on stderr";
+        if (c.entered != c.returned)
+            return std::to_string(c.entered - c.returned) +
+                   " call(s) into the plug-in never returned";
+        if (c.failed) return std::to_string(c.failed) + " callback(s) answered non-zero";
+        if (c.held) return std::to_string(c.held) + " block(s) of host memory never released";
+        return "";
+    }
+
+    void runBaselines() {
+        std::vector<Job> jobs;
+        for (size_t i = 0; i < scenarios_.size(); ++i) jobs.push_back({i, {}});
+        baseline_.resize(scenarios_.size());
+        calls_.assign(scenarios_.size(), 0);
+        usable_.assign(scenarios_.size(), false);
+        runAll(jobs, [&](size_t i, const Outcome& r) {
+            Counts c = parseCounts(r.err);
+            std::string problem = endingProblem(r, c);
+            if (!problem.empty()) return fail(jobs[i], "fault-free run: " + problem, r);
+            usable_[i] = true;
+            calls_[i] = c.calls;
+            baseline_[i] = transcriptOf(r.out);
+            for (auto& n : notesOf(baseline_[i])) shownNotes_[scenarios_[i].client].insert(n);
+        });
+    }
+
+    std::vector<uint64_t> faultPoints(size_t i) {
+        uint64_t n = calls_[i];
+        std::vector<uint64_t> ks;
+        if (n <= o_.maxK) {
+            for (uint64_t k = 1; k <= n; ++k) ks.push_back(k);
+            return ks;
+        }
+        ++sampled_;
+        // Evenly spread, the first and the last call always among them.
+        for (uint64_t j = 0; j < o_.maxK; ++j) ks.push_back(1 + j * (n - 1) / (o_.maxK - 1));
+        ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
+        return ks;
+    }
+
+    void runFaults() {
+        std::vector<Job> jobs;
+        for (size_t i = 0; i < scenarios_.size(); ++i) {
+            if (!usable_[i] || calls_[i] == 0) continue;
+            uint64_t n = calls_[i];
+            std::vector<uint64_t> ks = faultPoints(i);
+            std::set<uint64_t> from = {1, (n + 1) / 2, n};
+            // Far above any real run, far below what a loop reaches.
+            std::vector<std::string> bound = {"--call-bound", std::to_string(100 * n + 100000)};
+            auto add = [&](const char* option, uint64_t k, int error) {
+                Job j{i, {option, std::to_string(k)}};
+                if (error != -1)
+                    j.faultArgs.insert(j.faultArgs.end(), {"--fail-error", std::to_string(error)});
+                j.faultArgs.insert(j.faultArgs.end(), bound.begin(), bound.end());
+                jobs.push_back(j);
+            };
+            for (int e : o_.errors) {
+                for (uint64_t k : ks) add("--fail-call", k, e);
+                for (uint64_t k : from) add("--fail-from", k, e);
+            }
+        }
+        runAll(jobs, [&](size_t i, const Outcome& r) { check(jobs[i], r); });
+    }
+
+    bool knownNote(const std::string& client, const std::string& note) const {
+        if (shownNotes_.count(client) && shownNotes_.at(client).count(note)) return true;
+        const std::set<std::string>& lits = literals_.at(client);
+        if (lits.count(note)) return true;
+        for (size_t len = kMinLead; len < note.size(); ++len)
+            if (lits.count(note.substr(0, len))) return true;
+        return false;
+    }
+
+    void check(const Job& job, const Outcome& r) {
+        std::string problem = endingProblem(r, parseCounts(r.err));
+        if (!problem.empty()) return fail(job, problem, r);
+        std::string t = transcriptOf(r.out);
+        if (t == baseline_[job.scenario]) return;  // the scenario's own result
+        if (scenarios_[job.scenario].anyNote) return;
+        for (const auto& note : notesOf(t))
+            if (!knownNote(scenarios_[job.scenario].client, note))
+                return fail(job, "a note that is none of the plug-in's texts: \"" + note + "\"", r);
+    }
+
+    Options o_;
+    std::vector<Scenario> scenarios_;
+    std::map<std::string, std::set<std::string>> literals_;    // by plug-in
+    std::map<std::string, std::set<std::string>> shownNotes_;  // by plug-in, fault-free runs
+    std::vector<std::string> baseline_;
+    std::vector<uint64_t> calls_;
+    std::vector<bool> usable_;
+    std::string work_;
+    std::atomic<uint64_t> serial_{0};
+    std::mutex mutex_;
+    uint64_t runs_ = 0, failures_ = 0, sampled_ = 0;
+};
+
+int usage(const std::string& why) {
+    std::cerr << "faultsweep: " << why
+              << "\nusage: faultsweep --hostsim PATH --manifest FILE [--jobs N] [--timeout S]"
+                 " [--max-k M] [--errors E,E...] [--only TEXT]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (i + 1 >= argc) return usage(a + " needs a value");
+        std::string v = argv[++i];
+        try {
+            if (a == "--hostsim")
+                o.hostsim = v;
+            else if (a == "--manifest")
+                o.manifest = v;
+            else if (a == "--jobs")
+                o.jobs = static_cast<unsigned>(std::max(1, std::stoi(v)));
+            else if (a == "--timeout")
+                o.timeoutSeconds = std::max(1, std::stoi(v));
+            else if (a == "--max-k")
+                o.maxK = std::max<uint64_t>(2, std::stoull(v));
+            else if (a == "--only")
+                o.only = v;
+            else if (a == "--errors") {
+                o.errors.clear();
+                std::istringstream in(v);
+                for (std::string e; std::getline(in, e, ',');) o.errors.push_back(std::stoi(e));
+            } else
+                return usage("unknown option " + a);
+        } catch (...) {
+            return usage("bad value for " + a);
+        }
+    }
+    if (o.hostsim.empty() || o.manifest.empty())
+        return usage("--hostsim and --manifest are needed");
+    o.hostsim = fs::absolute(o.hostsim).string();
+    return Sweep(o).run();
+}
