@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "hostsim/io/files.h"
+#include "hostsim/io/json_error.h"
 
 namespace hostsim {
 namespace {
@@ -499,6 +500,13 @@ VsObjectId loadDocumentText(Model& model, const std::string& text, const std::st
         if (error)
             *error =
                 fileName(path) + ": " + lineColumn(text, e.byte ? e.byte - 1 : 0) + ": " + what;
+        return 0;
+    } catch (const json::out_of_range&) {
+        // A number too large for any number type: the parser names no place, so look for it.
+        size_t byte = jsonErrorByte(text);
+        if (error)
+            *error = fileName(path) + ": " + lineColumn(text, byte ? byte - 1 : 0) +
+                     ": a number out of range";
         return 0;
     }
     bool isBook = std::filesystem::path(path).extension() == ".hbook";

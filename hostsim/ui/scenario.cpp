@@ -1,5 +1,7 @@
 #include "hostsim/ui/scenario.h"
 
+#include "hostsim/io/json_error.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -307,6 +309,12 @@ std::optional<Scenario> parseScenario(const std::string& textIn, const std::stri
         j = json::parse(textIn);
     } catch (const json::parse_error& e) {
         if (error) *error = path + ": not valid JSON at " + lineAndColumn(textIn, e.byte);
+        return std::nullopt;
+    } catch (const json::out_of_range&) {
+        // A number too large for any number type: the parser names no place, so look for it.
+        if (error)
+            *error = path + ": a number out of range at " +
+                     lineAndColumn(textIn, jsonErrorByte(textIn));
         return std::nullopt;
     }
     try {

@@ -85,6 +85,9 @@ TEST_F(FilesTest, MalformedFilesGiveOneErrorWithTheirPosition) {
          "sel.hdoc: /selection/to: offset beyond the paragraph"},
         {"array.hdoc", "[1, 2]", "array.hdoc: /: expected an object"},
         {"utf.hdoc", "{\"hdoc\": 1, \"text\": [\"\xff\"]}", "utf.hdoc: line 1, column 23: "},
+        // Too large for any number type: the parser itself gives no place (found by fuzzing).
+        {"huge.hdoc", "{\"hdoc\": 1,\n \"size\": 1e999}", "huge.hdoc: line 2, column 10: a number"},
+        {"huge.hbook", "{\"hbook\": 1e400}", "huge.hbook: line 1, column 11: a number"},
         {"book.hbook", R"({"hbook": 1, "components": ["ch1.hdoc", "book.hbook"]})",
          "book.hbook: /components/1: the book names itself as a component"},
         {"types.hbook", R"({"hbook": 1, "components": "ch1.hdoc"})",
