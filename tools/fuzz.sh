@@ -1,24 +1,31 @@
 #!/usr/bin/env bash
-# Runs the libFuzzer targets of tests/fuzz (preset fuzz), all at once, each for a fixed time.
-#   tools/fuzz.sh --short            25 s each (what tools/test.sh runs)
-#   tools/fuzz.sh --long [SECONDS]   each for SECONDS (default 3600), on as many jobs as cores
-#   tools/fuzz.sh ... TARGET...      only these (file, scenario, dialog, plugin)
-# The working corpora grow in build/fuzz/corpus/<target> (seeded from tests/fuzz/corpus/<target>
-# and the files of the scenario suites); a finding is written to build/fuzz/findings/ and the
-# script fails. Each target's last libFuzzer line (executions, corpus) is printed at the end.
+# Runs the libFuzzer targets of tests/fuzz (preset fuzz), all at once.
+#   tools/fuzz.sh --short                 25 s each, one process each (what tools/test.sh runs)
+#   tools/fuzz.sh --long [SECONDS]        each for SECONDS (default 3600), with several processes
+#                                         per target sharing its corpus
+#   tools/fuzz.sh --long --runs N         each until N executions in all (or 6 hours)
+#   tools/fuzz.sh ... TARGET...           only these (file, scenario, dialog, plugin)
+# FUZZ_WORKERS="file=7 scenario=3" sets the processes of a target in a long run (default: the cores
+# shared evenly). The working corpora grow in build/fuzz/corpus/<target>, seeded from
+# tests/fuzz/corpus/<target> and the files of the scenario suites; a finding is written to
+# build/fuzz/findings/ and the script fails. At the end one line per target gives executions,
+# time and corpus size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=25
-jobs=1
+runs=0
+long=0
 case "${1:-}" in
   --short) shift ;;
   --long)
     shift
+    long=1
     seconds=3600
+    if [ "${1:-}" = --runs ]; then runs=${2:?--runs needs a number}; seconds=21600; shift 2; fi
     if [[ "${1:-}" =~ ^[0-9]+$ ]]; then seconds=$1; shift; fi
     ;;
-  *) echo "usage: tools/fuzz.sh --short | --long [SECONDS] [TARGET...]" >&2; exit 2 ;;
+  *) echo "usage: tools/fuzz.sh --short | --long [SECONDS | --runs N] [TARGET...]" >&2; exit 2 ;;
 esac
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(file scenario dialog plugin)
@@ -27,13 +34,13 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
 
 build=build/fuzz
-mkdir -p "$build/findings"
-seed() {  # seed TARGET FILES...: copies the files into the target's working corpus
-  local dir="$build/corpus/$1"; shift
+mkdir -p "$build/findings" "$build/logs"
+seed() {  # seed TARGET FILES...: copies the files into the target's working corpus, by content
+  local dir="$build/corpus/$1" f; shift
   mkdir -p "$dir"
-  [ $# -gt 0 ] && cp -f "$@" "$dir/" 2>/dev/null || true
+  for f in "$@"; do cp -f "$f" "$dir/$(sha1sum <"$f" | cut -c1-40)"; done
 }
-mapfile -t docs < <(find tests examples -name '*.hdoc' -o -name '*.hbook' 2>/dev/null | sort)
+mapfile -t docs < <(find tests examples \( -name '*.hdoc' -o -name '*.hbook' \) 2>/dev/null | sort)
 mapfile -t scenarios < <(find tests examples -name '*.scenario.json' 2>/dev/null | sort)
 for t in "${targets[@]}"; do
   mapfile -t own < <(find "tests/fuzz/corpus/$t" -type f 2>/dev/null)
@@ -42,24 +49,46 @@ done
 seed file "${docs[@]}"
 seed scenario "${scenarios[@]}"
 
+workersOf() {
+  local w=1
+  if [ $long = 1 ]; then
+    w=$(( $(nproc) / ${#targets[@]} ))
+    for kv in ${FUZZ_WORKERS:-}; do [ "${kv%%=*}" = "$1" ] && w=${kv#*=}; done
+  fi
+  [ "$w" -ge 1 ] || w=1
+  echo "$w"
+}
+
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-pids=()
+rm -f "$build"/logs/*.log
+declare -A pidsOf
+start=$(date +%s)
 for t in "${targets[@]}"; do
   dict=()
-  [ "$t" = file ] || [ "$t" = scenario ] && dict=(-dict=tests/fuzz/json.dict)
-  "$build/bin/fuzz_$t" "$build/corpus/$t" "${dict[@]}" -max_total_time="$seconds" -timeout=20 \
-    -rss_limit_mb=4096 -max_len=8192 -print_final_stats=1 \
-    -artifact_prefix="$build/findings/$t-" >"$build/fuzz_$t.log" 2>&1 &
-  pids+=($!)
+  if [ "$t" = file ] || [ "$t" = scenario ]; then dict=(-dict=tests/fuzz/json.dict); fi
+  w=$(workersOf "$t")
+  limit=()
+  [ "$runs" -gt 0 ] && limit=(-runs=$(( (runs + w - 1) / w )))
+  for i in $(seq 1 "$w"); do
+    "$build/bin/fuzz_$t" "$build/corpus/$t" "${dict[@]}" "${limit[@]}" -max_total_time="$seconds" \
+      -timeout=20 -rss_limit_mb=4096 -max_len=8192 -print_final_stats=1 -seed=$((start + i)) \
+      -artifact_prefix="$build/findings/$t-" >"$build/logs/$t.$i.log" 2>&1 &
+    pidsOf[$t]="${pidsOf[$t]:-} $!"
+  done
 done
 status=0
-for i in "${!targets[@]}"; do
-  t=${targets[$i]}
-  if wait "${pids[$i]}"; then result=ok; else result=FINDING; status=1; fi
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz_$t.log" | grep -o '[0-9]*$' || echo '?')
+for t in "${targets[@]}"; do
+  result=ok
+  for pid in ${pidsOf[$t]}; do wait "$pid" || result=FINDING; done
+  [ $result = ok ] || status=1
+  executions=$(cat "$build"/logs/"$t".*.log | grep -o 'stat::number_of_executed_units: *[0-9]*' |
+               grep -o '[0-9]*$' | awk '{ s += $1 } END { print s + 0 }')
   corpus=$(find "$build/corpus/$t" -type f | wc -l)
-  echo "fuzz $t: $result, $runs executions in ${seconds} s, corpus $corpus"
-  [ $result = ok ] || tail -40 "$build/fuzz_$t.log"
+  elapsed=$(( $(date +%s) - start ))
+  echo "fuzz $t: $result, ${executions:-?} executions, $(workersOf "$t") process(es), ${elapsed} s, corpus $corpus"
+  if [ $result != ok ]; then
+    for log in "$build"/logs/"$t".*.log; do grep -q 'ERROR\|SUMMARY' "$log" && tail -40 "$log"; done
+  fi
 done
 exit $status

@@ -10,4 +10,6 @@ for preset in ci asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+echo "== fuzz =="
+tools/fuzz.sh --short
 echo "All tests passed."

@@ -1,11 +1,19 @@
 // Writing .hdoc and .hbook files in their canonical form: keys in a fixed order, default values
 // left out, shorthands wherever they apply, short values on one line.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "hostsim/io/files.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace hostsim {
 namespace {
@@ -336,27 +344,54 @@ std::string serialize(const Model& model, VsObjectId id) {
     return out + "\n";
 }
 
+namespace {
+
+// Test hook: with HOSTSIM_SAVE_PAUSE=FILE a save stops after writing the temporary file and
+// before the rename, with HOSTSIM_SAVE_PAUSE=FILE:half halfway through writing it; it creates
+// FILE and waits a minute, so that a test can kill the process at that very point.
+void pauseForTest(bool half) {
+    const char* hook = std::getenv("HOSTSIM_SAVE_PAUSE");
+    if (!hook || !*hook) return;
+    std::string marker = hook;
+    bool wantsHalf = marker.size() > 5 && marker.compare(marker.size() - 5, 5, ":half") == 0;
+    if (wantsHalf) marker.resize(marker.size() - 5);
+    if (wantsHalf != half) return;
+    if (std::FILE* f = std::fopen(marker.c_str(), "w")) std::fclose(f);
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+}
+
+// Writes and flushes the bytes to the disk itself, not only to the system's cache, so that the
+// rename that follows never exposes a file whose bytes are still on their way.
+bool writeDurably(const std::filesystem::path& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    if (!f) return false;
+    size_t half = text.size() / 2;
+    bool ok = std::fwrite(text.data(), 1, half, f) == half && std::fflush(f) == 0;
+    if (ok) pauseForTest(true);
+    ok = ok && std::fwrite(text.data() + half, 1, text.size() - half, f) == text.size() - half &&
+         std::fflush(f) == 0;
+#if defined(_WIN32)
+    ok = ok && _commit(_fileno(f)) == 0;
+#else
+    ok = ok && fsync(fileno(f)) == 0;
+#endif
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
 bool writeFileAtomically(const std::string& path, const std::string& text, std::string* error) {
     namespace fs = std::filesystem;
     fs::path target(path);
     fs::path temp = target;
     temp += ".tmp-hostsim";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            if (error) *error = path + ": cannot write " + temp.string();
-            return false;
-        }
-        out << text;
-        out.flush();
-        if (!out) {
-            if (error) *error = path + ": writing failed";
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
     std::error_code ec;
+    if (!writeDurably(temp, text)) {
+        if (error) *error = path + ": cannot write " + temp.string();
+        fs::remove(temp, ec);
+        return false;
+    }
+    pauseForTest(false);
     fs::rename(temp, target, ec);
     if (ec) {
         if (error) *error = path + ": " + ec.message();

@@ -1,13 +1,13 @@
 #include "hostsim/ui/scenario.h"
 
-#include "hostsim/io/json_error.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "hostsim/io/json_error.h"
 
 namespace hostsim {
 namespace {
@@ -313,8 +313,8 @@ std::optional<Scenario> parseScenario(const std::string& textIn, const std::stri
     } catch (const json::out_of_range&) {
         // A number too large for any number type: the parser names no place, so look for it.
         if (error)
-            *error = path + ": a number out of range at " +
-                     lineAndColumn(textIn, jsonErrorByte(textIn));
+            *error =
+                path + ": a number out of range at " + lineAndColumn(textIn, jsonErrorByte(textIn));
         return std::nullopt;
     }
     try {

@@ -344,7 +344,8 @@ int32_t VS_CALL find(const VsHostServices*, VsObjectId, const VsTextLoc*,
                      const VsPropertyList* params, VsTextRange* out) {
     readPropertyList(params);
     FAIL_OR_GO;
-    *out = gHost.in->ConsumeBool() ? VsTextRange{} : VsTextRange{{anId(), anInt()}, {anId(), anInt()}};
+    *out =
+        gHost.in->ConsumeBool() ? VsTextRange{} : VsTextRange{{anId(), anInt()}, {anId(), anInt()}};
     return 0;
 }
 int32_t VS_CALL newTable(const VsHostServices*, VsObjectId, const char* f, int32_t, int32_t,
@@ -683,12 +684,13 @@ void oneCallback() {
                                    "DSP_QUIMDV0100", ""};
             const uint16_t types[] = {0, 5, 500, 6};
             std::string random = gHost.in->ConsumeRandomLengthString(20);
-            const char* name = gHost.in->ConsumeBool() ? gHost.in->PickValueInArray(names)
-                                                       : random.c_str();
+            const char* name =
+                gHost.in->ConsumeBool() ? gHost.in->PickValueInArray(names) : random.c_str();
             VsResource r{nullptr, 0};
             if (cb->getResource(gHost.in->PickValueInArray(types), name, &r) == 0) {
                 if (!r.data) breach();
-                volatile uint8_t last = static_cast<const uint8_t*>(r.data)[r.size ? r.size - 1 : 0];
+                volatile uint8_t last =
+                    static_cast<const uint8_t*>(r.data)[r.size ? r.size - 1 : 0];
                 (void)last;
             }
             break;

@@ -85,7 +85,8 @@ TEST(ScenarioParse, MistakesGiveOneLineNamingThePlace) {
         {"{", "s.json: not valid JSON at line 1 column 2"},
         {"{\n  \"open\": [1,]\n}", "s.json: not valid JSON at line 2 column 14"},
         // Too large for any number type (found by fuzzing).
-        {"{\"steps\": [{\"command\": 1e999}]}", "s.json: a number out of range at line 1 column 24"},
+        {"{\"steps\": [{\"command\": 1e999}]}",
+         "s.json: a number out of range at line 1 column 24"},
         {"[]", "s.json: /: expected an object"},
         {R"({"steps": [{"comand": 1}]})", "/steps/0/comand: a step is one of"},
         {R"({"steps": [{"command": "1"}]})", "/steps/0/command: expected an integer"},

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# A hostsim killed (SIGKILL) while it saves a document leaves the previous file as it was, whether
+# the kill comes halfway through writing or between writing and the rename; the next save then
+# completes. The save stops at those points through hostsim's HOSTSIM_SAVE_PAUSE test hook.
+# usage: kill_save_test.sh HOSTSIM PLUG-IN SUITE-FOLDER (the shell suite of tests/faults)
+set -euo pipefail
+hostsim=$1
+client=$2
+suite=$3
+scenario=$suite/delete-unused.scenario.json
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+target=$work/out/docs/formats.hdoc
+previous='{"hdoc": 1, "text": ["the previous version"]}'
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+save() {  # save [HOOK]: the scenario's run, saving below $work/out
+  (cd "$suite" && HOSTSIM_SAVE_PAUSE=${1:-} exec "$hostsim" run "$scenario" --client "$client" \
+    --save "$work/out" >"$work/log" 2>&1)
+}
+
+for point in half before-rename; do
+  before=$failures
+  mkdir -p "$work/out/docs"
+  printf '%s\n' "$previous" >"$target"
+  rm -f "$work/paused"
+  hook=$work/paused
+  [ $point = half ] && hook="$work/paused:half"
+  save "$hook" &
+  pid=$!
+  for _ in $(seq 1 600); do
+    [ -e "$work/paused" ] && break
+    sleep 0.1
+  done
+  [ -e "$work/paused" ] || fail "$point: the save never reached the pause"
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  [ "$(cat "$target")" = "$previous" ] || fail "$point: the previous file was changed by the killed save"
+  [ -e "$target.tmp-hostsim" ] || fail "$point: no temporary file: the kill did not hit the save"
+  [ $failures != "$before" ] || echo "killed $point: the previous file is intact"
+done
+
+# A save that runs to its end replaces the file, over the temporary file the killed one left.
+save || fail "the complete save failed: $(cat "$work/log")"
+"$hostsim" show "$target" >"$work/shown" || fail "the saved file cannot be read"
+grep -q '"Product"' "$work/shown" || fail "the saved file lacks the kept format"
+! grep -q '"Unused A"' "$work/shown" || fail "the saved file still has a deleted format"
+[ ! -e "$target.tmp-hostsim" ] || fail "the temporary file is left after a complete save"
+
+[ $failures = 0 ] || exit 1
+echo "kill while saving: the previous file stays intact"
