@@ -185,6 +185,19 @@ TEST_F(RowStepsTest, ARowWithoutOperationDoesNothingEvenWithAQuestion) {
     EXPECT_TRUE(host.log.empty()) << "not even the question";
 }
 
+TEST_F(RowStepsTest, AClosedDialogIsNotClosedAgainByTheNextCommand) {
+    operationOpensDialog = 2002;
+    runCommand({3, nullptr, testOperation, 0, true, false});
+    ASSERT_EQ(host.closed.size(), 1u);
+    host.ids[fake::Key(0, 0, HP_ActiveDocument)] = 5;
+    host.ids[fake::Key(0, 5, HP_FirstVarFmt)] = 11;
+    host.ints[fake::Key(5, 11, HP_IsSystemFmt)] = 1;
+    dispatchCommand(9);
+    EXPECT_EQ(host.closed.size(), 1u) << "command 9 opened no dialog";
+    ASSERT_FALSE(host.alerts.empty());
+    EXPECT_EQ(host.alerts.back().message, "Processing ended.");
+}
+
 TEST_F(DispatchTest, EveryCommandStartsWithTheFlagAtOne) {
     clientState.continueFlag = 0;
     dispatchCommand(11);

@@ -10,6 +10,13 @@
 
 namespace {
 
+// Read before any test runs: the value the plug-in starts with.
+const int32_t kErrorNumberAtLoad = HostErrorNumber;
+
+TEST(HostErrorNumber, IsZeroWhenThePlugInIsLoaded) {
+    EXPECT_EQ(kErrorNumberAtLoad, 0);
+}
+
 class ServicesTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -301,6 +308,11 @@ TEST_F(ServicesTest, OpenDefaultsOpenAndStatus) {
     ASSERT_EQ(index, 1);
     params[static_cast<std::size_t>(index)].value.ival = 9;
     EXPECT_EQ(hostGetPropIndex(params, 40), PROPINDEX_Absent);
+
+    EXPECT_EQ(params.setIntOf(3, 12), 0);
+    EXPECT_EQ(params[2].value.ival, 12);
+    EXPECT_EQ(params[2].value.kind, VAL_Int);
+    EXPECT_EQ(params.setIntOf(40, 1), PROPINDEX_Absent);
 
     PropertyList back;
     ObjectId doc = hostOpen("/lists/a.hdoc", params, back);
