@@ -264,9 +264,15 @@ namespace {
 
 // Operations of the shapes later rows use, through the adapters.
 int adapted = 0;
-void takesKind(int kind) { adapted = 10 + kind; }
-void takesDocument(ObjectId doc) { adapted = 20 + static_cast<int>(doc); }
-void takesNothing() { adapted = 30; }
+void takesKind(int kind) {
+    adapted = 10 + kind;
+}
+void takesDocument(ObjectId doc) {
+    adapted = 20 + static_cast<int>(doc);
+}
+void takesNothing() {
+    adapted = 30;
+}
 
 TEST(CommandAdapters, PassTheRowsArgumentOrNone) {
     CommandOperation ops[] = {withArgument<takesKind>, withArgument<takesDocument>,
