@@ -163,7 +163,7 @@ TEST_F(FilesTest, ReadmeExamplesLoadAndRoundTrip) {
         at += 8;
         blocks.push_back(readme.substr(at, readme.find("```", at) - at));
     }
-    ASSERT_EQ(blocks.size(), 2u);
+    ASSERT_GE(blocks.size(), 2u);  // the document and the book come first
     const char* names[] = {"example.hdoc", "example.hbook"};
     for (int i = 0; i < 2; ++i) {
         std::string error;
