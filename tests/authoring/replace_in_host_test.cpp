@@ -63,7 +63,12 @@ class Listener : public hostsim::User {
 class ReplaceInHost : public ::testing::Test {
   protected:
     void SetUp() override {
-        path = fs::path(::testing::TempDir()) / "replace-in-host.hdoc";
+        // One file per test: ctest runs the tests of this program side by side.
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        path = fs::path(::testing::TempDir()) / (name + ".hdoc");
         std::ofstream(path) << kDocument;
         std::string error;
         doc = host.open(path.string(), &error);
