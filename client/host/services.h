@@ -139,6 +139,9 @@ class PropertyList {
     int32_t setId(std::size_t i, int32_t prop, ObjectId value);
     int32_t setString(std::size_t i, int32_t prop, const std::string& value);
     int32_t setStrings(std::size_t i, int32_t prop, const StringList& value);
+    // The int value of the entry with that code (looked up with hostGetPropIndex); answers 0, or
+    // PROPINDEX_Absent when the list has no such entry.
+    int32_t setIntOf(int32_t code, int32_t value);
     // Entry i's property name as the host will see it.
     int32_t setName(std::size_t i, std::string name);
 
