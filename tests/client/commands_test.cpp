@@ -259,3 +259,30 @@ TEST_F(DispatchTest, DialogEventsHaveNoHandlerInThisBuild) {
 }
 
 }  // namespace
+
+namespace {
+
+// Operations of the shapes later rows use, through the adapters.
+int adapted = 0;
+void takesKind(int kind) {
+    adapted = 10 + kind;
+}
+void takesDocument(ObjectId doc) {
+    adapted = 20 + static_cast<int>(doc);
+}
+void takesNothing() {
+    adapted = 30;
+}
+
+TEST(CommandAdapters, PassTheRowsArgumentOrNone) {
+    CommandOperation ops[] = {withArgument<takesKind>, withArgument<takesDocument>,
+                              withoutArgument<takesNothing>};
+    const int expected[] = {11, 21, 30};
+    for (std::size_t i = 0; i < std::size(ops); ++i) {
+        adapted = 0;
+        EXPECT_TRUE(ops[i](1));
+        EXPECT_EQ(adapted, expected[i]) << i;
+    }
+}
+
+}  // namespace

@@ -265,6 +265,14 @@ TEST_F(ServicesTest, FindParametersBuiltInAHostList) {
     EXPECT_TRUE(params.empty());
 }
 
+TEST_F(ServicesTest, ARefusedPropertyListIsEmpty) {
+    PropertyList none = hostNewPropertyList(-1);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none.view(), nullptr);
+    EXPECT_EQ(none.setString(0, FIND_Text, "x"), -43);
+    EXPECT_EQ(HostErrorNumber, -43);
+}
+
 TEST_F(ServicesTest, APropertyNameIsShownToTheHostWithoutBecomingItsMemory) {
     std::string seenName = "unset";
     std::vector<std::string> seenStrings;
