@@ -95,6 +95,15 @@ TEST_F(FilesTest, MalformedFilesGiveOneErrorWithTheirPosition) {
         {"other.hbook", R"({"hbook": 1, "components": ["x.hbook"]})",
          "other.hbook: /components/0: a component is a .hdoc document"},
     };
+    std::string deep = R"({"hdoc": 1, "text": [)";
+    for (int i = 0; i < 40; ++i) deep += R"({"content": [{"table": {"rows": [[[)";
+    deep += "\"x\"";
+    for (int i = 0; i < 40; ++i) deep += "]]]}}]}";
+    deep += "]}";
+    std::string deepPath = write("deep.hdoc", deep);
+    std::string deepError;
+    EXPECT_EQ(host.open(deepPath, &deepError), 0u);
+    EXPECT_NE(deepError.find(": tables nested too deeply"), std::string::npos) << deepError;
     for (const Case& c : cases) {
         std::string path = write(c.name, c.text);
         std::string error;
@@ -156,6 +165,24 @@ TEST_F(FilesTest, ShowMakesColoursVariablesAnchorsAndTablesVisible) {
           "row 1: [9] \"Yes\" | [10] \"Product\"", "\"Page Count\" = \"<$lastpagenum>\" (system)",
           "file: text inset.txt (missing)", "selection: [13] 0 to [13] 6"})
         EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
+}
+
+// The examples of the README are files in canonical form: they load and come back unchanged.
+TEST_F(FilesTest, ReadmeExamplesLoadAndRoundTrip) {
+    std::string readme = readFile(HOSTSIM_README);
+    std::vector<std::string> blocks;
+    for (size_t at = 0; (at = readme.find("```json\n", at)) != std::string::npos;) {
+        at += 8;
+        blocks.push_back(readme.substr(at, readme.find("```", at) - at));
+    }
+    ASSERT_GE(blocks.size(), 2u);  // the document and the book come first
+    const char* names[] = {"example.hdoc", "example.hbook"};
+    for (int i = 0; i < 2; ++i) {
+        std::string error;
+        VsObjectId id = host.open(write(names[i], blocks[i]), &error);
+        ASSERT_NE(id, 0u) << error;
+        EXPECT_EQ(serialize(host.model(), id), blocks[i]);
+    }
 }
 
 }  // namespace
