@@ -85,7 +85,10 @@ for t in "${targets[@]}"; do
   executions=$(cat "$build"/logs/"$t".*.log | grep -o 'stat::number_of_executed_units: *[0-9]*' |
                grep -o '[0-9]*$' | awk '{ s += $1 } END { print s + 0 }')
   corpus=$(find "$build/corpus/$t" -type f | wc -l)
-  elapsed=$(( $(date +%s) - start ))
+  # The longest process's own time.
+  elapsed=$(cat "$build"/logs/"$t".*.log | grep -o 'Done [0-9]* runs in [0-9]*' | grep -o '[0-9]*$' |
+            awk '$1 > m { m = $1 } END { print m + 0 }')
+  [ "$elapsed" -gt 0 ] || elapsed=$(( $(date +%s) - start ))
   echo "fuzz $t: $result, ${executions:-?} executions, $(workersOf "$t") process(es), ${elapsed} s, corpus $corpus"
   if [ $result != ok ]; then
     for log in "$build"/logs/"$t".*.log; do grep -q 'ERROR\|SUMMARY' "$log" && tail -40 "$log"; done
