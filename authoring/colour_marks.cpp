@@ -1,6 +1,7 @@
 #include "authoring/colour_marks.h"
 
 #include <array>
+#include <limits>
 #include <optional>
 
 #include "client/messages.h"
@@ -57,6 +58,8 @@ void markNumericText(ObjectId document, const TextLocation& start) {
         }
         markRange(document, found, ensureColour(document, kBlue));
         hostRedisplay(document);
+        // Nothing can follow a hit at the last offset there is.
+        if (found.beg.offset == std::numeric_limits<int32_t>::max()) break;
         found = hostFind(document, {found.beg.obj, found.beg.offset + 1}, params);
     }
     hostReleasePropertyList(params);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,18 @@ TEST_F(MarkColours, SearchThatEndsWithoutComingBack) {
     markColours(0);
     expectFullyMarked();
     EXPECT_EQ(host.findStarts.size(), 3u);
+}
+
+// A host that answers a hit at the largest offset (found by fuzzing): the search cannot go on
+// past it, and ends there instead of overflowing the offset.
+TEST_F(MarkColours, HitAtTheLastOffsetEndsTheSearch) {
+    const int32_t last = std::numeric_limits<int32_t>::max();
+    host.numericHits = {{{p1, last}, {p1, last}}};
+    host.searchWraps = false;
+    markColours(0);
+    EXPECT_EQ(host.findStarts.size(), 1u);
+    EXPECT_EQ(callsStartingWith("setTextPropVal"), 1 + 2 + 2) << "the hit is marked, once";
+    EXPECT_EQ(clientState.continueFlag, 1);
 }
 
 TEST_F(MarkColours, NoDocumentActive) {
