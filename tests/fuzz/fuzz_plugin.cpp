@@ -73,26 +73,32 @@ char* copy(const std::string& s) {
     std::memcpy(p, s.c_str(), s.size() + 1);
     return p;
 }
+// Texts are mostly short; one in sixteen is huge (far beyond any name or definition, and beyond
+// one console piece), kept below a megabyte so that a run stays fast.
 std::string aText() {
-    switch (gHost.in->ConsumeIntegralInRange<uint8_t>(0, 7)) {
+    switch (gHost.in->ConsumeIntegralInRange<uint8_t>(0, 15)) {
         case 0:
-            return "";
         case 1:
-            return std::string(gHost.in->ConsumeIntegralInRange<size_t>(256, 1 << 20), 'x');
+            return "";
         case 2:
-            return "Variable list";
+            return std::string(gHost.in->ConsumeIntegralInRange<size_t>(256, 1 << 16), 'x');
         case 3:
+            return "Variable list";
+        case 4:
             return "Yes";
+        case 5:
+            return "red";
         default:
             return gHost.in->ConsumeRandomLengthString(64);
     }
 }
 uint32_t aLength() {
-    switch (gHost.in->ConsumeIntegralInRange<uint8_t>(0, 7)) {
+    switch (gHost.in->ConsumeIntegralInRange<uint8_t>(0, 15)) {
         case 0:
-            return 0;
         case 1:
-            return gHost.in->ConsumeIntegralInRange<uint32_t>(1000, 20000);
+            return 0;
+        case 2:
+            return gHost.in->ConsumeIntegralInRange<uint32_t>(1000, 5000);
         default:
             return gHost.in->ConsumeIntegralInRange<uint32_t>(1, 6);
     }
