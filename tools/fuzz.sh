@@ -82,16 +82,19 @@ for t in "${targets[@]}"; do
   result=ok
   for pid in ${pidsOf[$t]}; do wait "$pid" || result=FINDING; done
   [ $result = ok ] || status=1
-  executions=$(cat "$build"/logs/"$t".*.log | grep -o 'stat::number_of_executed_units: *[0-9]*' |
-               grep -o '[0-9]*$' | awk '{ s += $1 } END { print s + 0 }')
+  # A process that found something prints no statistics.
+  executions=$(cat "$build"/logs/"$t".*.log |
+               awk '/^stat::number_of_executed_units:/ { s += $NF } END { print s + 0 }')
   corpus=$(find "$build/corpus/$t" -type f | wc -l)
   # The longest process's own time.
-  elapsed=$(cat "$build"/logs/"$t".*.log | grep -o 'Done [0-9]* runs in [0-9]*' | grep -o '[0-9]*$' |
-            awk '$1 > m { m = $1 } END { print m + 0 }')
+  elapsed=$(cat "$build"/logs/"$t".*.log | awk '/^Done [0-9]+ runs in/ { if ($5 + 0 > m) m = $5 + 0 }
+                                                END { print m + 0 }')
   [ "$elapsed" -gt 0 ] || elapsed=$(( $(date +%s) - start ))
   echo "fuzz $t: $result, ${executions:-?} executions, $(workersOf "$t") process(es), ${elapsed} s, corpus $corpus"
   if [ $result != ok ]; then
-    for log in "$build"/logs/"$t".*.log; do grep -q 'ERROR\|SUMMARY' "$log" && tail -40 "$log"; done
+    for log in "$build"/logs/"$t".*.log; do
+      if grep -q 'ERROR\|SUMMARY' "$log"; then tail -40 "$log"; fi
+    done
   fi
 done
 exit $status
