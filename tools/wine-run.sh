@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a Windows program under 32-bit Wine in a throwaway prefix, which it makes on first use.
-# Usage: wine-run.sh [--prefix=DIR] program.exe [arguments...]
+# Usage: wine-run.sh [--prefix=DIR] [program.exe [arguments...]]   (no program: make the prefix)
 # The prefix comes from --prefix= or VARSYNC_WINEPREFIX; it belongs to the build, not to the user.
 set -euo pipefail
 prefix=${VARSYNC_WINEPREFIX:-}
@@ -37,4 +37,5 @@ if [ ! -f "$prefix/.ready" ]; then
   flock -u 9
   exec 9>&-
 fi
+[ "$#" -gt 0 ] || exit 0
 exec wine "$@"

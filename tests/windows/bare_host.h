@@ -1,5 +1,6 @@
 // The least host a plug-in connects to: it offers a services table with no services in it and
-// keeps the callbacks the plug-in registers. Enough to ask GetResource, which needs no host service.
+// keeps the callbacks the plug-in registers. Enough to ask GetResource, which needs no host
+// service.
 #pragma once
 
 #include <cstring>
@@ -24,7 +25,7 @@ struct Host {
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-private:
+  private:
     static const void* VS_CALL getInterface(const VsHost* self, const char* id) {
         Host* me = static_cast<Host*>(self->ctx);
         return std::strcmp(id, VS_HOST_SERVICES_ID) == 0 ? &me->services : nullptr;

@@ -27,8 +27,9 @@ std::string fromEnvironment(const char* name) {
 
 // The native plug-in, connected to a bare host.
 class NativePlugin {
-public:
-    explicit NativePlugin(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+  public:
+    explicit NativePlugin(const std::string& path)
+        : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
         if (!handle_) throw std::runtime_error(dlerror());
         auto init = reinterpret_cast<VsApiClientInitFn>(dlsym(handle_, VS_CLIENT_INIT_SYMBOL));
         if (!init) throw std::runtime_error(path + ": no " VS_CLIENT_INIT_SYMBOL);
@@ -49,15 +50,16 @@ public:
         return {bytes, bytes + out.size};
     }
 
-private:
+  private:
     void* handle_;
     bare::Host host_;
 };
 
 class DllResources : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
-        resources_ = new std::vector<pe::Resource>(pe::readResources(fromEnvironment("VARSYNC_WINDOWS_PLUGIN")));
+        resources_ = new std::vector<pe::Resource>(
+            pe::readResources(fromEnvironment("VARSYNC_WINDOWS_PLUGIN")));
     }
     static void TearDownTestSuite() {
         delete resources_;

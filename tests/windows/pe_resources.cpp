@@ -20,7 +20,7 @@ struct Section {
 };
 
 class Image {
-public:
+  public:
     Image(std::string path, std::vector<uint8_t> bytes)
         : path_(std::move(path)), bytes_(std::move(bytes)) {}
 
@@ -41,9 +41,10 @@ public:
         throw std::runtime_error(path_ + ": " + what);
     }
 
-private:
+  private:
     void need(size_t at, size_t size) const {
-        if (at > bytes_.size() || size > bytes_.size() - at) fail("truncated at offset " + std::to_string(at));
+        if (at > bytes_.size() || size > bytes_.size() - at)
+            fail("truncated at offset " + std::to_string(at));
     }
     std::string path_;
     std::vector<uint8_t> bytes_;
@@ -83,7 +84,7 @@ std::string utf8(const std::vector<uint16_t>& units) {
 }
 
 class ResourceTree {
-public:
+  public:
     ResourceTree(const Image& image, std::vector<Section> sections, uint32_t rootRva)
         : image_(image), sections_(std::move(sections)), root_(offsetOf(rootRva)) {}
 
@@ -94,12 +95,13 @@ public:
         return out;
     }
 
-private:
+  private:
     size_t offsetOf(uint32_t rva) const {
         for (const Section& s : sections_) {
             uint32_t size = std::max(s.virtualSize, s.rawSize);
             if (rva >= s.virtualAddress && rva - s.virtualAddress < size) {
-                if (rva - s.virtualAddress >= s.rawSize) image_.fail("resource data not in the file");
+                if (rva - s.virtualAddress >= s.rawSize)
+                    image_.fail("resource data not in the file");
                 return s.rawOffset + (rva - s.virtualAddress);
             }
         }
@@ -177,7 +179,8 @@ std::vector<Resource> readResources(const std::string& path) {
     size_t table = optional + optionalSize;
     for (uint16_t i = 0; i < sectionCount; ++i) {
         size_t at = table + 40u * i;
-        sections.push_back({image.u32(at + 12), image.u32(at + 8), image.u32(at + 16), image.u32(at + 20)});
+        sections.push_back(
+            {image.u32(at + 12), image.u32(at + 8), image.u32(at + 16), image.u32(at + 20)});
     }
     return ResourceTree(image, std::move(sections), rootRva).leaves();
 }

@@ -37,7 +37,9 @@ void checkExports(HMODULE module) {
 void checkRefusals(VsApiClientInitFn init, HMODULE module) {
     check(init(module, nullptr, VS_HOST_VERSION, nullptr) == -1, "refuses a null host");
     bare::Host noServices;
-    noServices.host.getInterface = [](const VsHost*, const char*) -> const void* { return nullptr; };
+    noServices.host.getInterface = [](const VsHost*, const char*) -> const void* {
+        return nullptr;
+    };
     check(init(module, &noServices.host, VS_HOST_VERSION, nullptr) == -1,
           "refuses a host without services");
     check(noServices.callbacks == nullptr, "registers nothing with a host without services");
@@ -50,7 +52,8 @@ void checkOwnPath(const VsClientCallbacks& cb, HMODULE module) {
     check(cb.getResource(0, "", &out) == 0, "type 0 answers");
     const char* path = static_cast<const char*>(out.data);
     std::string answered = path ? std::string(path, out.size) : std::string();
-    check(answered == std::string(expected, length), "type 0 is the module's own file: " + answered);
+    check(answered == std::string(expected, length),
+          "type 0 is the module's own file: " + answered);
     check(path && path[out.size] == '\0', "type 0 is zero-terminated after its size");
     check(endsWithNoCase(answered, "\\varsync.dll"), "type 0 names varsync.dll");
 }
@@ -76,8 +79,11 @@ void checkUnknown(const VsClientCallbacks& cb) {
         uint16_t type;
         const char* name;
     };
-    const Case cases[] = {{5, "DSP_NOSUCH0100"}, {500, "DSP_NOSUCH0100"}, {6, "DSP_QUIMEV0100"},
-                          {5, ""},               {500, "dsp_quimev0100x"}};
+    const Case cases[] = {{5, "DSP_NOSUCH0100"},
+                          {500, "DSP_NOSUCH0100"},
+                          {6, "DSP_QUIMEV0100"},
+                          {5, ""},
+                          {500, "dsp_quimev0100x"}};
     for (const Case& c : cases) {
         VsResource out{};
         check(cb.getResource(c.type, c.name, &out) != 0,
