@@ -22,3 +22,11 @@ if(VARSYNC_WINDOWS_BIN)
   add_test(NAME wine.prefix COMMAND ${VARSYNC_WINE_RUN} --prefix=${VARSYNC_WINEPREFIX})
   set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine_prefix LABELS wine TIMEOUT 360)
 endif()
+
+# The Windows twin of a scenario test: the same scenario run by hostsim.exe under Wine against the
+# DLL of the same plug-in. varsync_add_wine_scenario(TEST_NAME SCENARIO_FILE CLIENT_DLL [ARGS...])
+# registers TEST_NAME.wine; CLIENT_DLL is a file name in the Windows bin folder.
+function(varsync_add_wine_scenario name scenario client)
+  varsync_add_wine_test(${name}.wine ${VARSYNC_WINDOWS_BIN}/hostsim.exe run ${scenario}
+                        --client ${VARSYNC_WINDOWS_BIN}/${client} ${ARGN})
+endfunction()

@@ -18,6 +18,7 @@ export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all
 # No Mono or Gecko: their install prompts would stop an unattended run.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
+export LC_ALL=C.UTF-8
 
 make_prefix() {
   rm -rf "$prefix"
