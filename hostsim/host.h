@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "client/host/abi.h"
@@ -26,7 +27,7 @@ struct OpenFile {
 };
 
 class Host {
-public:
+  public:
     explicit Host(User& user);
     ~Host();
     Host(const Host&) = delete;
@@ -46,7 +47,7 @@ public:
     void activate(VsObjectId docOrBook);
     VsObjectId activeDocument() const;
     VsObjectId activeBook() const;
-    std::vector<OpenFile> openFiles() const;  // in open order
+    std::vector<OpenFile> openFiles() const;             // in open order
     VsObjectId findOpen(const std::string& path) const;  // 0 when not open
 
     // ---- Text selection ----
@@ -66,6 +67,7 @@ public:
     // ---- The plug-in ----
     // A host that offers no service interface (getInterface answers NULL). Default: offered.
     void offerServices(bool offer);
+    bool servicesOffered() const { return offerServices_; }
     // Loads the plug-in and calls ApiClientInit(module, host, VS_HOST_VERSION, NULL).
     bool loadClient(const std::string& path, std::string* error);
     int32_t clientInitResult() const;
@@ -101,8 +103,20 @@ public:
     const VsClientCallbacks* callbacks() const { return callbacks_; }
     // Counts a service call; false when this call is to fail by fault injection.
     bool admitCall();
+    // Memory handed to the plug-in, released only through the release calls.
+    void* track(void* block);
+    bool untrack(void* block);
+    size_t trackedBlocks() const { return owned_.size(); }
+    // Why the last open, save or dialog resource failed (for the program's messages).
+    const std::string& lastError() const { return lastError_; }
+    void setLastError(const std::string& e) { lastError_ = e; }
+    // Dialogs that are running modally; closing one of them waits until its run ends.
+    std::vector<VsObjectId> modalDialogs;
+    std::vector<VsObjectId> closedWhileModal;
+    // Opens as hostOpen does; *status receives the open status bits (47, 50, ...).
+    VsObjectId openFile(const std::string& path, std::vector<int>* status, std::string* error);
 
-private:
+  private:
     User& user_;
     std::unique_ptr<Model> model_;
     VsHostServices services_{};
@@ -115,6 +129,8 @@ private:
     uint64_t failAt_ = 0;
     uint64_t failFrom_ = 0;
     uint64_t callBound_ = 0;
+    std::unordered_set<void*> owned_;
+    std::string lastError_;
 };
 
 }  // namespace hostsim
