@@ -1,5 +1,6 @@
 #include "hostsim/ui/scenario.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -273,6 +274,21 @@ std::string absoluteFolderOf(const std::string& path) {
     return abs.lexically_normal().parent_path().generic_string();
 }
 
+// nlohmann counts bytes from 1, up to one past the end.
+std::string lineAndColumn(const std::string& text, size_t byte) {
+    size_t end = std::min(byte > 0 ? byte - 1 : 0, text.size());
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
 }  // namespace
 
 std::string Scenario::resolve(const std::string& relativePath) const {
@@ -290,7 +306,7 @@ std::optional<Scenario> parseScenario(const std::string& textIn, const std::stri
     try {
         j = json::parse(textIn);
     } catch (const json::parse_error& e) {
-        if (error) *error = path + ": not valid JSON at byte " + std::to_string(e.byte);
+        if (error) *error = path + ": not valid JSON at " + lineAndColumn(textIn, e.byte);
         return std::nullopt;
     }
     try {
