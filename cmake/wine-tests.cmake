@@ -24,9 +24,14 @@ if(VARSYNC_WINDOWS_BIN)
 endif()
 
 # The Windows twin of a scenario test: the same scenario run by hostsim.exe under Wine against the
-# DLL of the same plug-in. varsync_add_wine_scenario(TEST_NAME SCENARIO_FILE CLIENT_DLL [ARGS...])
-# registers TEST_NAME.wine; CLIENT_DLL is a file name in the Windows bin folder.
-function(varsync_add_wine_scenario name scenario client)
+# DLL of the same plug-in, in the same folder, held to the same expected transcript and files.
+# varsync_add_wine_scenario(TEST_NAME SCENARIO_FILE CLIENT_DLL FOLDER) registers TEST_NAME.wine;
+# CLIENT_DLL is a file name in the Windows bin folder.
+function(varsync_add_wine_scenario name scenario client folder)
+  if(NOT VARSYNC_WINDOWS_BIN)
+    return()
+  endif()
   varsync_add_wine_test(${name}.wine ${VARSYNC_WINDOWS_BIN}/hostsim.exe run ${scenario}
-                        --client ${VARSYNC_WINDOWS_BIN}/${client} ${ARGN})
+                        --client ${VARSYNC_WINDOWS_BIN}/${client})
+  set_tests_properties(${name}.wine PROPERTIES WORKING_DIRECTORY ${folder} LABELS "scenario;wine")
 endfunction()

@@ -216,7 +216,9 @@ bool Host::loadClient(const std::string& path, std::string* error) {
         if (error) *error = path + ": cannot be loaded";
         return false;
     }
-    auto init = reinterpret_cast<VsApiClientInitFn>(GetProcAddress(module, VS_CLIENT_INIT_SYMBOL));
+    // Through void*: GCC warns about casting FARPROC straight to another function type.
+    auto init = reinterpret_cast<VsApiClientInitFn>(
+        reinterpret_cast<void*>(GetProcAddress(module, VS_CLIENT_INIT_SYMBOL)));
 #else
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
