@@ -12,6 +12,7 @@ if [ -z "$prefix" ]; then
   echo "wine-run.sh: no Wine prefix (give --prefix=DIR or set VARSYNC_WINEPREFIX)" >&2
   exit 2
 fi
+prefix=$(realpath -m "$prefix")  # Wine takes absolute prefixes only
 command -v wine >/dev/null || { echo "wine-run.sh: wine is not installed" >&2; exit 2; }
 
 export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all
