@@ -83,7 +83,11 @@ void checkUnknown(const VsClientCallbacks& cb) {
                           {500, "DSP_NOSUCH0100"},
                           {6, "DSP_QUIMEV0100"},
                           {5, ""},
-                          {500, "dsp_quimev0100x"}};
+                          {500, "dsp_quimev0100x"},
+                          // Win32 finds names in any letter case; both builds answer only the
+                          // names as they are spelled.
+                          {5, "dsp_quimev0100"},
+                          {500, "Dsp_Quimev0200"}};
     for (const Case& c : cases) {
         VsResource out{};
         check(cb.getResource(c.type, c.name, &out) != 0,
