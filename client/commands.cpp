@@ -69,11 +69,12 @@ const CommandRow* findCommand(int number) {
 }
 
 void runCommand(const CommandRow& row) {
+    if (!row.operation) return;
     if (row.confirmation && hostAlert(row.confirmation, ALERT_Confirm) != 0) {
         clientState.continueFlag = 2;
         return;
     }
-    if (!row.operation || !row.operation(row.argument)) return;
+    if (!row.operation(row.argument)) return;
     if (row.closesDialog) closeCommandDialog();
     if (row.reportsEnd && clientState.continueFlag == 1) showMessage(kProcessingEnded);
 }

@@ -268,7 +268,7 @@ class DocLoader {
         static const std::set<std::string> propKeys = {"tag",  "color",  "font",
                                                        "size", "weight", "italic"};
         std::set<std::string> keys = propKeys;
-        const char* kinds[] = {"text", "var", "marker", "footnote", "frame", "table", "xref"};
+        const char* kinds[] = {"var", "marker", "footnote", "frame", "table", "xref"};
         std::string kind;
         for (const char* k : kinds)
             if (j.contains(k)) {
@@ -276,6 +276,7 @@ class DocLoader {
                     fail(w, "one item holds both \"" + kind + "\" and \"" + k + "\"");
                 kind = k;
             }
+        if (kind.empty() && j.contains("text")) kind = "text";
         if (kind.empty())
             fail(w, "expected one of text, var, marker, footnote, frame, table, xref");
         keys.insert(kind);

@@ -51,10 +51,10 @@ std::string lineDiff(const std::string& expected, const std::string& actual) {
             if (i < n && j < m && a[pre + i] == b[pre + j]) {
                 ops.push_back({' ', a[pre + i]});
                 ++i, ++j;
-            } else if (j < m && (i == n || len[i][j + 1] >= len[i + 1][j])) {
-                ops.push_back({'+', b[pre + j++]});
-            } else {
+            } else if (i < n && (j == m || len[i + 1][j] >= len[i][j + 1])) {
                 ops.push_back({'-', a[pre + i++]});
+            } else {
+                ops.push_back({'+', b[pre + j++]});
             }
         }
     }

@@ -130,7 +130,7 @@ class ScenarioRun {
     void noteNewMenuCommands() {
         auto entries = host_.menuCommands();
         for (size_t i = menuEntriesSeen_; i < entries.size(); ++i)
-            transcript_.note("  menu " + entries[i]);
+            transcript_.note("  defined " + entries[i]);
         menuEntriesSeen_ = entries.size();
     }
 
@@ -205,7 +205,8 @@ class ScenarioRun {
     void checkDocument(const DocumentExpectation& e) {
         VsObjectId doc = host_.findOpen(sc_.resolve(e.document));
         if (!doc) return fail(e.document + " is not open after the run");
-        if (!e.show.empty()) compare("the contents of " + e.document, e.show, host_.show(doc));
+        if (!e.show.empty())
+            compare("the contents of " + e.document, e.show, transcript_.relative(host_.show(doc)));
         if (!e.saved.empty())
             compare("the saved " + e.document, e.saved, savedBytes(doc, e.document));
     }

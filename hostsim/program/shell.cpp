@@ -3,6 +3,8 @@
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "hostsim/host.h"
 #include "hostsim/program/program.h"
@@ -21,7 +23,7 @@ const char* kShellHelp =
     "                            active document\n"
     "  select \"TEXT\" [N]         select the N-th (default 1st) occurrence of TEXT\n"
     "  command N                 run the plug-in's command number N\n"
-    "  menu [K]                  list the plug-in's menu commands, or run the K-th\n"
+    "  menu [K]                  list the plug-in's menu commands, or run the K-th of them\n"
     "  show [N|PATH]             show a file's structure (default: the active document)\n"
     "  save [N|PATH] [TO]        save a file, to its own path or to TO\n"
     "  transcript                print the transcript so far\n"
@@ -160,22 +162,26 @@ class Shell {
         host_.command(number);
     }
 
+    // The commands among the plug-in's menu entries ("command N ..."), with their numbers.
+    std::vector<std::pair<int, std::string>> menuCommands() {
+        std::vector<std::pair<int, std::string>> out;
+        for (const auto& e : host_.menuCommands())
+            if (e.rfind("command ", 0) == 0) out.push_back({std::atoi(e.c_str() + 8), e});
+        return out;
+    }
+
     void menu(const std::string& rest) {
-        auto entries = host_.menuCommands();
+        auto entries = menuCommands();
         if (rest.empty()) {
             for (size_t i = 0; i < entries.size(); ++i)
-                out_ << "  " << i + 1 << " " << entries[i] << "\n";
+                out_ << "  " << i + 1 << ": " << entries[i].second << "\n";
             if (entries.empty()) out_ << "  the plug-in defined no menu command\n";
             return;
         }
         size_t k = 0;
         std::istringstream(rest) >> k;
         if (k < 1 || k > entries.size()) return void(out_ << "no menu entry " << rest << "\n");
-        // Entries read "menu/command (number)".
-        const std::string& e = entries[k - 1];
-        size_t open = e.rfind('(');
-        if (open == std::string::npos) return void(out_ << "no command number in " << e << "\n");
-        host_.command(std::atoi(e.c_str() + open + 1));
+        host_.command(entries[k - 1].first);
     }
 
     void show(const std::string& ref) {
