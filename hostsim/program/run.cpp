@@ -1,4 +1,5 @@
 // `hostsim run`: a scenario from its files to its expectations.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
