@@ -39,5 +39,11 @@ if [ ! -f "$prefix/.ready" ]; then
   flock -u 9
   exec 9>&-
 fi
+# Wine's server and its background processes (services, devices) outlive the program by seconds,
+# and would hold the caller's output open all that time: a test runner would wait for them. So
+# they start here, detached from our output, and linger a few seconds for the next run; then they
+# end by themselves. With them running, a program starts in a fraction of a second.
+wineserver -p"${VARSYNC_WINESERVER_LINGER:-10}" </dev/null >/dev/null 2>&1 || true
+wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 [ "$#" -gt 0 ] || exit 0
 exec wine "$@"
