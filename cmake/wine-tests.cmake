@@ -17,7 +17,8 @@ if(VARSYNC_WINDOWS_BIN)
   find_program(VARSYNC_WINE wine REQUIRED)
   find_program(VARSYNC_MINGW_OBJDUMP i686-w64-mingw32-objdump REQUIRED)
   set(VARSYNC_WINE_RUN ${PROJECT_SOURCE_DIR}/tools/wine-run.sh)
-  set(VARSYNC_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+  # The Windows build's own prefix (its build runs a generator under Wine), so that it is made once.
+  get_filename_component(VARSYNC_WINEPREFIX ${VARSYNC_WINDOWS_BIN}/../wine-prefix ABSOLUTE)
   # Making the prefix takes seconds; it is made once, before the first run needs it.
   add_test(NAME wine.prefix COMMAND ${VARSYNC_WINE_RUN} --prefix=${VARSYNC_WINEPREFIX})
   set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine_prefix LABELS wine TIMEOUT 360)
