@@ -29,24 +29,31 @@ bool showBetaNotice(int) {
 }
 
 // The complete table. A row whose operation is null is not available yet: its number does
-// nothing at all, like a number outside the table.
+// nothing at all, like a number outside the table. An operation joins its row with one adapter,
+// as named in the comment at the end of the row.
 constexpr CommandRow kCommands[] = {
-    {1, "[Auto Set Var(Tran) <= list] Start?", nullptr, 0, true, true},
-    {2, "[Auto Set Var(NoTran) <= list] Start?", nullptr, 1, true, true},
-    {3, nullptr, nullptr, 0, true, false},
-    {4, nullptr, nullptr, 1, true, false},
-    {7, "[Set VarSetting <= list] Start?", nullptr, 0, true, true},
-    {8, nullptr, nullptr, 0, true, true},
+    {1, "[Auto Set Var(Tran) <= list] Start?", nullptr, 0, true,
+     true},  // withArgument<autoSetFromList>
+    {2, "[Auto Set Var(NoTran) <= list] Start?", nullptr, 1, true,
+     true},                                 // withArgument<autoSetFromList>
+    {3, nullptr, nullptr, 0, true, false},  // withArgument<createFromSelection>
+    {4, nullptr, nullptr, 1, true, false},  // withArgument<createFromSelection>
+    {7, "[Set VarSetting <= list] Start?", nullptr, 0, true,
+     true},                                // withoutArgument<setDefinitionsFromList>
+    {8, nullptr, nullptr, 0, true, true},  // withoutArgument<replaceVariablesByText>
     {9, nullptr, deleteUnusedInActiveDocument, 0, true, true},
-    {10, "[Delete Color] Start?", nullptr, 0, false, true},
+    {10, "[Delete Color] Start?", nullptr, 0, false, true},  // withoutArgument<removeColourMarks>
     {11, nullptr, showBetaNotice, 0, false, false},
-    {12, "[B Set Variable in Book] Start?", nullptr, 0, true, true},
-    {13, "[B Get Variable in Book] Start?", nullptr, 0, true, false},
-    {14, "[B Delete Variable (not used)] Start?", nullptr, 0, true, true},
-    {20, nullptr, nullptr, 0, true, false},
-    {21, nullptr, nullptr, 1, true, false},
-    {55, nullptr, nullptr, 0, false, false},
-    {65, nullptr, nullptr, 0, false, false},
+    {12, "[B Set Variable in Book] Start?", nullptr, 0, true,
+     true},  // withoutArgument<setBookFromList>
+    {13, "[B Get Variable in Book] Start?", nullptr, 0, true,
+     false},  // withoutArgument<collectBookVariables>
+    {14, "[B Delete Variable (not used)] Start?", nullptr, 0, true,
+     true},                                   // withoutArgument<deleteUnusedInBook>
+    {20, nullptr, nullptr, 0, true, false},   // withArgument<createFromSelection>
+    {21, nullptr, nullptr, 1, true, false},   // withArgument<createFromSelection>
+    {55, nullptr, nullptr, 0, false, false},  // withArgument<markColours> (0: the active document)
+    {65, nullptr, nullptr, 0, false, false},  // withoutArgument<markBookColours>
 };
 
 void closeCommandDialog() {
