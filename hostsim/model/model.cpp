@@ -119,22 +119,18 @@ void Model::removeFrom(std::vector<VsObjectId>& list, VsObjectId id) {
 }
 
 VsObjectId Model::namedObject(const Document& d, int type, const std::string& name) const {
-    auto byName = [&](const std::vector<VsObjectId>& ids, auto nameOf) -> VsObjectId {
-        for (VsObjectId id : ids)
-            if (Object* o = find(id); o && nameOf(o) == name) return id;
-        return 0;
-    };
-    switch (type) {
-        case code::kVarFmt:
-            return byName(d.varFmts, [](Object* o) { return static_cast<VarFmt*>(o)->name; });
-        case code::kPgfFmt:
-            return byName(d.pgfFmts, [](Object* o) { return static_cast<Format*>(o)->name; });
-        case code::kCharFmt:
-            return byName(d.charFmts, [](Object* o) { return static_cast<Format*>(o)->name; });
-        case code::kColor:
-            return byName(d.colors, [](Object* o) { return static_cast<Color*>(o)->name; });
-    }
-    return 0;
+    auto names = d.names.find(type);
+    if (names == d.names.end()) return 0;
+    auto it = names->second.find(name);
+    return it == names->second.end() ? 0 : it->second;
+}
+
+void Model::addName(Document& d, int type, const std::string& name, VsObjectId id) {
+    d.names[type][name] = id;
+}
+
+void Model::dropName(Document& d, int type, const std::string& name) {
+    d.names[type].erase(name);
 }
 
 Format* Model::charFormat(const Document& d, const std::string& name) const {
