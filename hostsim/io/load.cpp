@@ -342,6 +342,12 @@ class DocLoader {
     }
 
     VsObjectId table(const json& j, const std::string& w, VsObjectId anchorPgf) {
+        // Tables in cells of tables: deep enough for any document, shallow enough for the stack.
+        if (++tableDepth_ > kMaxTableDepth) fail(w, "tables nested too deeply");
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{tableDepth_};
         object(j, w,
                {"title", "format", "columns", "widths", "headingRows", "footingRows", "rows",
                 "props"});
@@ -449,6 +455,8 @@ class DocLoader {
     }
 
     static constexpr int32_t kDefaultColumnWidth = 72 * 65536;
+    static constexpr int kMaxTableDepth = 16;
+    int tableDepth_ = 0;
     Model& m_;
     Document& d_;
 };

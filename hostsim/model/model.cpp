@@ -216,37 +216,32 @@ void Model::deleteAnchored(Document& d, VsObjectId anchor) {
 }
 
 void Model::deleteTable(Document& d, Table& t) {
-    std::vector<VsObjectId> pgfs;
-    appendTableParagraphs(t, &pgfs);
-    // Objects anchored inside the table's paragraphs go with it.
-    for (VsObjectId pid : pgfs) {
+    std::vector<VsObjectId> own;
+    if (t.title) own.push_back(t.title);
+    for (VsObjectId rid : t.rows)
+        if (Row* r = get<Row>(rid, Kind::Row))
+            for (VsObjectId cid : r->cells)
+                if (Cell* c = get<Cell>(cid, Kind::Cell))
+                    own.insert(own.end(), c->pgfs.begin(), c->pgfs.end());
+    // What is anchored in the table's own paragraphs (tables included) goes with it.
+    for (VsObjectId pid : own) {
         Paragraph* p = pgf(pid);
         if (!p) continue;
-        for (const Pos& ps : p->pos) {
-            if (ps.anchor && !get<Table>(ps.anchor, Kind::Table)) deleteAnchored(d, ps.anchor);
-            if (ps.ranged) {
+        std::vector<Pos> positions = p->pos;
+        for (const Pos& ps : positions) {
+            if (ps.anchor) deleteAnchored(d, ps.anchor);
+            if (ps.ranged && find(ps.ranged)) {
                 removeFrom(d.ranged, ps.ranged);
                 erase(ps.ranged);
             }
         }
-    }
-    std::vector<VsObjectId> tables;
-    for (VsObjectId pid : pgfs) {
-        Paragraph* p = pgf(pid);
-        if (!p) continue;
-        for (const Pos& ps : p->pos)
-            if (ps.anchor) tables.push_back(ps.anchor);
     }
     for (VsObjectId rid : t.rows) {
         if (Row* r = get<Row>(rid, Kind::Row))
             for (VsObjectId cid : r->cells) erase(cid);
         erase(rid);
     }
-    for (VsObjectId pid : pgfs) erase(pid);
-    for (VsObjectId inner : tables) {
-        removeFrom(d.tables, inner);
-        erase(inner);
-    }
+    for (VsObjectId pid : own) erase(pid);
     removeFrom(d.tables, t.id);
     erase(t.id);
 }

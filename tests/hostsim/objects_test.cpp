@@ -71,6 +71,27 @@ TEST_F(ObjectsTest, DeleteObjectByKind) {
     EXPECT_EQ(s->getInt(s, doc, cell, code::kNextCell, &v), -3) << "the table's objects are gone";
 }
 
+TEST_F(ObjectsTest, DeletingTextWithATableRemovesEverythingInsideIt) {
+    VsObjectId doc = openText(R"({"hdoc": 1, "variableFormats": [{"name": "V"}], "text": [
+      {"content": ["a", {"table": {"rows": [[[{"content": [{"var": "V"},
+        {"table": {"title": "inner", "rows": [["deep"]]}}]}]]]}}, "b"]}]})");
+    size_t before = host.model().peekNextId();
+    int objects = 0;
+    for (VsObjectId i = 1; i < before; ++i) objects += host.model().inDoc(doc, i) != nullptr;
+    // The document, its format and paragraph; the outer table, row, cell, cell paragraph; the
+    // variable; the inner table, title, row, cell, cell paragraph.
+    EXPECT_EQ(objects, 13);
+    VsObjectId p = id(0, doc, code::kFirstPgf);
+    VsTextRange r{{p, 1}, {p, 2}};
+    ASSERT_EQ(s->deleteText(s, doc, &r), 0);
+    EXPECT_EQ(text(doc, p), "ab");
+    EXPECT_EQ(id(0, doc, code::kFirstTbl), 0u);
+    EXPECT_EQ(id(0, doc, code::kFirstVar), 0u);
+    objects = 0;
+    for (VsObjectId i = 1; i < before; ++i) objects += host.model().inDoc(doc, i) != nullptr;
+    EXPECT_EQ(objects, 3) << "the document, its paragraph and the variable format stay";
+}
+
 TEST_F(ObjectsTest, CellsAreTextThroughTheirParagraphs) {
     VsObjectId doc = openText(kRanged);
     VsObjectId table = id(0, doc, code::kFirstTbl);
