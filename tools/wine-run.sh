@@ -23,7 +23,8 @@ export LC_ALL=C.UTF-8
 
 make_prefix() {
   rm -rf "$prefix"
-  if ! timeout 300 wineboot -i >"$prefix.log" 2>&1; then
+  # Without the lock's descriptor: the Wine server it starts would hold the lock as long as it runs.
+  if ! timeout 300 wineboot -i >"$prefix.log" 2>&1 9>&-; then
     echo "wine-run.sh: wineboot failed or hung; see $prefix.log" >&2
     exit 2
   fi
