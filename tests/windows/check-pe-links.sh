@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks what a Windows module shows the loader: its exports, exactly, and that it imports system
-# DLLs only (the C++ runtime is linked in statically).
+# Checks what a Windows module shows the loader: that it is a 32-bit x86 image, its exports, exactly,
+# and that it imports system DLLs only (the C++ runtime is linked in statically).
 # Usage: check-pe-links.sh OBJDUMP FILE [EXPORT...]   (no EXPORT: the module exports nothing)
 set -euo pipefail
 objdump=$1
@@ -16,6 +16,12 @@ exports=$(awk '/^\[Ordinal\/Name Pointer\] Table/ {on=1; next} on && NF==0 {on=0
 imports=$(awk '/DLL Name:/ {print tolower($3)}' <<<"$dump" | sort -u)
 
 status=0
+if grep -q "file format pei-i386" <<<"$dump"; then
+  echo "ok   $file is a 32-bit x86 image"
+else
+  echo "FAIL $file is no 32-bit x86 image: $(grep -m1 'file format' <<<"$dump")"
+  status=1
+fi
 if [ "$exports" != "$expected" ]; then
   echo "FAIL $file exports [$(echo $exports)], expected [$(echo $expected)]"
   status=1

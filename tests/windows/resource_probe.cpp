@@ -2,6 +2,8 @@
 // plug-in's own path (type 0), each dialog resource, and names it does not have. Built for
 // Windows and run under Wine; prints one line per check and exits 1 when any check fails.
 #include <windows.h>
+// After windows.h.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,13 @@ int failures = 0;
 void check(bool ok, const std::string& what) {
     std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
     if (!ok) ++failures;
+}
+
+std::string utf8(const wchar_t* wide, int length) {
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, length, out.data(), bytes, nullptr, nullptr);
+    return out;
 }
 
 bool endsWithNoCase(const std::string& text, const std::string& tail) {
@@ -46,14 +55,15 @@ void checkRefusals(VsApiClientInitFn init, HMODULE module) {
 }
 
 void checkOwnPath(const VsClientCallbacks& cb, HMODULE module) {
-    char expected[MAX_PATH * 2] = {};
-    DWORD length = GetModuleFileNameA(module, expected, sizeof expected);
+    // The boundary's strings are UTF-8, whatever the code page of the system.
+    wchar_t wide[MAX_PATH * 2] = {};
+    DWORD length = GetModuleFileNameW(module, wide, MAX_PATH * 2);
+    std::string expected = utf8(wide, static_cast<int>(length));
     VsResource out{};
     check(cb.getResource(0, "", &out) == 0, "type 0 answers");
     const char* path = static_cast<const char*>(out.data);
     std::string answered = path ? std::string(path, out.size) : std::string();
-    check(answered == std::string(expected, length),
-          "type 0 is the module's own file: " + answered);
+    check(answered == expected, "type 0 is the module's own file: " + answered);
     check(path && path[out.size] == '\0', "type 0 is zero-terminated after its size");
     check(endsWithNoCase(answered, "\\varsync.dll"), "type 0 names varsync.dll");
 }
@@ -97,13 +107,16 @@ void checkUnknown(const VsClientCallbacks& cb) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
+int main() {
+    // The path as typed, also when it holds characters outside the system's code page.
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc != 2) {
         std::fprintf(stderr, "usage: resource-probe varsync.dll\n");
         return 2;
     }
-    HMODULE module = LoadLibraryA(argv[1]);
-    check(module != nullptr, std::string("loads ") + argv[1]);
+    HMODULE module = LoadLibraryW(argv[1]);
+    check(module != nullptr, "loads " + utf8(argv[1], lstrlenW(argv[1])));
     if (!module) return 1;
     checkExports(module);
     auto init = reinterpret_cast<VsApiClientInitFn>(
