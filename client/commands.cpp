@@ -1,0 +1,111 @@
+#include "client/commands.h"
+
+#include "apply/delete_unused.h"
+#include "client/host/services.h"
+#include "client/messages.h"
+#include "client/state.h"
+
+#ifndef VARSYNC_CONTACT_ADDRESS
+#define VARSYNC_CONTACT_ADDRESS "support@example.invalid"
+#endif
+
+namespace {
+
+// Command 9 looks for the active document before it starts.
+bool deleteUnusedInActiveDocument(int) {
+    ObjectId document = hostGetId(0, 0, HP_ActiveDocument);
+    if (document == 0) {
+        showMessage(kOpenDocumentFirst);
+        clientState.continueFlag = 0;
+        return false;
+    }
+    deleteUnusedVarFmts(document);
+    return true;
+}
+
+bool showBetaNotice(int) {
+    hostAlert(betaNotice(), ALERT_Note);
+    return true;
+}
+
+// The complete table. A row whose operation is null is not available yet: its number does
+// nothing at all, like a number outside the table.
+constexpr CommandRow kCommands[] = {
+    {1, "[Auto Set Var(Tran) <= list] Start?", nullptr, 0, true, true},
+    {2, "[Auto Set Var(NoTran) <= list] Start?", nullptr, 1, true, true},
+    {3, nullptr, nullptr, 0, true, false},
+    {4, nullptr, nullptr, 1, true, false},
+    {7, "[Set VarSetting <= list] Start?", nullptr, 0, true, true},
+    {8, nullptr, nullptr, 0, true, true},
+    {9, nullptr, deleteUnusedInActiveDocument, 0, true, true},
+    {10, "[Delete Color] Start?", nullptr, 0, false, true},
+    {11, nullptr, showBetaNotice, 0, false, false},
+    {12, "[B Set Variable in Book] Start?", nullptr, 0, true, true},
+    {13, "[B Get Variable in Book] Start?", nullptr, 0, true, false},
+    {14, "[B Delete Variable (not used)] Start?", nullptr, 0, true, true},
+    {20, nullptr, nullptr, 0, true, false},
+    {21, nullptr, nullptr, 1, true, false},
+    {55, nullptr, nullptr, 0, false, false},
+    {65, nullptr, nullptr, 0, false, false},
+};
+
+void closeCommandDialog() {
+    if (clientState.dialogId == 0) return;
+    hostClose(clientState.dialogId, CLOSE_Flags);
+    clientState.dialogId = 0;
+}
+
+}  // namespace
+
+std::span<const CommandRow> commandTable() {
+    return kCommands;
+}
+
+const CommandRow* findCommand(int number) {
+    for (const CommandRow& row : kCommands) {
+        if (row.number == number && row.operation) return &row;
+    }
+    return nullptr;
+}
+
+void runCommand(const CommandRow& row) {
+    if (row.confirmation && hostAlert(row.confirmation, ALERT_Confirm) != 0) {
+        clientState.continueFlag = 2;
+        return;
+    }
+    if (!row.operation || !row.operation(row.argument)) return;
+    if (row.closesDialog) closeCommandDialog();
+    if (row.reportsEnd && clientState.continueFlag == 1) showMessage(kProcessingEnded);
+}
+
+void dispatchCommand(int number) {
+    clientState.continueFlag = 1;
+    const CommandRow* row = findCommand(number);
+    if (row) runCommand(*row);
+}
+
+std::string betaNotice() {
+    return "WARNING: This is beta software. It almost certainly has bugs, it may crash. "
+           "\n"
+           "If you're not comfortable with that, wait for the final release. "
+           "\n"
+           "If you find any bugs in this version, let me know as soon as possible. "
+           "\n"
+           "I will attempt to fix them immediatly and have an updated version available within 24 "
+           "hours. "
+           "\n"
+           "Once I'm fairly happy that most bugs are gone. I will do a general release. "
+           "\n"
+           "After that it may be 1 month or more till the next release, so the more bugs we can "
+           "fix now the better. "
+           "\n"
+           "\n"
+           "本プログラムは開発途中のβ版です。新バージョンを皆様に評価して頂きバグや問題点の発見を早"
+           "期に行い、"
+           "\n"
+           "より良い正式版にすることを目的としております。私なりにはテストをしておりますが、"
+           "\n"
+           "開発途中でもありますので、正式版よりバグが混入している可能性は高いバージョンです。"
+           "\n"
+           "問題点、要望点があれば mail: " VARSYNC_CONTACT_ADDRESS " までお知らせください。";
+}

@@ -1,0 +1,30 @@
+#include "client/dialog_events.h"
+
+namespace {
+
+struct DialogRow {
+    int number;
+    const char* resource;
+    DialogEventHandler handler;  // null: the dialog's operation is not part of this build
+};
+
+constexpr DialogRow kDialogs[] = {
+    {1, "DSP_QUIMEV0100", nullptr},  // find and set
+    {2, "DSP_QUIMEV0200", nullptr},  // create from a selection
+    {3, "DSP_QUIMEV0300", nullptr},  // import from the list
+    {4, "DSP_QUIMDV0100", nullptr},  // language and condition
+};
+
+}  // namespace
+
+DialogEventHandler findDialogEventHandler(int dialogNumber) {
+    for (const DialogRow& row : kDialogs) {
+        if (row.number == dialogNumber) return row.handler;
+    }
+    return nullptr;
+}
+
+void routeDialogEvent(int dialogNumber, int item, int modifiers) {
+    DialogEventHandler handler = findDialogEventHandler(dialogNumber);
+    if (handler) handler(item, modifiers);
+}

@@ -1,0 +1,146 @@
+#include "client/entry.h"
+
+#include "client/commands.h"
+#include "client/dialog_events.h"
+#include "client/host/services.h"
+#include "client/menu.h"
+#include "resources/dialogs.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+constexpr int32_t kOk = 0;
+constexpr int32_t kFailed = -1;
+
+void* gModule = nullptr;
+
+// Nothing thrown inside the plug-in may reach the host: every callback ends here.
+template <typename Body>
+int32_t guarded(Body body) {
+    try {
+        body();
+    } catch (...) {
+    }
+    return kOk;
+}
+
+int32_t VS_CALL onInitialize(int32_t kind) {
+    return guarded([&] { initializeMenus(kind); });
+}
+
+int32_t VS_CALL onQuit(void) {
+    return kOk;
+}
+
+int32_t VS_CALL onCommand(int32_t number) {
+    return guarded([&] { dispatchCommand(number); });
+}
+
+int32_t VS_CALL onMessage(int32_t, int32_t, int32_t) {
+    return kOk;
+}
+
+int32_t VS_CALL onDialogEvent(int32_t dialogNumber, int32_t item, int32_t modifiers) {
+    return guarded([&] { routeDialogEvent(dialogNumber, item, modifiers); });
+}
+
+int32_t VS_CALL onNotify(int32_t, VsObjectId, const char*, int32_t) {
+    return kOk;
+}
+
+// The path stays valid for as long as the plug-in is loaded.
+const std::string* ownPath() {
+    static const std::string path = pluginFilePath();
+    return &path;
+}
+
+int32_t VS_CALL onGetResource(uint16_t type, const char* name, VsResource* out) {
+    try {
+        if (!out) return kFailed;
+        if (type == 0) {
+            const std::string* path = ownPath();
+            if (path->empty()) return kFailed;
+            out->data = path->c_str();
+            out->size = static_cast<uint32_t>(path->size());
+            return kOk;
+        }
+        if (!name) return kFailed;
+        const std::vector<uint8_t>* bytes = findDialogResource(type, name);
+        if (!bytes) return kFailed;
+        out->data = bytes->data();
+        out->size = static_cast<uint32_t>(bytes->size());
+        return kOk;
+    } catch (...) {
+        return kFailed;
+    }
+}
+
+const VsClientCallbacks kCallbacks = {
+    VS_CLIENT_CALLBACKS_VERSION,
+    onInitialize,
+    onQuit,
+    onCommand,
+    onMessage,
+    onDialogEvent,
+    onNotify,
+    onGetResource,
+};
+
+}  // namespace
+
+const VsClientCallbacks& clientCallbacks() {
+    return kCallbacks;
+}
+
+void* clientModule() {
+    return gModule;
+}
+
+#if defined(_WIN32)
+std::string pluginFilePath() {
+    HMODULE module = static_cast<HMODULE>(gModule);
+    if (!module) {
+        GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(&pluginFilePath), &module);
+    }
+    wchar_t wide[MAX_PATH * 4];
+    DWORD length = GetModuleFileNameW(module, wide, sizeof wide / sizeof wide[0]);
+    if (length == 0 || length >= sizeof wide / sizeof wide[0]) return {};
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0, nullptr,
+                                    nullptr);
+    std::string path(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), path.data(), bytes, nullptr,
+                        nullptr);
+    return path;
+}
+#else
+std::string pluginFilePath() {
+    Dl_info info{};
+    // Any symbol of the plug-in names the file it was loaded from.
+    if (dladdr(reinterpret_cast<void*>(&onGetResource), &info) == 0 || !info.dli_fname) return {};
+    return info.dli_fname;
+}
+#endif
+
+extern "C" int32_t VS_EXPORT_CALL ApiClientInit(void* module, const VsHost* host, int32_t, void*) {
+    try {
+        if (!host || !host->getInterface || !host->registerClient) return kFailed;
+        const void* services = host->getInterface(host, VS_HOST_SERVICES_ID);
+        if (!services) return kFailed;
+        gModule = module;
+        hostConnect(static_cast<const VsHostServices*>(services));
+        if (host->registerClient(host, &kCallbacks) != 0) {
+            hostConnect(nullptr);
+            return kFailed;
+        }
+        return kOk;
+    } catch (...) {
+        return kFailed;
+    }
+}

@@ -1,0 +1,2 @@
+// The plug-in module: varsync_core, linked whole, behind its one export ApiClientInit.
+#include "client/entry.h"

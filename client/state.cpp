@@ -1,0 +1,7 @@
+#include "client/state.h"
+
+ClientState clientState;
+
+void resetClientState() {
+    clientState = ClientState{};
+}

@@ -1,0 +1,28 @@
+// The plug-in's process-wide state: it lives as long as the plug-in is loaded and keeps its values
+// from one command to the next.
+#pragma once
+
+#include <cstdint>
+
+#include "client/host/services.h"
+
+struct ClientState {
+    // 1 go on (the command completed), 0 failed (the user has been told why), 2 stopped by the
+    // user.
+    int continueFlag = 1;
+    // The dialog that the running command opened; 0 when it opened none.
+    ObjectId dialogId = 0;
+    // The item that the open dialog's event handler recorded last.
+    int lastDialogItem = 0;
+    // The remembered setting choice of the language and the selection dialogs.
+    int settingChoice = 2;
+    // The variable list documents remembered between commands, by list kind.
+    ObjectId listDocByKind[2] = {0, 0};
+    // Rows added to each generated list by the running collection, by list kind.
+    int rowsAddedByKind[2] = {0, 0};
+};
+
+extern ClientState clientState;
+
+// Back to the values the plug-in starts with.
+void resetClientState();
