@@ -1,5 +1,6 @@
 #include "client/commands.h"
 
+#include "apply/auto_set.h"
 #include "apply/delete_unused.h"
 #include "authoring/colour_marks.h"
 #include "client/host/services.h"
@@ -31,6 +32,13 @@ bool withDocument(int argument) {
     return true;
 }
 
+// An operation on one kind of list: the row's argument is the ListKind.
+template <void (*Operation)(ListKind)>
+bool withListKind(int argument) {
+    Operation(static_cast<ListKind>(argument));
+    return true;
+}
+
 bool showBetaNotice(int) {
     hostAlert(betaNotice(), ALERT_Note);
     return true;
@@ -39,8 +47,8 @@ bool showBetaNotice(int) {
 // The complete table. A row whose operation is null is not available yet: its number does
 // nothing at all, like a number outside the table.
 constexpr CommandRow kCommands[] = {
-    {1, "[Auto Set Var(Tran) <= list] Start?", nullptr, 0, true, true},
-    {2, "[Auto Set Var(NoTran) <= list] Start?", nullptr, 1, true, true},
+    {1, "[Auto Set Var(Tran) <= list] Start?", withListKind<autoSetFromList>, 0, true, true},
+    {2, "[Auto Set Var(NoTran) <= list] Start?", withListKind<autoSetFromList>, 1, true, true},
     {3, nullptr, nullptr, 0, true, false},
     {4, nullptr, nullptr, 1, true, false},
     {7, "[Set VarSetting <= list] Start?", nullptr, 0, true, true},
