@@ -1,0 +1,324 @@
+#include "hostsim/host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "hostsim/io/files.h"
+#include "hostsim/model/model.h"
+#include "hostsim/services/services.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace hostsim {
+namespace {
+
+const void* VS_CALL getInterface(const VsHost* self, const char* id) {
+    if (!self || !id) return nullptr;
+    auto* h = static_cast<Host*>(self->ctx);
+    if (std::string(id) != VS_HOST_SERVICES_ID || !h->servicesOffered()) return nullptr;
+    return h->services();
+}
+
+int32_t VS_CALL registerClient(const VsHost* self, const VsClientCallbacks* callbacks) {
+    if (!self || !callbacks) return -43;
+    static_cast<Host*>(self->ctx)->registerCallbacks(callbacks);
+    return 0;
+}
+
+std::string canonical(const std::string& path) {
+    std::error_code ec;
+    auto p = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : p.string();
+}
+
+}  // namespace
+
+Host::Host(User& user) : user_(user), model_(std::make_unique<Model>()) {
+    svc::fillServiceTable(&services_, this);
+    host_.version = VS_HOST_VERSION;
+    host_.ctx = this;
+    host_.getInterface = getInterface;
+    host_.registerClient = registerClient;
+}
+
+Host::~Host() {
+    for (void* p : owned_) std::free(p);
+}
+
+VsObjectId Host::openFile(const std::string& path, std::vector<int>* status, std::string* error) {
+    if (VsObjectId id = findOpen(path)) {
+        model_->bringToFront(id);
+        return id;
+    }
+    VsObjectId id = loadFile(*model_, path, error);
+    if (!id) return 0;
+    if (const Document* d = model_->doc(id)) {
+        for (const FileRef& f : d->files) {
+            if (!referencedFileMissing(*d, f)) continue;
+            status->push_back(f.kind == "graphic" ? svc::kStatusMissingGraphics
+                                                  : svc::kStatusMissingText);
+        }
+    }
+    model_->openOrder.push_back(id);
+    model_->bringToFront(id);
+    return id;
+}
+
+VsObjectId Host::open(const std::string& path, std::string* error) {
+    std::vector<int> status;
+    std::string e;
+    VsObjectId id = openFile(path, &status, &e);
+    if (!id && error) *error = e;
+    return id;
+}
+
+bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
+    Document* d = model_->doc(id);
+    Book* b = model_->book(id);
+    if (!d && !b) {
+        if (error) *error = "no such document or book";
+        return false;
+    }
+    std::string target = path.empty() ? (d ? d->path : b->path) : path;
+    if (target.empty()) {
+        if (error) *error = (d ? d->name : b->name) + ": no path to save to";
+        return false;
+    }
+    if (!writeFileAtomically(target, serialize(*model_, id), error)) return false;
+    if (d) d->changed = false;
+    if (b) b->changed = false;
+    return true;
+}
+
+std::string Host::show(VsObjectId id) const {
+    return showObject(*model_, id);
+}
+
+void Host::activate(VsObjectId id) {
+    if (model_->doc(id) || model_->book(id)) model_->bringToFront(id);
+}
+
+VsObjectId Host::activeDocument() const {
+    return model_->activeDocument();
+}
+VsObjectId Host::activeBook() const {
+    return model_->activeBook();
+}
+
+std::vector<OpenFile> Host::openFiles() const {
+    std::vector<OpenFile> out;
+    for (VsObjectId id : model_->openOrder) {
+        if (const Document* d = model_->doc(id))
+            out.push_back({id, false, d->path, d->changed});
+        else if (const Book* b = model_->book(id))
+            out.push_back({id, true, b->path, b->changed});
+    }
+    return out;
+}
+
+VsObjectId Host::findOpen(const std::string& path) const {
+    std::string want = canonical(path);
+    for (VsObjectId id : model_->openOrder) {
+        const Document* d = model_->doc(id);
+        const Book* b = model_->book(id);
+        const std::string& p = d ? d->path : b ? b->path : want;
+        if (!p.empty() && canonical(p) == want && (d || b)) return id;
+    }
+    return 0;
+}
+
+bool Host::select(VsObjectId doc, const VsTextRange& range, std::string* error) {
+    Document* d = model_->doc(doc);
+    if (!d) {
+        if (error) *error = "no such document";
+        return false;
+    }
+    svc::Value v;
+    v.type = svc::Value::Range;
+    v.range = range;
+    if (int32_t e = svc::writeProp(*this, 0, doc, 109, v)) {
+        if (error) *error = "invalid text range (host error " + std::to_string(e) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool Host::paragraphRange(VsObjectId doc, int index, int from, int to, VsTextRange* out,
+                          std::string* error) const {
+    const Document* d = model_->doc(doc);
+    if (!d) {
+        if (error) *error = "no such document";
+        return false;
+    }
+    std::vector<VsObjectId> order = model_->searchOrder(*d);
+    if (index < 0 || index >= static_cast<int>(order.size())) {
+        if (error) *error = "no paragraph " + std::to_string(index);
+        return false;
+    }
+    int len = static_cast<int>(model_->pgf(order[index])->pos.size());
+    if (from < 0 || to < from || to > len) {
+        if (error)
+            *error =
+                "paragraph " + std::to_string(index) + " has " + std::to_string(len) + " positions";
+        return false;
+    }
+    *out = {{order[index], from}, {order[index], to}};
+    return true;
+}
+
+bool Host::occurrenceRange(VsObjectId doc, const std::string& text, int n, VsTextRange* out,
+                           std::string* error) const {
+    const Document* d = model_->doc(doc);
+    std::u32string want;
+    if (!d || n < 1 || !decodeUtf8(text, &want) || want.empty()) {
+        if (error) *error = "no such document or text";
+        return false;
+    }
+    int seen = 0;
+    for (VsObjectId pid : model_->searchOrder(*d)) {
+        const Paragraph* p = model_->pgf(pid);
+        for (size_t i = 0; i + want.size() <= p->pos.size(); ++i) {
+            size_t k = 0;
+            while (k < want.size() && !p->pos[i + k].anchor && p->pos[i + k].ch == want[k]) ++k;
+            if (k == want.size() && ++seen == n) {
+                *out = {{pid, static_cast<int>(i)}, {pid, static_cast<int>(i + k)}};
+                return true;
+            }
+        }
+    }
+    if (error) *error = "\"" + text + "\" occurs " + std::to_string(seen) + " times";
+    return false;
+}
+
+bool Host::selectInParagraph(VsObjectId doc, int index, int from, int to, std::string* error) {
+    VsTextRange r;
+    return paragraphRange(doc, index, from, to, &r, error) && select(doc, r, error);
+}
+
+bool Host::selectOccurrence(VsObjectId doc, const std::string& text, int n, std::string* error) {
+    VsTextRange r;
+    return occurrenceRange(doc, text, n, &r, error) && select(doc, r, error);
+}
+
+void Host::offerServices(bool offer) {
+    offerServices_ = offer;
+}
+
+bool Host::loadClient(const std::string& path, std::string* error) {
+#if defined(_WIN32)
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (!module) {
+        if (error) *error = path + ": cannot be loaded";
+        return false;
+    }
+    auto init = reinterpret_cast<VsApiClientInitFn>(GetProcAddress(module, VS_CLIENT_INIT_SYMBOL));
+#else
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        if (error) *error = path + ": " + dlerror();
+        return false;
+    }
+    auto init = reinterpret_cast<VsApiClientInitFn>(dlsym(module, VS_CLIENT_INIT_SYMBOL));
+#endif
+    if (!init) {
+        if (error) *error = path + ": no " VS_CLIENT_INIT_SYMBOL " export";
+        return false;
+    }
+    module_ = module;
+    clientInitResult_ = init(module, &host_, VS_HOST_VERSION, nullptr);
+    return true;
+}
+
+int32_t Host::clientInitResult() const {
+    return clientInitResult_;
+}
+bool Host::clientConnected() const {
+    return callbacks_ != nullptr;
+}
+void Host::registerCallbacks(const VsClientCallbacks* callbacks) {
+    callbacks_ = callbacks;
+}
+
+void Host::initialize(int kind) {
+    if (callbacks_ && callbacks_->initialize) callbacks_->initialize(kind);
+}
+void Host::command(int number) {
+    if (callbacks_ && callbacks_->command) callbacks_->command(number);
+}
+void Host::quit() {
+    if (callbacks_ && callbacks_->quit) callbacks_->quit();
+}
+
+std::vector<std::string> Host::menuCommands() const {
+    std::vector<std::string> out;
+    auto menuTag = [&](VsObjectId id) {
+        const Menu* m = model_->get<Menu>(id, Kind::Menu);
+        return m ? m->tag : std::string("?");
+    };
+    for (VsObjectId id : model_->commands) {
+        if (const Menu* m = model_->get<Menu>(id, Kind::Menu))
+            out.push_back("menu \"" + m->tag + "\" label \"" + m->label + "\" in \"" +
+                          menuTag(m->parent) + "\"");
+        else if (const Command* c = model_->get<Command>(id, Kind::Command))
+            out.push_back("command " + std::to_string(c->number) + " \"" + c->tag + "\" label \"" +
+                          c->label + "\" in \"" + menuTag(c->menu) + "\" shortcut \"" +
+                          c->shortcut + "\"");
+    }
+    return out;
+}
+
+std::string Host::clientPath() const {
+    if (!callbacks_ || !callbacks_->getResource) return "";
+    VsResource r{nullptr, 0};
+    if (callbacks_->getResource(0, "", &r) != 0 || !r.data) return "";
+    return std::string(static_cast<const char*>(r.data), r.size);
+}
+
+void Host::failCall(uint64_t k) {
+    failAt_ = k;
+}
+void Host::failFrom(uint64_t k) {
+    failFrom_ = k;
+}
+uint64_t Host::callCount() const {
+    return calls_;
+}
+void Host::setCallBound(uint64_t n) {
+    callBound_ = n;
+}
+
+bool Host::admitCall() {
+    ++calls_;
+    if (callBound_ && calls_ > callBound_) {
+        std::fprintf(stderr, "hostsim: the plug-in made more than %llu host calls; stopping\n",
+                     static_cast<unsigned long long>(callBound_));
+        std::fflush(nullptr);
+        std::_Exit(kCallBoundExitStatus);
+    }
+    if (failAt_ && calls_ == failAt_) return false;
+    if (failFrom_ && calls_ >= failFrom_) return false;
+    return true;
+}
+
+void* Host::track(void* block) {
+    owned_.insert(block);
+    return block;
+}
+
+bool Host::untrack(void* block) {
+    return owned_.erase(block) > 0;
+}
+
+const VsHostServices* Host::services() const {
+    return &services_;
+}
+const VsHost* Host::host() const {
+    return &host_;
+}
+
+}  // namespace hostsim

@@ -1,0 +1,136 @@
+// The stand-in host: owns the open documents and books, the user, the connection to the plug-in
+// and the table of host services the plug-in calls. One Host per process run.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "client/host/abi.h"
+#include "hostsim/ui/user.h"
+
+namespace hostsim {
+
+class Model;
+
+// Exit status of the process when the plug-in exceeds the call bound (it cannot be returned from).
+inline constexpr int kCallBoundExitStatus = 3;
+
+// One open document or book, as the program lists them.
+struct OpenFile {
+    VsObjectId id = 0;
+    bool isBook = false;
+    std::string path;  // empty for a new custom document that was never saved
+    bool changed = false;
+};
+
+class Host {
+  public:
+    explicit Host(User& user);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // ---- Files ----
+    // Opens a .hdoc or .hbook as the user would: it becomes the active document (or book). An
+    // already open file answers its id. 0 on failure, *error = one line naming file and position.
+    VsObjectId open(const std::string& path, std::string* error);
+    // Saves atomically (temporary file in the same folder, then rename). An empty path means the
+    // document's own path. Clears the changed flag on success.
+    bool save(VsObjectId doc, const std::string& path, std::string* error);
+    // Readable dump of a document (runs with their colours, variables, anchors, tables, formats)
+    // or of a book (its components).
+    std::string show(VsObjectId docOrBook) const;
+    // Brings a document or book to the front.
+    void activate(VsObjectId docOrBook);
+    VsObjectId activeDocument() const;
+    VsObjectId activeBook() const;
+    std::vector<OpenFile> openFiles() const;             // in open order
+    VsObjectId findOpen(const std::string& path) const;  // 0 when not open
+
+    // ---- Text selection ----
+    bool select(VsObjectId doc, const VsTextRange& range, std::string* error);
+    // The range of characters [from, to) of the paragraph with this index in search order (the
+    // main text in order, table titles and cells at their anchor). 0-based.
+    bool selectInParagraph(VsObjectId doc, int paragraphIndex, int from, int to,
+                           std::string* error);
+    // The n-th (1-based) plain-text occurrence of text in search order.
+    bool selectOccurrence(VsObjectId doc, const std::string& text, int n, std::string* error);
+    // The same resolutions without selecting; answer false with *error when not found.
+    bool paragraphRange(VsObjectId doc, int paragraphIndex, int from, int to, VsTextRange* out,
+                        std::string* error) const;
+    bool occurrenceRange(VsObjectId doc, const std::string& text, int n, VsTextRange* out,
+                         std::string* error) const;
+
+    // ---- The plug-in ----
+    // A host that offers no service interface (getInterface answers NULL). Default: offered.
+    void offerServices(bool offer);
+    bool servicesOffered() const { return offerServices_; }
+    // Loads the plug-in and calls ApiClientInit(module, host, VS_HOST_VERSION, NULL).
+    bool loadClient(const std::string& path, std::string* error);
+    int32_t clientInitResult() const;
+    bool clientConnected() const;  // the plug-in registered its callbacks
+    // The callbacks; each does nothing when the plug-in registered none.
+    void initialize(int kind);
+    void command(int number);
+    void quit();
+    // "menu/command (number)" lines of what the plug-in defined, in definition order.
+    std::vector<std::string> menuCommands() const;
+    // The plug-in's own file path (GetResource type 0); empty when it answers none.
+    std::string clientPath() const;
+
+    // ---- Fault injection and bounds ----
+    // The k-th (1-based) counted service call fails; release calls are never counted.
+    void failCall(uint64_t k);
+    // Every counted call from the k-th on fails.
+    void failFrom(uint64_t k);
+    uint64_t callCount() const;
+    // More than n counted calls: the host reports to stderr and ends the process with
+    // kCallBoundExitStatus. 0 = no bound.
+    void setCallBound(uint64_t n);
+
+    const VsHostServices* services() const;
+    const VsHost* host() const;
+
+    // ---- Inside the host ----
+    User& user() { return user_; }
+    Model& model() { return *model_; }
+    const Model& model() const { return *model_; }
+    // Registers callbacks directly (what ApiClientInit does through VsHost::registerClient).
+    void registerCallbacks(const VsClientCallbacks* callbacks);
+    const VsClientCallbacks* callbacks() const { return callbacks_; }
+    // Counts a service call; false when this call is to fail by fault injection.
+    bool admitCall();
+    // Memory handed to the plug-in, released only through the release calls.
+    void* track(void* block);
+    bool untrack(void* block);
+    size_t trackedBlocks() const { return owned_.size(); }
+    // Why the last open, save or dialog resource failed (for the program's messages).
+    const std::string& lastError() const { return lastError_; }
+    void setLastError(const std::string& e) { lastError_ = e; }
+    // Dialogs that are running modally; closing one of them waits until its run ends.
+    std::vector<VsObjectId> modalDialogs;
+    std::vector<VsObjectId> closedWhileModal;
+    // Opens as hostOpen does; *status receives the open status bits (47, 50, ...).
+    VsObjectId openFile(const std::string& path, std::vector<int>* status, std::string* error);
+
+  private:
+    User& user_;
+    std::unique_ptr<Model> model_;
+    VsHostServices services_{};
+    VsHost host_{};
+    bool offerServices_ = true;
+    const VsClientCallbacks* callbacks_ = nullptr;
+    void* module_ = nullptr;
+    int32_t clientInitResult_ = 0;
+    uint64_t calls_ = 0;
+    uint64_t failAt_ = 0;
+    uint64_t failFrom_ = 0;
+    uint64_t callBound_ = 0;
+    std::unordered_set<void*> owned_;
+    std::string lastError_;
+};
+
+}  // namespace hostsim

@@ -1,0 +1,369 @@
+// Writing .hdoc and .hbook files in their canonical form: keys in a fixed order, default values
+// left out, shorthands wherever they apply, short values on one line.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "hostsim/io/files.h"
+
+namespace hostsim {
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+constexpr size_t kLineWidth = 100;
+constexpr int32_t kDefaultColumnWidth = 72 * 65536;
+
+std::string scalar(const ojson& j) {
+    return j.dump(-1, ' ', false, ojson::error_handler_t::strict);
+}
+
+std::string inlineForm(const ojson& j) {
+    if (j.is_object()) {
+        std::string s = "{";
+        bool first = true;
+        for (auto& [k, v] : j.items()) {
+            s += (first ? "" : ", ") + scalar(ojson(k)) + ": " + inlineForm(v);
+            first = false;
+        }
+        return s + "}";
+    }
+    if (j.is_array()) {
+        std::string s = "[";
+        for (size_t i = 0; i < j.size(); ++i) s += (i ? ", " : "") + inlineForm(j[i]);
+        return s + "]";
+    }
+    return scalar(j);
+}
+
+void emit(const ojson& j, size_t indent, std::string& out) {
+    std::string flat = inlineForm(j);
+    if (!j.is_structured() || j.empty() || indent + flat.size() <= kLineWidth) {
+        out += flat;
+        return;
+    }
+    std::string pad(indent + 2, ' ');
+    bool isObject = j.is_object();
+    out += isObject ? "{\n" : "[\n";
+    size_t i = 0;
+    for (auto& [k, v] : j.items()) {
+        out += pad;
+        if (isObject) out += scalar(ojson(k)) + ": ";
+        emit(v, indent + 2, out);
+        out += ++i < j.size() ? ",\n" : "\n";
+    }
+    out += std::string(indent, ' ') + (isObject ? "}" : "]");
+}
+
+ojson points(int32_t metricValue) {
+    if (metricValue % 65536 == 0) return metricValue / 65536;
+    return metricValue / 65536.0;
+}
+
+ojson stored(const StoredProps& props) {
+    ojson j = ojson::object();
+    for (auto& [codeValue, value] : props) {
+        if (auto* i = std::get_if<int32_t>(&value))
+            j[std::to_string(codeValue)] = *i;
+        else
+            j[std::to_string(codeValue)] = std::get<std::string>(value);
+    }
+    return j;
+}
+
+class DocWriter {
+  public:
+    DocWriter(const Model& m, const Document& d) : m_(m), d_(d) {}
+
+    ojson write() {
+        ojson j;
+        j["hdoc"] = 1;
+        if (d_.hasPage) {
+            j["page"] = ojson::array();
+            for (int32_t v : d_.page) j["page"].push_back(v);
+        }
+        if (!d_.stored.empty()) j["props"] = stored(d_.stored);
+        if (!d_.colors.empty()) j["colors"] = colors();
+        if (!d_.pgfFmts.empty()) j["paragraphFormats"] = formats(d_.pgfFmts);
+        if (!d_.charFmts.empty()) j["characterFormats"] = formats(d_.charFmts);
+        if (!d_.varFmts.empty()) j["variableFormats"] = varFmts();
+        if (!d_.files.empty()) {
+            j["files"] = ojson::array();
+            for (auto& f : d_.files) j["files"].push_back(ojson{{f.kind, f.path}});
+        }
+        if (!d_.body.empty()) {
+            j["text"] = ojson::array();
+            for (VsObjectId pid : d_.body) j["text"].push_back(paragraph(pid));
+        }
+        if (auto sel = selection(); !sel.is_null()) j["selection"] = sel;
+        return j;
+    }
+
+  private:
+    std::string colorName(VsObjectId id) const {
+        auto* c = m_.get<Color>(id, Kind::Color);
+        return c ? c->name : "";
+    }
+
+    ojson colors() const {
+        ojson a = ojson::array();
+        for (VsObjectId id : d_.colors) {
+            auto* c = m_.get<Color>(id, Kind::Color);
+            if (!c) continue;
+            ojson j;
+            j["name"] = c->name;
+            if (c->cmyk[0] || c->cmyk[1] || c->cmyk[2] || c->cmyk[3])
+                for (int32_t v : c->cmyk) j["cmyk"].push_back(points(v));
+            if (!c->stored.empty()) j["props"] = stored(c->stored);
+            a.push_back(j);
+        }
+        return a;
+    }
+
+    ojson formats(const std::vector<VsObjectId>& ids) const {
+        ojson a = ojson::array();
+        for (VsObjectId id : ids) {
+            auto* f = dynamic_cast<const Format*>(m_.find(id));
+            if (!f) continue;
+            ojson j;
+            j["name"] = f->name;
+            if (f->color && !colorName(f->color).empty()) j["color"] = colorName(f->color);
+            if (!f->font.empty()) j["font"] = f->font;
+            if (f->size) j["size"] = points(f->size);
+            if (f->weight) j["weight"] = f->weight;
+            if (f->italic) j["italic"] = true;
+            a.push_back(j);
+        }
+        return a;
+    }
+
+    ojson varFmts() const {
+        ojson a = ojson::array();
+        for (VsObjectId id : d_.varFmts) {
+            auto* f = m_.get<VarFmt>(id, Kind::VarFmt);
+            if (!f) continue;
+            ojson j;
+            j["name"] = f->name;
+            if (!f->definition.empty()) j["definition"] = f->definition;
+            if (f->system) j["system"] = true;
+            a.push_back(j);
+        }
+        return a;
+    }
+
+    void addProps(ojson& j, const CharProps& p) const {
+        if (!p.tag.empty()) j["tag"] = p.tag;
+        if (p.color && !colorName(p.color).empty()) j["color"] = colorName(p.color);
+        if (!p.font.empty()) j["font"] = p.font;
+        if (p.size) j["size"] = points(p.size);
+        if (p.weight) j["weight"] = p.weight;
+        if (p.italic) j["italic"] = true;
+    }
+
+    const CharProps& style(uint32_t s) const {
+        static const CharProps none;
+        return s < d_.styles.size() ? d_.styles[s] : none;
+    }
+
+    ojson run(const std::string& text, uint32_t s) const {
+        const CharProps& p = style(s);
+        if (p == CharProps{}) return text;
+        ojson j;
+        j["text"] = text;
+        addProps(j, p);
+        return j;
+    }
+
+    // Runs of characters [i, end) with one style and one cross-reference; answers the end.
+    size_t runEnd(const Paragraph& p, size_t i) const {
+        size_t e = i;
+        while (e < p.pos.size() && !p.pos[e].anchor && p.pos[e].style == p.pos[i].style &&
+               p.pos[e].ranged == p.pos[i].ranged)
+            ++e;
+        return e;
+    }
+
+    ojson anchor(const Pos& ps) const {
+        ojson j;
+        Object* o = m_.find(ps.anchor);
+        if (!o) return j;
+        if (o->kind == Kind::Table) {
+            j["table"] = table(*static_cast<Table*>(o));
+        } else {
+            auto* a = static_cast<Anchored*>(o);
+            switch (o->kind) {
+                case Kind::Var: {
+                    auto* f = m_.get<VarFmt>(a->format, Kind::VarFmt);
+                    j["var"] = f ? f->name : "";
+                    break;
+                }
+                case Kind::Marker:
+                    j["marker"] = a->name;
+                    if (!a->text.empty()) j["text"] = a->text;
+                    break;
+                case Kind::Footnote:
+                    j["footnote"] = a->text;
+                    break;
+                default:
+                    j["frame"] = a->name;
+                    break;
+            }
+        }
+        addProps(j, style(ps.style));
+        return j;
+    }
+
+    ojson content(const Paragraph& p) const {
+        ojson a = ojson::array();
+        for (size_t i = 0; i < p.pos.size();) {
+            const Pos& ps = p.pos[i];
+            if (ps.anchor) {
+                a.push_back(anchor(ps));
+                ++i;
+                continue;
+            }
+            if (ps.ranged) {
+                ojson x;
+                auto* xr = m_.get<XRef>(ps.ranged, Kind::XRef);
+                x["xref"] = xr ? xr->name : "";
+                x["content"] = ojson::array();
+                while (i < p.pos.size() && !p.pos[i].anchor && p.pos[i].ranged == ps.ranged) {
+                    size_t e = runEnd(p, i);
+                    x["content"].push_back(run(paragraphText(p, i, e), p.pos[i].style));
+                    i = e;
+                }
+                a.push_back(x);
+                continue;
+            }
+            size_t e = runEnd(p, i);
+            a.push_back(run(paragraphText(p, i, e), ps.style));
+            i = e;
+        }
+        return a;
+    }
+
+    ojson paragraph(VsObjectId pid) const {
+        const Paragraph* p = m_.pgf(pid);
+        if (!p) return "";
+        ojson c = content(*p);
+        if (p->format == "Body" && c.empty()) return "";
+        if (p->format == "Body" && c.size() == 1 && c[0].is_string()) return c[0];
+        ojson j;
+        if (p->format != "Body") j["format"] = p->format;
+        if (!c.empty()) j["content"] = c;
+        return j;
+    }
+
+    ojson table(const Table& t) const {
+        ojson j;
+        if (t.title) j["title"] = paragraph(t.title);
+        if (!t.format.empty()) j["format"] = t.format;
+        if (t.rows.empty()) j["columns"] = t.columns;
+        bool defaultWidths = true;
+        for (int32_t w : t.widths) defaultWidths = defaultWidths && w == kDefaultColumnWidth;
+        if (!defaultWidths)
+            for (int32_t w : t.widths) j["widths"].push_back(points(w));
+        if (t.headingRows) j["headingRows"] = t.headingRows;
+        if (t.footingRows) j["footingRows"] = t.footingRows;
+        if (!t.rows.empty()) {
+            j["rows"] = ojson::array();
+            for (VsObjectId rid : t.rows) {
+                ojson r = ojson::array();
+                if (auto* row = m_.get<Row>(rid, Kind::Row))
+                    for (VsObjectId cid : row->cells) r.push_back(cell(cid));
+                j["rows"].push_back(r);
+            }
+        }
+        if (!t.stored.empty()) j["props"] = stored(t.stored);
+        return j;
+    }
+
+    ojson cell(VsObjectId cid) const {
+        auto* c = m_.get<Cell>(cid, Kind::Cell);
+        if (!c) return "";
+        if (c->pgfs.size() == 1) {
+            ojson p = paragraph(c->pgfs[0]);
+            if (p.is_string()) return p;
+        }
+        ojson a = ojson::array();
+        for (VsObjectId pid : c->pgfs) a.push_back(paragraph(pid));
+        return a;
+    }
+
+    ojson selection() const {
+        const VsTextRange& s = d_.selection;
+        if (!s.beg.obj) return nullptr;
+        std::vector<VsObjectId> order = m_.searchOrder(d_);
+        auto index = [&](VsObjectId id) -> int {
+            for (size_t i = 0; i < order.size(); ++i)
+                if (order[i] == id) return static_cast<int>(i);
+            return -1;
+        };
+        int b = index(s.beg.obj), e = index(s.end.obj);
+        if (b < 0 || e < 0) return nullptr;
+        if (b == 0 && e == 0 && s.beg.offset == 0 && s.end.offset == 0) return nullptr;
+        ojson j;
+        j["paragraph"] = b;
+        if (s.beg.offset) j["from"] = s.beg.offset;
+        if (e != b) j["toParagraph"] = e;
+        if (s.end.offset != s.beg.offset || e != b) j["to"] = s.end.offset;
+        return j;
+    }
+
+    const Model& m_;
+    const Document& d_;
+};
+
+}  // namespace
+
+std::string serialize(const Model& model, VsObjectId id) {
+    ojson j;
+    if (const Document* d = model.doc(id)) {
+        j = DocWriter(model, *d).write();
+    } else if (const Book* b = model.book(id)) {
+        j["hbook"] = 1;
+        j["components"] = ojson::array();
+        for (VsObjectId cid : b->components)
+            if (auto* c = model.get<Component>(cid, Kind::Component))
+                j["components"].push_back(c->path);
+        if (!b->stored.empty()) j["props"] = stored(b->stored);
+    } else {
+        return "";
+    }
+    std::string out;
+    emit(j, 0, out);
+    return out + "\n";
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& text, std::string* error) {
+    namespace fs = std::filesystem;
+    fs::path target(path);
+    fs::path temp = target;
+    temp += ".tmp-hostsim";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            if (error) *error = path + ": cannot write " + temp.string();
+            return false;
+        }
+        out << text;
+        out.flush();
+        if (!out) {
+            if (error) *error = path + ": writing failed";
+            std::error_code ec;
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, target, ec);
+    if (ec) {
+        if (error) *error = path + ": " + ec.message();
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace hostsim

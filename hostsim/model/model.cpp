@@ -1,0 +1,347 @@
+#include "hostsim/model/model.h"
+
+#include <algorithm>
+
+namespace hostsim {
+
+const char* kindName(Kind k) {
+    switch (k) {
+        case Kind::Document:
+            return "document";
+        case Kind::Book:
+            return "book";
+        case Kind::Component:
+            return "component";
+        case Kind::Paragraph:
+            return "paragraph";
+        case Kind::Table:
+            return "table";
+        case Kind::Row:
+            return "row";
+        case Kind::Cell:
+            return "cell";
+        case Kind::VarFmt:
+            return "variable format";
+        case Kind::Var:
+            return "variable";
+        case Kind::PgfFmt:
+            return "paragraph format";
+        case Kind::CharFmt:
+            return "character format";
+        case Kind::Color:
+            return "colour";
+        case Kind::Marker:
+            return "marker";
+        case Kind::Footnote:
+            return "footnote";
+        case Kind::Frame:
+            return "frame";
+        case Kind::XRef:
+            return "cross-reference";
+        case Kind::Menu:
+            return "menu";
+        case Kind::Command:
+            return "command";
+        case Kind::Dialog:
+            return "dialog";
+        case Kind::DialogItem:
+            return "dialog item";
+    }
+    return "object";
+}
+
+uint32_t Document::intern(const CharProps& p) {
+    auto it = styleIndex.find(p);
+    if (it != styleIndex.end()) return it->second;
+    uint32_t index = static_cast<uint32_t>(styles.size());
+    styles.push_back(p);
+    styleIndex.emplace(p, index);
+    return index;
+}
+
+Model::Model() {
+    auto& bar = make<Menu>(0);
+    bar.tag = bar.label = "!HostMainMenu";
+    mainMenu = bar.id;
+    auto& context = make<Menu>(0);
+    context.tag = context.label = "!TextContextMenu";
+    contextMenu = context.id;
+}
+
+Object* Model::find(VsObjectId id) const {
+    auto it = objects_.find(id);
+    return it == objects_.end() ? nullptr : it->second.get();
+}
+
+Object* Model::inDoc(VsObjectId docId, VsObjectId id) const {
+    Object* o = find(id);
+    return o && o->doc == docId && docId != 0 ? o : nullptr;
+}
+
+void Model::erase(VsObjectId id) {
+    objects_.erase(id);
+}
+
+void Model::eraseOwner(VsObjectId owner) {
+    for (auto it = objects_.begin(); it != objects_.end();) {
+        if (it->second->doc == owner && it->first != owner)
+            it = objects_.erase(it);
+        else
+            ++it;
+    }
+    objects_.erase(owner);
+}
+
+void Model::bringToFront(VsObjectId id) {
+    removeFrom(frontOrder, id);
+    frontOrder.push_back(id);
+}
+
+void Model::forget(VsObjectId id) {
+    removeFrom(frontOrder, id);
+    removeFrom(openOrder, id);
+}
+
+VsObjectId Model::activeDocument() const {
+    for (auto it = frontOrder.rbegin(); it != frontOrder.rend(); ++it)
+        if (doc(*it)) return *it;
+    return 0;
+}
+
+VsObjectId Model::activeBook() const {
+    for (auto it = frontOrder.rbegin(); it != frontOrder.rend(); ++it)
+        if (book(*it)) return *it;
+    return 0;
+}
+
+void Model::removeFrom(std::vector<VsObjectId>& list, VsObjectId id) {
+    list.erase(std::remove(list.begin(), list.end(), id), list.end());
+}
+
+VsObjectId Model::namedObject(const Document& d, int type, const std::string& name) const {
+    auto byName = [&](const std::vector<VsObjectId>& ids, auto nameOf) -> VsObjectId {
+        for (VsObjectId id : ids)
+            if (Object* o = find(id); o && nameOf(o) == name) return id;
+        return 0;
+    };
+    switch (type) {
+        case code::kVarFmt:
+            return byName(d.varFmts, [](Object* o) { return static_cast<VarFmt*>(o)->name; });
+        case code::kPgfFmt:
+            return byName(d.pgfFmts, [](Object* o) { return static_cast<Format*>(o)->name; });
+        case code::kCharFmt:
+            return byName(d.charFmts, [](Object* o) { return static_cast<Format*>(o)->name; });
+        case code::kColor:
+            return byName(d.colors, [](Object* o) { return static_cast<Color*>(o)->name; });
+    }
+    return 0;
+}
+
+Format* Model::charFormat(const Document& d, const std::string& name) const {
+    if (name.empty()) return nullptr;
+    return get<Format>(namedObject(d, code::kCharFmt, name), Kind::CharFmt);
+}
+
+Format* Model::pgfFormat(const Document& d, const std::string& name) const {
+    return get<Format>(namedObject(d, code::kPgfFmt, name), Kind::PgfFmt);
+}
+
+void Model::appendTableParagraphs(const Table& t, std::vector<VsObjectId>* out) const {
+    auto withTables = [&](VsObjectId pid) {
+        out->push_back(pid);
+        const Paragraph* p = pgf(pid);
+        if (!p) return;
+        for (const Pos& ps : p->pos)
+            if (const Table* inner = get<Table>(ps.anchor, Kind::Table))
+                appendTableParagraphs(*inner, out);
+    };
+    if (t.title) withTables(t.title);
+    for (VsObjectId rid : t.rows) {
+        const Row* r = get<Row>(rid, Kind::Row);
+        if (!r) continue;
+        for (VsObjectId cid : r->cells)
+            if (const Cell* c = get<Cell>(cid, Kind::Cell))
+                for (VsObjectId pid : c->pgfs) withTables(pid);
+    }
+}
+
+std::vector<VsObjectId> Model::searchOrder(const Document& d) const {
+    std::vector<VsObjectId> out;
+    out.reserve(d.body.size());
+    for (VsObjectId pid : d.body) {
+        out.push_back(pid);
+        const Paragraph* p = pgf(pid);
+        if (!p) continue;
+        for (const Pos& ps : p->pos)
+            if (const Table* t = get<Table>(ps.anchor, Kind::Table))
+                appendTableParagraphs(*t, &out);
+    }
+    return out;
+}
+
+std::vector<VsObjectId> Model::textParagraphs(const Document& d, VsObjectId obj) const {
+    Object* o = inDoc(d.id, obj);
+    if (!o) return {};
+    if (o->kind == Kind::Paragraph) return {obj};
+    if (o->kind == Kind::Cell) return static_cast<Cell*>(o)->pgfs;
+    return {};
+}
+
+int Model::positionOf(const Paragraph& p, VsObjectId anchor) const {
+    for (size_t i = 0; i < p.pos.size(); ++i)
+        if (p.pos[i].anchor == anchor) return static_cast<int>(i);
+    return -1;
+}
+
+CharProps Model::propsAt(const Document& d, const Paragraph& p, int offset) const {
+    if (p.pos.empty()) return {};
+    size_t i = static_cast<size_t>(std::clamp(offset, 0, static_cast<int>(p.pos.size()) - 1));
+    uint32_t s = p.pos[i].style;
+    return s < d.styles.size() ? d.styles[s] : CharProps{};
+}
+
+VsObjectId Model::effectiveColor(const Document& d, const Paragraph& p, int offset) const {
+    CharProps props = propsAt(d, p, offset);
+    if (props.color) return props.color;
+    if (Format* cf = charFormat(d, props.tag); cf && cf->color) return cf->color;
+    if (Format* pf = pgfFormat(d, p.format); pf) return pf->color;
+    return 0;
+}
+
+void Model::deleteAnchored(Document& d, VsObjectId anchor) {
+    Object* o = find(anchor);
+    if (!o) return;
+    if (o->kind == Kind::Table) {
+        deleteTable(d, *static_cast<Table*>(o));
+        return;
+    }
+    if (o->kind == Kind::Var) removeFrom(d.vars, anchor);
+    erase(anchor);
+}
+
+void Model::deleteTable(Document& d, Table& t) {
+    std::vector<VsObjectId> pgfs;
+    appendTableParagraphs(t, &pgfs);
+    // Objects anchored inside the table's paragraphs go with it.
+    for (VsObjectId pid : pgfs) {
+        Paragraph* p = pgf(pid);
+        if (!p) continue;
+        for (const Pos& ps : p->pos) {
+            if (ps.anchor && !get<Table>(ps.anchor, Kind::Table)) deleteAnchored(d, ps.anchor);
+            if (ps.ranged) {
+                removeFrom(d.ranged, ps.ranged);
+                erase(ps.ranged);
+            }
+        }
+    }
+    std::vector<VsObjectId> tables;
+    for (VsObjectId pid : pgfs) {
+        Paragraph* p = pgf(pid);
+        if (!p) continue;
+        for (const Pos& ps : p->pos)
+            if (ps.anchor) tables.push_back(ps.anchor);
+    }
+    for (VsObjectId rid : t.rows) {
+        if (Row* r = get<Row>(rid, Kind::Row))
+            for (VsObjectId cid : r->cells) erase(cid);
+        erase(rid);
+    }
+    for (VsObjectId pid : pgfs) erase(pid);
+    for (VsObjectId inner : tables) {
+        removeFrom(d.tables, inner);
+        erase(inner);
+    }
+    removeFrom(d.tables, t.id);
+    erase(t.id);
+}
+
+void Model::deletePositions(Document& d, Paragraph& p, int from, int to) {
+    from = std::max(from, 0);
+    to = std::min(to, static_cast<int>(p.pos.size()));
+    if (from >= to) return;
+    std::vector<VsObjectId> anchors, ranged;
+    for (int i = from; i < to; ++i) {
+        if (p.pos[i].anchor) anchors.push_back(p.pos[i].anchor);
+        if (p.pos[i].ranged) ranged.push_back(p.pos[i].ranged);
+    }
+    p.pos.erase(p.pos.begin() + from, p.pos.begin() + to);
+    for (VsObjectId a : anchors) deleteAnchored(d, a);
+    // A cross-reference whose whole range went goes too.
+    for (VsObjectId r : ranged) {
+        bool left =
+            std::any_of(p.pos.begin(), p.pos.end(), [&](const Pos& ps) { return ps.ranged == r; });
+        if (left || !find(r)) continue;
+        removeFrom(d.ranged, r);
+        erase(r);
+    }
+}
+
+Document& Model::newDocument() {
+    Document& d = make<Document>(0);
+    d.doc = d.id;
+    return d;
+}
+
+bool decodeUtf8(const std::string& s, std::u32string* out) {
+    out->clear();
+    out->reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) return false;
+        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : (c & 0x07);
+        for (int k = 1; k < len; ++k) {
+            unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc >> 6) != 2) return false;
+            cp = (cp << 6) | (cc & 0x3f);
+        }
+        static const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < minimum[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+        out->push_back(cp);
+        i += len;
+    }
+    return true;
+}
+
+std::string encodeUtf8(char32_t c) {
+    std::string s;
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xc0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        s += static_cast<char>(0xe0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        s += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+        s += static_cast<char>(0xf0 | (c >> 18));
+        s += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        s += static_cast<char>(0x80 | (c & 0x3f));
+    }
+    return s;
+}
+
+std::string encodeUtf8(const std::u32string& s) {
+    std::string out;
+    for (char32_t c : s) out += encodeUtf8(c);
+    return out;
+}
+
+std::string paragraphText(const Paragraph& p, int from, int to) {
+    if (to < 0 || to > static_cast<int>(p.pos.size())) to = static_cast<int>(p.pos.size());
+    std::string out;
+    for (int i = std::max(from, 0); i < to; ++i)
+        if (!p.pos[i].anchor) out += encodeUtf8(p.pos[i].ch);
+    return out;
+}
+
+std::string textOf(const Model& m, const Document& d, VsObjectId obj) {
+    std::string out;
+    for (VsObjectId pid : m.textParagraphs(d, obj))
+        if (const Paragraph* p = m.pgf(pid)) out += paragraphText(*p);
+    return out;
+}
+
+}  // namespace hostsim

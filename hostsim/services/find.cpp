@@ -1,0 +1,113 @@
+// Searching a document in search order: plain text (parameter 1, wrapping with 15 = 1) and runs
+// of character tags (parameter 13). Text never matches across an anchored object.
+#include <algorithm>
+#include <set>
+
+#include "hostsim/services/services.h"
+
+namespace hostsim::svc {
+namespace {
+
+struct Query {
+    std::u32string text;
+    std::set<std::string> tags;
+    bool byTags = false;
+    bool wrap = false;
+};
+
+int32_t parse(const VsPropertyList* params, Query* q) {
+    if (!params || (params->len && !params->val)) return err::kBadParam;
+    bool haveText = false;
+    for (uint32_t i = 0; i < params->len; ++i) {
+        const VsPropVal& v = params->val[i];
+        if (v.prop == 1) {
+            if (v.value.kind != VS_VAL_STRING || !v.value.sval) return err::kBadParam;
+            if (!decodeUtf8(v.value.sval, &q->text) || q->text.empty()) return err::kBadParam;
+            haveText = true;
+        } else if (v.prop == 15) {
+            if (v.value.kind != VS_VAL_INT) return err::kBadParam;
+            q->wrap = v.value.ival == 1;
+        } else if (v.prop == 13) {
+            if (v.value.kind != VS_VAL_STRINGS) return err::kBadParam;
+            for (uint32_t k = 0; k < v.value.ssval.len; ++k)
+                if (v.value.ssval.val && v.value.ssval.val[k]) q->tags.insert(v.value.ssval.val[k]);
+            q->byTags = true;
+        }
+    }
+    if (haveText == q->byTags) return err::kBadParam;  // exactly one kind of search
+    return 0;
+}
+
+// The first hit in p that begins at or after `from` (and before `before`); -1 none.
+int textHit(const Paragraph& p, const std::u32string& text, int from, int before, int* end) {
+    int n = static_cast<int>(p.pos.size()), len = static_cast<int>(text.size());
+    for (int i = std::max(from, 0); i + len <= n && i < before; ++i) {
+        int k = 0;
+        while (k < len && !p.pos[i + k].anchor && p.pos[i + k].ch == text[k]) ++k;
+        if (k == len) {
+            *end = i + len;
+            return i;
+        }
+    }
+    return -1;
+}
+
+int tagHit(const Document& d, const Paragraph& p, const std::set<std::string>& tags, int from,
+           int before, int* end) {
+    int n = static_cast<int>(p.pos.size());
+    auto carries = [&](int i) {
+        return !p.pos[i].anchor && tags.count(d.styles[p.pos[i].style].tag) > 0;
+    };
+    for (int i = 0; i < n && i < before; ++i) {
+        if (!carries(i)) continue;
+        int e = i;
+        while (e < n && carries(e)) ++e;
+        if (i >= from) {  // a run that began before the start is not a new hit
+            *end = e;
+            return i;
+        }
+        i = e - 1;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int32_t find(Host& h, VsObjectId doc, const VsTextLoc& start, const VsPropertyList* params,
+             VsTextRange* out) {
+    Document* d = h.model().doc(doc);
+    if (!d) return err::kInvalidDoc;
+    Query q;
+    if (int32_t e = parse(params, &q)) return e;
+    Place at;
+    if (int32_t e = resolve(h, *d, start, &at)) return e;
+    std::vector<VsObjectId> order = h.model().searchOrder(*d);
+    auto it = std::find(order.begin(), order.end(), at.pgf->id);
+    if (it == order.end()) return err::kInvalidObj;
+    size_t first = static_cast<size_t>(it - order.begin());
+    auto hitIn = [&](size_t index, int from, int before, VsTextRange* r) {
+        const Paragraph* p = h.model().pgf(order[index]);
+        int end = 0;
+        int b = q.byTags ? tagHit(*d, *p, q.tags, from, before, &end)
+                         : textHit(*p, q.text, from, before, &end);
+        if (b < 0) return false;
+        *r = {{p->id, b}, {p->id, end}};
+        return true;
+    };
+    VsTextRange r{};
+    for (size_t i = first; i < order.size(); ++i)
+        if (hitIn(i, i == first ? at.offset : 0, INT32_MAX, &r)) {
+            *out = r;
+            return 0;
+        }
+    if (q.wrap)
+        for (size_t i = 0; i <= first; ++i)
+            if (hitIn(i, 0, i == first ? at.offset : INT32_MAX, &r)) {
+                *out = r;
+                return 0;
+            }
+    *out = VsTextRange{};
+    return err::kNotFound;
+}
+
+}  // namespace hostsim::svc

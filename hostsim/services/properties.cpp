@@ -1,0 +1,622 @@
+// The property table: what each kind of object answers for each code, and what it accepts.
+#include <algorithm>
+
+#include "hostsim/services/services.h"
+
+namespace hostsim::svc {
+namespace {
+
+Value intV(int32_t i) {
+    Value v;
+    v.i = i;
+    return v;
+}
+Value idV(VsObjectId id) {
+    Value v;
+    v.type = Value::Id;
+    v.id = id;
+    return v;
+}
+Value strV(std::string s) {
+    Value v;
+    v.type = Value::String;
+    v.s = std::move(s);
+    return v;
+}
+Value rangeV(VsTextRange r) {
+    Value v;
+    v.type = Value::Range;
+    v.range = r;
+    return v;
+}
+Value locV(VsTextLoc l) {
+    Value v;
+    v.type = Value::Loc;
+    v.loc = l;
+    return v;
+}
+
+VsObjectId nextIn(const std::vector<VsObjectId>& list, VsObjectId id) {
+    auto it = std::find(list.begin(), list.end(), id);
+    if (it == list.end() || ++it == list.end()) return 0;
+    return *it;
+}
+VsObjectId firstIn(const std::vector<VsObjectId>& list) {
+    return list.empty() ? 0 : list[0];
+}
+
+// Codes that a kind of object only keeps, with their value type and default.
+struct Kept {
+    Kind kind;
+    int32_t code;
+    bool isString;
+};
+const Kept kKept[] = {
+    {Kind::Document, 32, false}, {Kind::Document, 388, false}, {Kind::Book, 32, false},
+    {Kind::Table, 1315, false},  {Kind::Table, 1317, false},   {Kind::Table, 1318, false},
+    {Kind::Color, 1462, false},  {Kind::Color, 1465, true},    {Kind::Color, 1468, false},
+};
+
+const Kept* kept(Kind k, int32_t prop) {
+    for (const Kept& e : kKept)
+        if (e.kind == k && e.code == prop) return &e;
+    return nullptr;
+}
+
+VsTextRange rangeOf(const Model& m, VsObjectId pgf, VsObjectId obj, bool ranged) {
+    const Paragraph* p = m.pgf(pgf);
+    if (!p) return {};
+    int first = -1, last = -1;
+    for (size_t i = 0; i < p->pos.size(); ++i) {
+        if ((ranged ? p->pos[i].ranged : p->pos[i].anchor) != obj) continue;
+        if (first < 0) first = static_cast<int>(i);
+        last = static_cast<int>(i);
+    }
+    if (first < 0) return {};
+    return {{pgf, first}, {pgf, last + 1}};
+}
+
+class Reader {
+  public:
+    Reader(Host& h) : h_(h), m_(h.model()) {}
+
+    int32_t application(int32_t prop, Value* out) {
+        switch (prop) {
+            case code::kActiveDocument:
+                *out = idV(m_.activeDocument());
+                return 0;
+            case code::kActiveBook:
+                *out = idV(m_.activeBook());
+                return 0;
+            case code::kDisplaying:
+                *out = intV(m_.displaying);
+                return 0;
+        }
+        return err::kPropMissing;
+    }
+
+    int32_t object(Document* d, Object& o, int32_t prop, Value* out) {
+        if (const Kept* k = kept(o.kind, prop)) {
+            auto it = o.stored.find(prop);
+            if (k->isString)
+                *out = strV(it == o.stored.end() ? "" : std::get<std::string>(it->second));
+            else
+                *out = intV(it == o.stored.end() ? 0 : std::get<int32_t>(it->second));
+            return 0;
+        }
+        switch (o.kind) {
+            case Kind::Document:
+                return document(static_cast<Document&>(o), prop, out);
+            case Kind::Book:
+                return book(static_cast<Book&>(o), prop, out);
+            case Kind::Component:
+                return component(static_cast<Component&>(o), prop, out);
+            case Kind::Paragraph:
+                if (prop != code::kName) break;
+                *out = strV(static_cast<Paragraph&>(o).format);
+                return 0;
+            case Kind::Table:
+                return table(*d, static_cast<Table&>(o), prop, out);
+            case Kind::Row:
+                return row(static_cast<Row&>(o), prop, out);
+            case Kind::Cell:
+                return cell(static_cast<Cell&>(o), prop, out);
+            case Kind::VarFmt:
+                return varFmt(*d, static_cast<VarFmt&>(o), prop, out);
+            case Kind::Var:
+            case Kind::Marker:
+            case Kind::Footnote:
+            case Kind::Frame:
+                return anchored(*d, static_cast<Anchored&>(o), prop, out);
+            case Kind::XRef:
+                return xref(*d, static_cast<XRef&>(o), prop, out);
+            case Kind::PgfFmt:
+            case Kind::CharFmt:
+                return format(static_cast<Format&>(o), prop, out);
+            case Kind::Color:
+                return color(static_cast<Color&>(o), prop, out);
+            case Kind::Menu:
+                if (prop != code::kName) break;
+                *out = strV(static_cast<Menu&>(o).label);
+                return 0;
+            case Kind::DialogItem:
+                return item(static_cast<DialogItemObj&>(o), prop, out);
+            default:
+                break;
+        }
+        return err::kPropMissing;
+    }
+
+  private:
+    int32_t document(Document& d, int32_t prop, Value* out) {
+        switch (prop) {
+            case code::kName:
+                *out = strV(d.name);
+                return 0;
+            case code::kDocPath:
+                *out = strV(d.path);
+                return 0;
+            case code::kTextSelection:
+                *out = rangeV(d.selection);
+                return 0;
+            case code::kFirstPgf:
+                *out = idV(firstIn(d.body));
+                return 0;
+            case code::kFirstVar:
+                *out = idV(firstIn(d.vars));
+                return 0;
+            case code::kFirstVarFmt:
+                *out = idV(firstIn(d.varFmts));
+                return 0;
+            case code::kFirstRangedObject:
+                *out = idV(firstIn(d.ranged));
+                return 0;
+            case code::kFirstTbl:
+                *out = idV(firstIn(d.tables));
+                return 0;
+        }
+        return err::kPropMissing;
+    }
+
+    int32_t book(Book& b, int32_t prop, Value* out) {
+        switch (prop) {
+            case code::kName:
+                *out = strV(b.name);
+                return 0;
+            case code::kDocPath:
+                *out = strV(b.path);
+                return 0;
+            case code::kFirstComponent:
+                *out = idV(firstIn(b.components));
+                return 0;
+        }
+        return err::kPropMissing;
+    }
+
+    int32_t component(Component& c, int32_t prop, Value* out) {
+        Book* b = m_.book(c.doc);
+        switch (prop) {
+            case code::kName:
+                *out = strV(c.resolved);
+                return 0;
+            case code::kNextComponent:
+                *out = idV(b ? nextIn(b->components, c.id) : 0);
+                return 0;
+        }
+        return err::kPropMissing;
+    }
+
+    int32_t table(Document& d, Table& t, int32_t prop, Value* out) {
+        switch (prop) {
+            case code::kTblTitle:
+                *out = idV(t.title);
+                return 0;
+            case code::kNextTbl:
+                *out = idV(nextIn(d.tables, t.id));
+                return 0;
+            case code::kFirstRow:
+                *out = idV(firstIn(t.rows));
+                return 0;
+            case code::kLastRow:
+                *out = idV(t.rows.empty() ? 0 : t.rows.back());
+                return 0;
+            case code::kColumnWidths:
+                out->type = Value::Ints;
+                out->is = t.widths;
+                return 0;
+            case code::kAnchorLocation: {
+                Paragraph* p = m_.pgf(t.anchorPgf);
+                if (!p) return err::kPropMissing;
+                *out = locV({p->id, m_.positionOf(*p, t.id)});
+                return 0;
+            }
+        }
+        return err::kPropMissing;
+    }
+
+    int32_t row(Row& r, int32_t prop, Value* out) {
+        Table* t = m_.get<Table>(r.table, Kind::Table);
+        switch (prop) {
+            case code::kNextRow:
+                *out = idV(t ? nextIn(t->rows, r.id) : 0);
+                return 0;
+            case code::kFirstCell:
+                *out = idV(firstIn(r.cells));
+                return 0;
+        }
+        return err::kPropMissing;
+    }
+
+    int32_t cell(Cell& c, int32_t prop, Value* out) {
+        Row* r = m_.get<Row>(c.row, Kind::Row);
+        if (prop != code::kNextCell) return err::kPropMissing;
+        *out = idV(r ? nextIn(r->cells, c.id) : 0);
+        return 0;
+    }
+
+    int32_t varFmt(Document& d, VarFmt& f, int32_t prop, Value* out) {
+        switch (prop) {
+            case code::kName:
+                *out = strV(f.name);
+                return 0;
+            case code::kIsSystemFmt:
+                *out = intV(f.system ? 1 : 0);
+                return 0;
+            case code::kDefinition:
+                *out = strV(f.definition);
+                return 0;
+            case code::kNextVarFmt:
+                *out = idV(nextIn(d.varFmts, f.id));
+                return 0;
+        }
+        return err::kPropMissing;
+    }
+
+    int32_t anchored(Document& d, Anchored& a, int32_t prop, Value* out) {
+        if (a.kind == Kind::Var) {
+            switch (prop) {
+                case code::kNextVar:
+                    *out = idV(nextIn(d.vars, a.id));
+                    return 0;
+                case code::kVarFmtOfVar:
+                    *out = idV(a.format);
+                    return 0;
+                case code::kTextRange:
+                    *out = rangeV(rangeOf(m_, a.pgf, a.id, false));
+                    return 0;
+            }
+        }
+        if (prop == code::kName && a.kind == Kind::Marker) {
+            *out = strV(a.name);
+            return 0;
+        }
+        if (prop == code::kAnchorLocation) {
+            *out = locV(rangeOf(m_, a.pgf, a.id, false).beg);
+            return 0;
+        }
+        return err::kPropMissing;
+    }
+
+    int32_t xref(Document& d, XRef& x, int32_t prop, Value* out) {
+        switch (prop) {
+            case code::kName:
+                *out = strV(x.name);
+                return 0;
+            case code::kTextRange:
+                *out = rangeV(rangeOf(m_, x.pgf, x.id, true));
+                return 0;
+            case code::kNextRangedObject:
+                *out = idV(nextIn(d.ranged, x.id));
+                return 0;
+        }
+        return err::kPropMissing;
+    }
+
+    int32_t format(Format& f, int32_t prop, Value* out) {
+        switch (prop) {
+            case code::kName:
+                *out = strV(f.name);
+                return 0;
+            case code::kColor751:
+                *out = idV(f.color);
+                return 0;
+            case code::kFontFamily:
+                *out = strV(f.font);
+                return 0;
+            case code::kFontSize:
+                *out = intV(f.size);
+                return 0;
+            case code::kFontWeight:
+                *out = intV(f.weight);
+                return 0;
+            case code::kItalic:
+                *out = intV(f.italic);
+                return 0;
+        }
+        return err::kPropMissing;
+    }
+
+    int32_t color(Color& c, int32_t prop, Value* out) {
+        if (prop == code::kName) {
+            *out = strV(c.name);
+            return 0;
+        }
+        if (prop >= code::kCyan && prop <= code::kBlack) {
+            *out = intV(c.cmyk[prop - code::kCyan]);
+            return 0;
+        }
+        return err::kPropMissing;
+    }
+
+    int32_t item(DialogItemObj& it, int32_t prop, Value* out) {
+        auto* dlg = m_.get<DialogObj>(it.doc, Kind::Dialog);
+        const DialogItem* item = dlg ? dlg->dialog.item(it.number) : nullptr;
+        if (!item) return err::kInvalidObj;
+        switch (prop) {
+            case code::kItemText:
+                *out = strV(item->text);
+                return 0;
+            case code::kItemState:
+                *out = intV(item->state);
+                return 0;
+            case code::kItemLabels:
+                out->type = Value::Strings;
+                out->ss = item->labels;
+                return 0;
+        }
+        return err::kPropMissing;
+    }
+
+    Host& h_;
+    Model& m_;
+};
+
+// Radio buttons of one group: from a button with the group style up to the next one.
+void switchRadioGroup(Dialog& d, int number) {
+    constexpr uint32_t kGroupStyle = 0x00020000;
+    auto isRadio = [](const DialogItem& it) { return it.kind == kItemRadioButton; };
+    size_t at = 0;
+    while (at < d.items.size() && d.items[at].number != number) ++at;
+    if (at == d.items.size()) return;
+    size_t first = at;
+    while (first > 0 && !(d.items[first].control.style & kGroupStyle) &&
+           isRadio(d.items[first - 1]))
+        --first;
+    for (size_t i = first; i < d.items.size() && isRadio(d.items[i]); ++i) {
+        if (i > first && (d.items[i].control.style & kGroupStyle)) break;
+        if (i != at) d.items[i].state = 0;
+    }
+}
+
+class Writer {
+  public:
+    Writer(Host& h) : h_(h), m_(h.model()) {}
+
+    int32_t application(int32_t prop, const Value& v) {
+        if (prop == code::kActiveDocument || prop == code::kActiveBook) return -6;
+        if (prop != code::kDisplaying) return err::kPropMissing;
+        if (v.type != Value::Int) return err::kWrongFunction;
+        m_.displaying = v.i;
+        return 0;
+    }
+
+    int32_t object(Document* d, Object& o, int32_t prop, const Value& v) {
+        if (const Kept* k = kept(o.kind, prop)) {
+            if (k->isString != (v.type == Value::String)) return err::kWrongFunction;
+            if (k->isString)
+                o.stored[prop] = v.s;
+            else if (v.type == Value::Int)
+                o.stored[prop] = v.i;
+            else
+                return err::kWrongFunction;
+            if (prop == code::kFront && v.i == 1 &&
+                (o.kind == Kind::Document || o.kind == Kind::Book))
+                m_.bringToFront(o.id);
+            else
+                changed(d);
+            return 0;
+        }
+        switch (o.kind) {
+            case Kind::Document:
+                return document(static_cast<Document&>(o), prop, v);
+            case Kind::Paragraph:
+                if (prop != code::kName) break;
+                if (v.type != Value::String) return err::kWrongFunction;
+                static_cast<Paragraph&>(o).format = v.s;
+                return changed(d);
+            case Kind::Table:
+                return table(*d, static_cast<Table&>(o), prop, v);
+            case Kind::VarFmt:
+                return varFmt(*d, static_cast<VarFmt&>(o), prop, v);
+            case Kind::Var:
+                if (prop != code::kVarFmtOfVar) break;
+                if (v.type != Value::Id) return err::kWrongFunction;
+                if (!m_.get<VarFmt>(v.id, Kind::VarFmt) || m_.find(v.id)->doc != d->id)
+                    return err::kBadParam;
+                static_cast<Anchored&>(o).format = v.id;
+                return changed(d);
+            case Kind::PgfFmt:
+            case Kind::CharFmt:
+                return format(*d, static_cast<Format&>(o), prop, v);
+            case Kind::Color:
+                return color(*d, static_cast<Color&>(o), prop, v);
+            case Kind::DialogItem:
+                return item(static_cast<DialogItemObj&>(o), prop, v);
+            default:
+                break;
+        }
+        bool known = false;
+        Value ignored;
+        if (Reader(h_).object(d, o, prop, &ignored) == 0) known = true;
+        return known ? -6 : err::kPropMissing;  // -6: read-only
+    }
+
+  private:
+    int32_t changed(Document* d) {
+        if (d && d->kind == Kind::Document) d->changed = true;
+        return 0;
+    }
+
+    int32_t document(Document& d, int32_t prop, const Value& v) {
+        if (prop != code::kTextSelection) {
+            Value ignored;
+            return Reader(h_).object(&d, d, prop, &ignored) == 0 ? -6 : err::kPropMissing;
+        }
+        if (v.type != Value::Range) return err::kWrongFunction;
+        Place b, e;
+        if (resolve(h_, d, v.range.beg, &b) || resolve(h_, d, v.range.end, &e))
+            return err::kBadRange;
+        d.selection = {{b.pgf->id, b.offset}, {e.pgf->id, e.offset}};
+        d.tableSelection = {};
+        return 0;
+    }
+
+    int32_t table(Document& d, Table& t, int32_t prop, const Value& v) {
+        if (prop != code::kColumnWidths) return err::kPropMissing;
+        if (v.type != Value::Ints) return err::kWrongFunction;
+        if (static_cast<int>(v.is.size()) != t.columns) return err::kBadParam;
+        for (int32_t w : v.is)
+            if (w <= 0) return err::kBadParam;
+        t.widths = v.is;
+        return changed(&d);
+    }
+
+    int32_t varFmt(Document& d, VarFmt& f, int32_t prop, const Value& v) {
+        switch (prop) {
+            case code::kName: {
+                if (v.type != Value::String) return err::kWrongFunction;
+                if (v.s.empty()) return -33;
+                VsObjectId other = m_.namedObject(d, code::kVarFmt, v.s);
+                if (other && other != f.id) return err::kSameName;
+                f.name = v.s;
+                return changed(&d);
+            }
+            case code::kDefinition:
+                if (v.type != Value::String) return err::kWrongFunction;
+                f.definition = v.s;
+                return changed(&d);
+            case code::kIsSystemFmt:
+                return -6;
+            case code::kNextVarFmt:
+                return -6;
+        }
+        return err::kPropMissing;
+    }
+
+    int32_t format(Document& d, Format& f, int32_t prop, const Value& v) {
+        switch (prop) {
+            case code::kColor751:
+                if (v.type != Value::Id) return err::kWrongFunction;
+                if (v.id && !m_.get<Color>(v.id, Kind::Color)) return err::kBadParam;
+                f.color = v.id;
+                return changed(&d);
+            case code::kFontFamily:
+                if (v.type != Value::String) return err::kWrongFunction;
+                f.font = v.s;
+                return changed(&d);
+            case code::kFontSize:
+            case code::kFontWeight:
+            case code::kItalic:
+                if (v.type != Value::Int) return err::kWrongFunction;
+                (prop == code::kFontSize     ? f.size
+                 : prop == code::kFontWeight ? f.weight
+                                             : f.italic) = v.i;
+                return changed(&d);
+            case code::kName:
+                return -6;
+        }
+        return err::kPropMissing;
+    }
+
+    int32_t color(Document& d, Color& c, int32_t prop, const Value& v) {
+        if (prop >= code::kCyan && prop <= code::kBlack) {
+            if (v.type != Value::Int) return err::kWrongFunction;
+            if (v.i < 0 || v.i > 100 * 65536) return -7;
+            c.cmyk[prop - code::kCyan] = v.i;
+            return changed(&d);
+        }
+        return prop == code::kName ? -6 : err::kPropMissing;
+    }
+
+    int32_t item(DialogItemObj& it, int32_t prop, const Value& v) {
+        auto* dlg = m_.get<DialogObj>(it.doc, Kind::Dialog);
+        DialogItem* item = dlg ? dlg->dialog.item(it.number) : nullptr;
+        if (!item) return err::kInvalidObj;
+        switch (prop) {
+            case code::kItemText:
+                if (v.type != Value::String) return err::kWrongFunction;
+                item->text = v.s;
+                return 0;
+            case code::kItemState:
+                if (v.type != Value::Int) return err::kWrongFunction;
+                if (item->kind == kItemScrollList &&
+                    (v.i < -1 || v.i >= static_cast<int>(item->labels.size())))
+                    return -7;
+                item->state = v.i;
+                if (item->kind == kItemRadioButton && v.i == 1)
+                    switchRadioGroup(dlg->dialog, item->number);
+                return 0;
+            case code::kItemLabels:
+                if (v.type != Value::Strings) return err::kWrongFunction;
+                item->labels = v.ss;
+                if (item->state >= static_cast<int>(item->labels.size())) item->state = -1;
+                return 0;
+        }
+        return err::kPropMissing;
+    }
+
+    Host& h_;
+    Model& m_;
+};
+
+// Finds what (doc, obj) addresses: the application, a document or book itself, or an object
+// inside one (a dialog counts as the document of its items).
+int32_t address(Model& m, VsObjectId doc, VsObjectId obj, Document** d, Object** o) {
+    *d = nullptr;
+    *o = nullptr;
+    if (doc == 0) {
+        if (obj == 0) return 0;
+        Object* x = m.find(obj);
+        if (!x) return err::kInvalidObj;
+        if (x->kind != Kind::Document && x->kind != Kind::Book && x->kind != Kind::Menu)
+            return err::kInvalidObj;
+        *o = x;
+        *d = m.doc(obj);
+        return 0;
+    }
+    Object* owner = m.find(doc);
+    if (!owner ||
+        (owner->kind != Kind::Document && owner->kind != Kind::Book && owner->kind != Kind::Dialog))
+        return err::kInvalidDoc;
+    *d = m.doc(doc);
+    if (obj == doc) {
+        *o = owner;
+        return 0;
+    }
+    Object* x = m.inDoc(doc, obj);
+    if (!x) return err::kInvalidObj;
+    *o = x;
+    return 0;
+}
+
+}  // namespace
+
+int32_t readProp(Host& h, VsObjectId doc, VsObjectId obj, int32_t prop, Value* out) {
+    Document* d;
+    Object* o;
+    if (int32_t e = address(h.model(), doc, obj, &d, &o)) return e;
+    Reader r(h);
+    if (!o) return r.application(prop, out);
+    return r.object(d, *o, prop, out);
+}
+
+int32_t writeProp(Host& h, VsObjectId doc, VsObjectId obj, int32_t prop, const Value& v) {
+    Document* d;
+    Object* o;
+    if (int32_t e = address(h.model(), doc, obj, &d, &o)) return e;
+    Writer w(h);
+    if (!o) return w.application(prop, v);
+    return w.object(d, *o, prop, v);
+}
+
+}  // namespace hostsim::svc

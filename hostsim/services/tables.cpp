@@ -1,0 +1,97 @@
+// Tables: new tables at a text location, rows added next to a row, cell selections.
+#include <algorithm>
+
+#include "hostsim/services/services.h"
+
+namespace hostsim::svc {
+namespace {
+
+constexpr int32_t kDefaultColumnWidth = 72 * 65536;
+
+VsObjectId newRow(Model& m, Document& d, Table& t) {
+    Row& r = m.make<Row>(d.id);
+    r.table = t.id;
+    for (int c = 0; c < t.columns; ++c) {
+        Cell& cell = m.make<Cell>(d.id);
+        cell.row = r.id;
+        Paragraph& p = m.make<Paragraph>(d.id);
+        p.container = cell.id;
+        cell.pgfs.push_back(p.id);
+        r.cells.push_back(cell.id);
+    }
+    return r.id;
+}
+
+}  // namespace
+
+int32_t newTable(Host& h, VsObjectId doc, const char* format, int32_t columns, int32_t body,
+                 int32_t heading, int32_t footing, const VsTextLoc& loc, VsObjectId* out) {
+    Model& m = h.model();
+    Document* d = m.doc(doc);
+    if (!d) return err::kInvalidDoc;
+    if (columns < 1 || body < 0 || heading < -1 || footing < -1) return err::kBadParam;
+    // The default table format has no heading and no footing rows.
+    heading = std::max(heading, 0);
+    footing = std::max(footing, 0);
+    if (heading + body + footing < 1) return err::kBadParam;
+    Place at;
+    if (int32_t e = resolve(h, *d, loc, &at)) return e;
+    Table& t = m.make<Table>(d->id);
+    t.format = format ? format : "";
+    t.columns = columns;
+    t.widths.assign(columns, kDefaultColumnWidth);
+    t.anchorPgf = at.pgf->id;
+    t.headingRows = heading;
+    t.footingRows = footing;
+    Paragraph& title = m.make<Paragraph>(d->id);
+    title.container = t.id;
+    t.title = title.id;
+    for (int i = 0; i < heading + body + footing; ++i) t.rows.push_back(newRow(m, *d, t));
+    uint32_t style = at.offset > 0 ? at.pgf->pos[at.offset - 1].style : 0;
+    at.pgf->pos.insert(at.pgf->pos.begin() + at.offset, Pos{0, t.id, 0, style});
+    d->tables.push_back(t.id);
+    d->changed = true;
+    *out = t.id;
+    return 0;
+}
+
+int32_t addRows(Host& h, VsObjectId doc, VsObjectId refRow, int32_t position, int32_t count) {
+    Model& m = h.model();
+    Document* d = m.doc(doc);
+    if (!d) return err::kInvalidDoc;
+    Row* ref = m.get<Row>(refRow, Kind::Row);
+    if (!ref || ref->doc != doc) return err::kInvalidObj;
+    if ((position != code::kRowsBelow && position != code::kRowsAbove) || count < 1)
+        return err::kBadParam;
+    Table& t = *m.get<Table>(ref->table, Kind::Table);
+    int index = static_cast<int>(std::find(t.rows.begin(), t.rows.end(), refRow) - t.rows.begin());
+    int bodyEnd = static_cast<int>(t.rows.size()) - t.footingRows;
+    int at = position == code::kRowsBelow ? index + 1 : index;
+    std::vector<VsObjectId> rows;
+    for (int i = 0; i < count; ++i) rows.push_back(newRow(m, *d, t));
+    t.rows.insert(t.rows.begin() + at, rows.begin(), rows.end());
+    // New rows belong to the part (heading, body, footing) of their reference row.
+    if (index < t.headingRows)
+        t.headingRows += count;
+    else if (index >= bodyEnd)
+        t.footingRows += count;
+    d->changed = true;
+    return 0;
+}
+
+int32_t selectTableCells(Host& h, VsObjectId doc, VsObjectId table, int32_t top, int32_t bottom,
+                         int32_t left, int32_t right) {
+    Model& m = h.model();
+    Document* d = m.doc(doc);
+    if (!d) return err::kInvalidDoc;
+    Table* t = m.get<Table>(table, Kind::Table);
+    if (!t || t->doc != doc) return err::kInvalidObj;
+    int rows = static_cast<int>(t->rows.size());
+    if (top < 0 || bottom < top || bottom >= rows || left < 0 || right < left ||
+        right >= t->columns)
+        return err::kBadParam;
+    d->tableSelection = {table, top, bottom, left, right};
+    return 0;
+}
+
+}  // namespace hostsim::svc

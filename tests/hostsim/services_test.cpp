@@ -1,0 +1,363 @@
+#include <cstring>
+
+#include "fixture.h"
+
+namespace hostsim::test {
+namespace {
+
+const char* kDoc = R"({
+  "hdoc": 1,
+  "colors": [{"name": "Black", "cmyk": [0, 0, 0, 100]}, {"name": "blue", "cmyk": [100, 50, 0, 0]}],
+  "paragraphFormats": [{"name": "Body", "color": "Black"}],
+  "characterFormats": [{"name": "Numeric", "color": "blue"}],
+  "variableFormats": [{"name": "Product", "definition": "Widget"}, {"name": "Page Count", "definition": "<$lastpagenum>", "system": true}],
+  "text": [
+    {"content": ["Widget costs ", {"text": "42", "tag": "Numeric"}, " and ", {"text": "7", "tag": "Numeric"}, "."]},
+    {"content": ["Wid", {"var": "Product"}, "get here; Widget there"]},
+    "Widget again"
+  ]
+})";
+
+struct Found {
+    int32_t status;
+    VsObjectId obj;
+    int beg, end;
+};
+
+class ServicesTest : public HostTest {
+  protected:
+    Found findText(VsObjectId doc, VsTextLoc start, const char* what, bool wrap) {
+        VsPropertyList* params = nullptr;
+        EXPECT_EQ(s->newPropertyList(s, wrap ? 2 : 1, &params), 0);
+        params->val[0].prop = 1;
+        EXPECT_EQ(s->propValSetString(s, &params->val[0], what), 0);
+        if (wrap) {
+            params->val[1].prop = 15;
+            params->val[1].value.kind = VS_VAL_INT;
+            params->val[1].value.ival = 1;
+        }
+        VsTextRange r{{99, 99}, {99, 99}};
+        int32_t status = s->find(s, doc, &start, params, &r);
+        s->releasePropertyList(s, params);
+        return {status, r.beg.obj, r.beg.offset, r.end.offset};
+    }
+    Found findTag(VsObjectId doc, VsTextLoc start, const char* tag) {
+        VsPropertyList* params = nullptr;
+        s->newPropertyList(s, 1, &params);
+        params->val[0].prop = 13;
+        const char* tags[] = {tag};
+        VsStringList list{1, const_cast<char**>(tags)};
+        EXPECT_EQ(s->propValSetStrings(s, &params->val[0], &list), 0);
+        VsTextRange r{};
+        int32_t status = s->find(s, doc, &start, params, &r);
+        s->releasePropertyList(s, params);
+        return {status, r.beg.obj, r.beg.offset, r.end.offset};
+    }
+    std::vector<VsObjectId> paragraphs(VsObjectId doc) {
+        std::vector<VsObjectId> out;
+        for (VsObjectId p : host.model().searchOrder(*host.model().doc(doc))) out.push_back(p);
+        return out;
+    }
+};
+
+TEST_F(ServicesTest, FindTextInOrderNeverInsideAVariableAndWrapsAround) {
+    VsObjectId doc = openText(kDoc);
+    auto p = paragraphs(doc);
+    // "Wid" + variable + "get" is no occurrence: the variable breaks the text.
+    Found f = findText(doc, {p[0], 1}, "Widget", false);
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(f.obj, p[1]);
+    EXPECT_EQ(f.beg, 14);  // "Wid" (3) + variable (1) + "get here; " (10)
+    EXPECT_EQ(f.end, 20);
+    f = findText(doc, {p[2], 1}, "Widget", false);
+    EXPECT_EQ(f.status, -95);
+    EXPECT_EQ(f.obj, 0u);
+    f = findText(doc, {p[2], 1}, "Widget", true);  // wraps to the first hit
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(f.obj, p[0]);
+    EXPECT_EQ(f.beg, 0);
+    f = findText(doc, {p[0], 0}, "Widget", true);
+    EXPECT_EQ(f.obj, p[0]);
+    EXPECT_EQ(f.beg, 0);
+}
+
+TEST_F(ServicesTest, FindTagRunsStartAtOrAfterTheStart) {
+    VsObjectId doc = openText(kDoc);
+    auto p = paragraphs(doc);
+    Found f = findTag(doc, {p[0], 0}, "Numeric");
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(f.beg, 13);
+    EXPECT_EQ(f.end, 15);
+    // Started inside the run "42": the next run, not the rest of this one.
+    f = findTag(doc, {p[0], 14}, "Numeric");
+    EXPECT_EQ(f.beg, 20);
+    EXPECT_EQ(f.end, 21);
+    f = findTag(doc, {p[0], 21}, "Numeric");
+    EXPECT_EQ(f.status, -95);
+    EXPECT_EQ(findTag(doc, {p[0], 0}, "Other").status, -95);
+}
+
+TEST_F(ServicesTest, OpenDefaultsAreTheFortyThreeEntriesInOrder) {
+    VsPropertyList* l = nullptr;
+    ASSERT_EQ(s->getOpenDefaults(s, &l), 0);
+    const int order[] = {1,  5,  7,  8,  33, 43, 9,  10, 11, 13, 2,  14, 15, 16, 17,
+                         18, 19, 20, 21, 22, 23, 28, 24, 25, 32, 26, 27, 29, 6,  30,
+                         42, 4,  3,  12, 31, 36, 35, 34, 37, 38, 39, 40, 41};
+    ASSERT_EQ(l->len, 43u);
+    for (int i = 0; i < 43; ++i) {
+        const VsPropVal& v = l->val[i];
+        EXPECT_EQ(v.prop, order[i]);
+        bool isString = v.prop == 31 || v.prop == 34 || v.prop == 38 || v.prop == 39;
+        EXPECT_EQ(v.value.kind, isString ? VS_VAL_STRING : VS_VAL_INT) << v.prop;
+        int expected = 0;
+        for (auto [c, d] :
+             {std::pair{5, 1}, {16, 12}, {17, 5}, {21, 5}, {26, 1}, {35, 12}, {36, 12}})
+            if (c == v.prop) expected = d;
+        if (!isString) EXPECT_EQ(v.value.ival, expected) << v.prop;
+        if (isString) EXPECT_EQ(v.value.sval, nullptr);
+    }
+    int32_t index = 0;
+    EXPECT_EQ(s->getPropIndex(s, l, 40, &index), 0);
+    EXPECT_EQ(index, 41);
+    EXPECT_EQ(s->getPropIndex(s, l, 44, &index), 0);
+    EXPECT_EQ(index, -4);
+    s->releasePropertyList(s, l);
+    EXPECT_EQ(host.trackedBlocks(), 0u);
+}
+
+TEST_F(ServicesTest, PropertyErrorsCarryTheHostNumbers) {
+    VsObjectId doc = openText(kDoc);
+    VsObjectId fmt = id(0, doc, code::kFirstVarFmt);
+    int32_t v = 77;
+    VsObjectId o = 0;
+    char* text = nullptr;
+    struct Case {
+        const char* what;
+        int32_t got, want;
+    } cases[] = {
+        {"unknown document", s->getInt(s, 9999, fmt, code::kIsSystemFmt, &v), -2},
+        {"object of no document", s->getInt(s, doc, 9999, code::kIsSystemFmt, &v), -3},
+        {"property missing", s->getInt(s, doc, fmt, 4242, &v), -4},
+        {"wrong function", s->getInt(s, doc, fmt, code::kName, &v), -5},
+        {"name not found", s->getNamedObject(s, doc, code::kVarFmt, "Nope", &o), -20},
+        {"same name", s->newNamedObject(s, doc, code::kVarFmt, "Product", &o), -32},
+        {"bad parameter", s->addRows(s, doc, fmt, 1241, 1), -3},
+        {"string of a stale doc", s->getString(s, 9999, 0, code::kName, &text), -2},
+    };
+    for (auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+    EXPECT_EQ(v, 77) << "a failing getter leaves its output alone";
+    EXPECT_EQ(str(doc, fmt, code::kName), "Product");
+    EXPECT_EQ(str(doc, fmt, code::kDefinition), "Widget");
+    EXPECT_EQ(s->setString(s, doc, fmt, code::kDefinition, "Gadget"), 0);
+    EXPECT_EQ(str(doc, fmt, code::kDefinition), "Gadget");
+    VsObjectId sys = id(doc, fmt, code::kNextVarFmt);
+    EXPECT_EQ(integer(doc, sys, code::kIsSystemFmt), 1);
+    EXPECT_EQ(integer(doc, fmt, code::kIsSystemFmt), 0);
+    EXPECT_EQ(id(doc, sys, code::kNextVarFmt), 0u);
+}
+
+TEST_F(ServicesTest, PassThroughCodesAreStoredAndReadBack) {
+    VsObjectId doc = openText(kDoc);
+    VsObjectId red = 0;
+    ASSERT_EQ(s->newNamedObject(s, doc, code::kColor, "red", &red), 0);
+    EXPECT_EQ(s->setString(s, doc, red, 1465, "ink"), 0);
+    EXPECT_EQ(s->setInt(s, doc, red, 1468, 3), 0);
+    EXPECT_EQ(s->setMetric(s, doc, red, code::kMagenta, 100 * 65536), 0);
+    EXPECT_EQ(str(doc, red, 1465), "ink");
+    EXPECT_EQ(integer(doc, red, 1468), 3);
+    EXPECT_EQ(integer(doc, red, 1462), 0);
+    EXPECT_EQ(integer(doc, red, code::kMagenta), 100 * 65536);
+    EXPECT_EQ(s->setInt(s, 0, doc, 388, 1), 0);
+    EXPECT_EQ(integer(0, doc, 388), 1);
+}
+
+TEST_F(ServicesTest, TextItemsAndOffsetsCountCharactersInJapaneseText) {
+    VsObjectId doc =
+        openText(R"({"hdoc": 1, "variableFormats": [{"name": "社名", "definition": "株式会社"}],
+      "text": [{"content": ["日本語", {"var": "社名"}, {"marker": "Index", "text": "索引"}, "です"]}]})");
+    VsObjectId p = id(0, doc, code::kFirstPgf);
+    VsTextItemList* items = nullptr;
+    ASSERT_EQ(s->getText(s, doc, p, VS_TI_STRING | VS_TI_MARKER_ANCHOR, &items), 0);
+    ASSERT_EQ(items->len, 3u);
+    EXPECT_STREQ(items->val[0].text, "日本語");
+    EXPECT_EQ(items->val[1].kind, VS_TI_MARKER_ANCHOR);
+    EXPECT_EQ(items->val[1].offset, 4);  // the variable occupies position 3
+    EXPECT_EQ(items->val[2].offset, 5);
+    EXPECT_STREQ(items->val[2].text, "です");
+    VsTextLoc marker{};
+    EXPECT_EQ(s->getTextLoc(s, doc, items->val[1].obj, code::kAnchorLocation, &marker), 0);
+    EXPECT_EQ(marker.offset, 4);
+    s->releaseTextItems(s, items);
+    VsObjectId var = id(0, doc, code::kFirstVar);
+    VsTextRange r{};
+    EXPECT_EQ(s->getTextRange(s, doc, var, code::kTextRange, &r), 0);
+    EXPECT_EQ(r.beg.offset, 3);
+    EXPECT_EQ(r.end.offset, 4);
+    VsTextLoc at{p, 1}, after{};
+    EXPECT_EQ(s->addText(s, doc, &at, "本当", &after), 0);
+    EXPECT_EQ(after.offset, 3);
+    EXPECT_EQ(text(doc, p), "日本当本語です");
+    EXPECT_EQ(s->getTextRange(s, doc, var, code::kTextRange, &r), 0);
+    EXPECT_EQ(r.beg.offset, 5);
+    VsTextRange del{{p, 0}, {p, 6}};  // through the variable
+    EXPECT_EQ(s->deleteText(s, doc, &del), 0);
+    EXPECT_EQ(id(0, doc, code::kFirstVar), 0u);
+    EXPECT_EQ(text(doc, p), "です");
+}
+
+TEST_F(ServicesTest, TextPropertiesReadAtALocationAndApplyToARange) {
+    VsObjectId doc = openText(kDoc);
+    VsObjectId p = id(0, doc, code::kFirstPgf);
+    VsObjectId blue = 0, black = 0;
+    s->getNamedObject(s, doc, code::kColor, "blue", &blue);
+    s->getNamedObject(s, doc, code::kColor, "Black", &black);
+    VsPropertyList* props = nullptr;
+    VsTextLoc num{p, 13};
+    ASSERT_EQ(s->getTextProps(s, doc, &num, &props), 0);
+    int32_t i = -1;
+    s->getPropIndex(s, props, code::kCharTag, &i);
+    ASSERT_GE(i, 0);
+    EXPECT_STREQ(props->val[i].value.sval, "Numeric");
+    s->getPropIndex(s, props, code::kColor751, &i);
+    EXPECT_EQ(props->val[i].value.idval, blue);
+    // The plain text takes the properties of the number.
+    VsTextRange plain{{p, 0}, {p, 6}};
+    EXPECT_EQ(s->setTextProps(s, doc, &plain, props), 0);
+    s->releasePropertyList(s, props);
+    VsPropVal* v = nullptr;
+    VsTextLoc first{p, 0}, seventh{p, 6};
+    ASSERT_EQ(s->getTextPropVal(s, doc, &first, code::kCharTag, &v), 0);
+    EXPECT_STREQ(v->value.sval, "Numeric");
+    s->releasePropVal(s, v);
+    ASSERT_EQ(s->getTextPropVal(s, doc, &seventh, code::kColor751, &v), 0);
+    EXPECT_EQ(v->value.idval, black);
+    s->releasePropVal(s, v);
+    VsPropVal bad{};
+    bad.prop = code::kColor751;
+    bad.value.kind = VS_VAL_ID;
+    bad.value.idval = 9999;
+    EXPECT_EQ(s->setTextPropVal(s, doc, &plain, &bad), -43);
+    EXPECT_EQ(host.trackedBlocks(), 0u);
+}
+
+TEST_F(ServicesTest, TablesRowsSelectionAndTableSortOnTwoKeys) {
+    VsObjectId doc = openText(R"({"hdoc": 1, "text": ["List here"]})");
+    VsObjectId p = id(0, doc, code::kFirstPgf);
+    VsTextLoc at{p, 4};
+    VsObjectId table = 0;
+    ASSERT_EQ(s->newTable(s, doc, nullptr, 4, 1, -1, -1, &at, &table), 0);
+    VsObjectId title = id(doc, table, code::kTblTitle);
+    ASSERT_NE(title, 0u);
+    VsTextLoc t0{title, 0};
+    EXPECT_EQ(s->addText(s, doc, &t0, "Variable list", nullptr), 0);
+    EXPECT_EQ(text(doc, title), "Variable list");
+    VsObjectId head = id(doc, table, code::kFirstRow);
+    EXPECT_EQ(id(doc, table, code::kLastRow), head);
+    const char* rows[][4] = {{"Set", "Variable name", "English", "Comment"},
+                             {"Yes", "b", "x", "z"},
+                             {"Yes", "a", "y", "q"},
+                             {"Yes", "b", "w", "c"},
+                             {"Yes", "B", "v", ""}};
+    for (int r = 0; r < 5; ++r) {
+        if (r > 0) ASSERT_EQ(s->addRows(s, doc, id(doc, table, code::kLastRow), 1241, 1), 0);
+        VsObjectId row = id(doc, table, code::kLastRow);
+        VsObjectId cell = id(doc, row, code::kFirstCell);
+        for (int c = 0; c < 4; ++c, cell = c < 4 ? id(doc, cell, code::kNextCell) : 0) {
+            VsTextLoc l{cell, 0};
+            ASSERT_EQ(s->addText(s, doc, &l, rows[r][c], nullptr), 0);
+        }
+    }
+    // Sorting needs the selection of the active document.
+    EXPECT_EQ(s->callClient(s, "TableSort", "row case 1 ascending 3 ascending -1 ascending"), -59);
+    EXPECT_EQ(s->selectTableCells(s, doc, table, 1, 5, 0, 3), -43);
+    ASSERT_EQ(s->selectTableCells(s, doc, table, 1, 4, 0, 3), 0);
+    ASSERT_EQ(s->callClient(s, "TableSort", "row case 1 ascending 3 ascending -1 ascending"), 0);
+    std::vector<std::string> got;
+    for (VsObjectId row = head; row; row = id(doc, row, code::kNextRow)) {
+        std::string line;
+        for (VsObjectId cell = id(doc, row, code::kFirstCell); cell;
+             cell = id(doc, cell, code::kNextCell))
+            line += text(doc, cell) + "|";
+        got.push_back(line);
+    }
+    std::vector<std::string> want = {"Set|Variable name|English|Comment|", "Yes|B|v||",
+                                     "Yes|a|y|q|", "Yes|b|w|c|", "Yes|b|x|z|"};
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(s->callClient(s, "NoSuchClient", ""), -20);
+    EXPECT_EQ(s->callClient(s, "TableSort", "sideways"), -43);
+}
+
+TEST_F(ServicesTest, ActiveDocumentFollowsOpenFrontAndClose) {
+    VsObjectId a = openText(kDoc, "a.hdoc");
+    VsObjectId b = openText(kDoc, "b.hdoc");
+    EXPECT_EQ(id(0, 0, code::kActiveDocument), b);
+    EXPECT_EQ(s->setInt(s, 0, a, code::kFront, 1), 0);
+    EXPECT_EQ(id(0, 0, code::kActiveDocument), a);
+    EXPECT_EQ(integer(0, a, code::kFront), 1);
+    VsObjectId c = 0;
+    ASSERT_EQ(s->newCustomDocument(s, 39011910, 55173987, 1, 0, 0, 0, 0, 0, 0, 1, &c), 0);
+    EXPECT_EQ(id(0, 0, code::kActiveDocument), c);
+    EXPECT_EQ(s->close(s, c, 0), -8) << "a new document is modified";
+    EXPECT_EQ(s->close(s, c, 1), 0);
+    EXPECT_EQ(id(0, 0, code::kActiveDocument), a);
+    char* name = nullptr;
+    EXPECT_EQ(s->getString(s, 0, c, code::kName, &name), -3);
+    // Opening an open file answers it and brings it to the front.
+    VsObjectId again = 0;
+    std::string path = (dir() / "b.hdoc").string();
+    VsPropertyList* ret = nullptr;
+    ASSERT_EQ(s->open(s, path.c_str(), nullptr, &ret, &again), 0);
+    s->releasePropertyList(s, ret);
+    EXPECT_EQ(again, b);
+    EXPECT_EQ(id(0, 0, code::kActiveDocument), b);
+}
+
+TEST_F(ServicesTest, OpenReportsMissingGraphicAndTextFiles) {
+    write("here.png", "x");
+    std::string path =
+        write("d.hdoc", R"({"hdoc": 1, "files": [{"graphic": "here.png"}, {"text": "gone.txt"}]})");
+    VsPropertyList* ret = nullptr;
+    VsObjectId doc = 0;
+    ASSERT_EQ(s->open(s, path.c_str(), nullptr, &ret, &doc), 0);
+    int32_t set = -1;
+    EXPECT_EQ(s->checkStatus(s, ret, 47, &set), 0);
+    EXPECT_EQ(set, 0);
+    EXPECT_EQ(s->checkStatus(s, ret, 50, &set), 0);
+    EXPECT_EQ(set, 1);
+    s->releasePropertyList(s, ret);
+    ret = nullptr;
+    EXPECT_EQ(s->open(s, (dir() / "none.hdoc").string().c_str(), nullptr, &ret, &doc), -42);
+    ASSERT_NE(ret, nullptr) << "the return list comes also when the open fails";
+    s->releasePropertyList(s, ret);
+}
+
+TEST_F(ServicesTest, FaultInjectionFailsTheCountedCallOnly) {
+    VsObjectId doc = openText(kDoc);
+    host.failCall(host.callCount() + 2);
+    VsObjectId first = 0;
+    EXPECT_EQ(s->getId(s, 0, doc, code::kFirstPgf, &first), 0);
+    VsObjectId second = 4242;
+    EXPECT_NE(s->getId(s, 0, doc, code::kFirstPgf, &second), 0);
+    EXPECT_EQ(second, 4242u) << "a failed getter leaves its output alone";
+    s->releaseString(s, nullptr);  // release calls do not count
+    VsObjectId third = 0;
+    EXPECT_EQ(s->getId(s, 0, doc, code::kFirstPgf, &third), 0);
+    EXPECT_EQ(third, first);
+    host.failFrom(host.callCount() + 1);
+    EXPECT_NE(s->getId(s, 0, doc, code::kFirstPgf, &third), 0);
+    EXPECT_NE(s->getId(s, 0, doc, code::kFirstPgf, &third), 0);
+}
+
+TEST_F(ServicesTest, CallBoundEndsTheProcess) {
+    VsObjectId doc = openText(kDoc);
+    EXPECT_EXIT(
+        {
+            host.setCallBound(host.callCount() + 3);
+            VsObjectId x;
+            for (;;) s->getId(s, 0, doc, code::kFirstPgf, &x);
+        },
+        ::testing::ExitedWithCode(kCallBoundExitStatus), "more than");
+}
+
+}  // namespace
+}  // namespace hostsim::test
