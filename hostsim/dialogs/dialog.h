@@ -9,6 +9,9 @@
 
 namespace hostsim {
 
+// Window styles the host looks at.
+constexpr uint32_t kStyleGroup = 0x00020000;  // starts a group of controls (radio buttons)
+
 // Item kinds of the item description.
 enum ItemKind : int {
     kItemLine = 1,
@@ -32,8 +35,9 @@ struct DialogControl {
 struct DialogItem {
     int number = 0;  // item number = control id - 100
     DialogControl control;
-    int kind = 0;          // ItemKind
-    int initialState = 0;  // from the item description
+    int templateIndex = 0;  // position of the control in the template (radio groups follow it)
+    int kind = 0;           // ItemKind
+    int initialState = 0;   // from the item description
     int further = 0;
     std::string help;
     // Live values, read and written through the property services.
@@ -58,7 +62,11 @@ struct Dialog {
     int scrollListItem = -1;
     int fiveValues[5] = {-1, -1, -1, -1, -1};
     int hiddenItem = -1;
-    std::vector<DialogItem> items;  // indexed by item number
+    std::vector<DialogItem> items;  // in item number order
+
+    // The radio buttons of the group that the given one belongs to, in template order: from the
+    // nearest control at or before it that starts a group up to the next one that does.
+    std::vector<int> radioGroup(int number) const;
 
     DialogItem* item(int number) {
         for (auto& it : items)
@@ -73,7 +81,8 @@ struct Dialog {
 };
 
 // Parses the two resources; on failure answers nullopt and sets *error to one line.
-std::optional<Dialog> parseDialog(const std::string& name, const std::vector<uint8_t>& dialogTemplate,
+std::optional<Dialog> parseDialog(const std::string& name,
+                                  const std::vector<uint8_t>& dialogTemplate,
                                   const std::vector<uint8_t>& itemDescription, std::string* error);
 
 }  // namespace hostsim

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hostsim/dialogs/dialog.h"
 
@@ -19,16 +20,18 @@ struct DialogAct {
 };
 
 class User {
-public:
+  public:
     virtual ~User() = default;
 
     // An alert of the host's kind (0 confirm, 3 note, 4 yes/no). Answers 0 when accepted.
     virtual int alert(int kind, const std::string& text) = 0;
     // The file chooser. nullopt: cancelled. A path is answered as the user typed it.
-    virtual std::optional<std::string> chooseFile(const std::string& title, const std::string& directory,
+    virtual std::optional<std::string> chooseFile(const std::string& title,
+                                                  const std::string& directory,
                                                   const std::string& initial, int mode) = 0;
     // A prompt for a string. nullopt: cancelled.
-    virtual std::optional<std::string> prompt(const std::string& message, const std::string& initial) = 0;
+    virtual std::optional<std::string> prompt(const std::string& message,
+                                              const std::string& initial) = 0;
     // A dialog is shown (or shown again) with its current values.
     virtual void dialogShown(int dialogNumber, const Dialog& dialog) = 0;
     // The next act in the dialog that is up. nullopt: the user has no answer (a script that ran
@@ -38,6 +41,16 @@ public:
     virtual bool stopRequested() = 0;
     // A text written to the host's console window.
     virtual void console(const std::string& text) = 0;
+    // What happened in a dialog that is up: the act the host carried out, the items whose values
+    // the plug-in changed while handling its event, and the push button that ended the run.
+    virtual void dialogActTaken(int /*dialogNumber*/, const Dialog& /*dialog*/,
+                                const DialogAct& /*act*/) {}
+    virtual void dialogUpdated(int /*dialogNumber*/, const Dialog& /*dialog*/,
+                               const std::vector<int>& /*changedItems*/) {}
+    virtual void dialogClosed(int /*dialogNumber*/, const Dialog& /*dialog*/, int /*item*/) {}
+    // An act the dialog cannot carry out (no such item, wrong kind, entry out of range). A person
+    // is asked again; for a script it is an error of the run.
+    virtual void actRefused(const std::string& why) { scriptError(why); }
     // A problem of the run itself (a question the script does not answer, an expectation that
     // does not hold). The run fails; the host goes on answering as cancelled.
     virtual void scriptError(const std::string& message) = 0;

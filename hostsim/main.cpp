@@ -1,0 +1,149 @@
+// The hostsim program: hostsim run | shell | show.
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "hostsim/program/program.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace {
+
+const char* kUsage =
+    "usage: hostsim COMMAND [ARGS]\n"
+    "  hostsim run SCENARIO [options]   run a scenario, check its expectations\n"
+    "  hostsim shell [FILES] [--client PATH]\n"
+    "                                   the host at the terminal\n"
+    "  hostsim show FILE                a document's or book's structure as text\n"
+    "  hostsim COMMAND --help           more about one command\n";
+
+const char* kRunUsage =
+    "usage: hostsim run SCENARIO [--save DIR] [--client PATH] [--fail-call K] [--fail-from K]\n"
+    "                            [--update]\n"
+    "Runs the scenario: opens its files, loads the plug-in, runs its steps with the scripted\n"
+    "user answering, prints the transcript and checks the expectations.\n"
+    "  --save DIR      write the changed documents below DIR\n"
+    "  --client PATH   the plug-in to load (default: "
+#if defined(_WIN32)
+    "varsync.dll"
+#else
+    "varsync.so"
+#endif
+    " next to hostsim)\n"
+    "  --fail-call K   the K-th host call of the plug-in fails\n"
+    "  --fail-from K   every host call from the K-th on fails\n"
+    "  --update        write the expected files from this run instead of comparing (review\n"
+    "                  them before committing them)\n"
+    "Exit status: 0 all expectations hold, 1 a check or the script failed, 2 unusable input,\n"
+    "3 the plug-in made too many host calls.\n";
+
+const char* kShellUsage =
+    "usage: hostsim shell [FILES] [--client PATH]\n"
+    "Opens the files, loads the plug-in and initializes it, then reads commands (type help).\n"
+    "Questions of the plug-in are asked at the terminal.\n";
+
+const char* kShowUsage =
+    "usage: hostsim show FILE\n"
+    "Prints the structure of a .hdoc document or .hbook book as readable text.\n";
+
+std::string defaultClient(const char* argv0) {
+    std::filesystem::path self;
+#if defined(_WIN32)
+    char buf[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) self = buf;
+    const char* name = "varsync.dll";
+#else
+    std::error_code ec;
+    self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const char* name = "varsync.so";
+#endif
+    if (self.empty()) self = std::filesystem::absolute(argv0);
+    return (self.parent_path() / name).string();
+}
+
+bool isHelp(const std::string& a) {
+    return a == "--help" || a == "-h" || a == "help";
+}
+
+int usageError(const std::string& message, const char* usage) {
+    std::cerr << "hostsim: " << message << "\n" << usage;
+    return hostsim::kExitBadInput;
+}
+
+bool parseCount(const std::string& text, uint64_t* out) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    *out = std::strtoull(text.c_str(), nullptr, 10);
+    return *out > 0;
+}
+
+int runCommand(const std::vector<std::string>& args, const char* argv0) {
+    hostsim::RunOptions options;
+    options.client = defaultClient(argv0);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (isHelp(a)) return std::cout << kRunUsage, hostsim::kExitOk;
+        bool hasValue = i + 1 < args.size();
+        if (a == "--update") {
+            options.update = true;
+        } else if (a == "--save" || a == "--client" || a == "--fail-call" || a == "--fail-from") {
+            if (!hasValue) return usageError(a + " needs a value", kRunUsage);
+            const std::string& v = args[++i];
+            if (a == "--save") options.saveDir = v;
+            if (a == "--client") options.client = v;
+            if (a == "--fail-call" && !parseCount(v, &options.failCall))
+                return usageError("--fail-call needs a number from 1", kRunUsage);
+            if (a == "--fail-from" && !parseCount(v, &options.failFrom))
+                return usageError("--fail-from needs a number from 1", kRunUsage);
+        } else if (a.rfind("--", 0) == 0) {
+            return usageError("unknown option " + a, kRunUsage);
+        } else if (options.scenario.empty()) {
+            options.scenario = a;
+        } else {
+            return usageError("one scenario at a time", kRunUsage);
+        }
+    }
+    if (options.scenario.empty()) return usageError("run needs a scenario file", kRunUsage);
+    return hostsim::runScenario(options, std::cout, std::cerr);
+}
+
+int shellCommand(const std::vector<std::string>& args, const char* argv0) {
+    hostsim::ShellOptions options;
+    options.client = defaultClient(argv0);
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (isHelp(args[i])) return std::cout << kShellUsage, hostsim::kExitOk;
+        if (args[i] == "--client") {
+            if (i + 1 >= args.size()) return usageError("--client needs a value", kShellUsage);
+            options.client = args[++i];
+        } else if (args[i].rfind("--", 0) == 0) {
+            return usageError("unknown option " + args[i], kShellUsage);
+        } else {
+            options.files.push_back(args[i]);
+        }
+    }
+    return hostsim::runShell(options, std::cin, std::cout, std::cerr);
+}
+
+int showCommand(const std::vector<std::string>& args) {
+    if (!args.empty() && isHelp(args[0])) return std::cout << kShowUsage, hostsim::kExitOk;
+    if (args.size() != 1) return usageError("show needs one file", kShowUsage);
+    return hostsim::showFile(args[0], std::cout, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return usageError("no command", kUsage);
+    std::string command = args.front();
+    args.erase(args.begin());
+    if (isHelp(command)) return std::cout << kUsage, hostsim::kExitOk;
+    if (command == "run") return runCommand(args, argv[0]);
+    if (command == "shell") return shellCommand(args, argv[0]);
+    if (command == "show") return showCommand(args);
+    return usageError("unknown command " + command, kUsage);
+}

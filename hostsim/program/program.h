@@ -1,0 +1,42 @@
+// The hostsim program's commands: run a scenario, an interactive shell, show a file. Each answers
+// the process exit status.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace hostsim {
+
+// Exit statuses: all held; a check or the script failed; input that cannot be used.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitBadInput = 2;
+
+struct RunOptions {
+    std::string scenario;
+    std::string client;   // the plug-in to load
+    std::string saveDir;  // "" = save nothing
+    uint64_t failCall = 0;
+    uint64_t failFrom = 0;
+    bool update = false;            // write the expected files from this run instead of comparing
+    uint64_t callBound = 20000000;  // a plug-in that loops in host calls is ended
+};
+
+int runScenario(const RunOptions& options, std::ostream& out, std::ostream& err);
+
+struct ShellOptions {
+    std::vector<std::string> files;
+    std::string client;
+};
+
+int runShell(const ShellOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
+
+int showFile(const std::string& path, std::ostream& out, std::ostream& err);
+
+// A readable line diff of two texts ("-" expected, "+" actual, with some context); empty when
+// they are equal.
+std::string lineDiff(const std::string& expected, const std::string& actual);
+
+}  // namespace hostsim

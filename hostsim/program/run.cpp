@@ -1,0 +1,263 @@
+// `hostsim run`: a scenario from its files to its expectations.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+
+#include "hostsim/host.h"
+#include "hostsim/program/program.h"
+#include "hostsim/ui/scenario.h"
+#include "hostsim/ui/scripted_user.h"
+#include "hostsim/ui/transcript.h"
+
+namespace hostsim {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool readFile(const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    *text = buf.str();
+    return true;
+}
+
+bool writeFile(const std::string& path, const std::string& text) {
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+// Where a document goes under --save: its path below the scenario folder, or its file name.
+std::string savePathFor(const Scenario& sc, const std::string& docPath, const std::string& dir) {
+    fs::path rel = fs::path(docPath).lexically_relative(sc.folder);
+    if (rel.empty() || *rel.begin() == "..") rel = fs::path(docPath).filename();
+    return (fs::path(dir) / rel).lexically_normal().generic_string();
+}
+
+class ScenarioRun {
+  public:
+    ScenarioRun(const Scenario& sc, const RunOptions& options, std::ostream& out, std::ostream& err)
+        : sc_(sc),
+          options_(options),
+          out_(out),
+          err_(err),
+          user_(sc.answers, sc.folder, transcript_),
+          host_(user_) {
+        transcript_.setBaseFolder(sc.folder);
+        transcript_.echoTo(&out);
+        user_.onRunaway([this] {
+            err_ << "hostsim: " << sc_.file
+                 << ": the plug-in keeps asking after the script failed; run ended\n";
+            err_.flush();
+            out_.flush();
+            std::_Exit(kExitFailed);
+        });
+    }
+
+    int run() {
+        if (!connect()) return kExitBadInput;
+        for (const auto& step : sc_.steps) {
+            if (!runStep(step)) return kExitBadInput;
+            if (user_.failed()) break;
+        }
+        transcript_.step("quit");
+        host_.quit();
+        out_ << "hostsim: the plug-in made " << host_.callCount() << " host calls\n";
+        checkAnswersUsed();
+        if (!options_.saveDir.empty()) saveChanged();
+        checkTranscript();
+        for (const auto& e : sc_.expectDocuments) checkDocument(e);
+        return report();
+    }
+
+  private:
+    bool connect() {
+        host_.offerServices(sc_.offerServices);
+        if (options_.failCall) host_.failCall(options_.failCall);
+        if (options_.failFrom) host_.failFrom(options_.failFrom);
+        if (options_.callBound) host_.setCallBound(options_.callBound);
+        std::string error;
+        if (!host_.loadClient(options_.client, &error)) {
+            err_ << "hostsim: " << error << "\n";
+            return false;
+        }
+        transcript_.step("connect: ApiClientInit -> " + std::to_string(host_.clientInitResult()) +
+                         (host_.clientConnected() ? "" : ", no callbacks"));
+        return true;
+    }
+
+    bool runStep(const ScenarioStep& step) {
+        std::string error;
+        switch (step.kind) {
+            case ScenarioStep::Open: {
+                transcript_.step("open " + step.path);
+                if (host_.open(sc_.resolve(step.path), &error)) return true;
+                break;
+            }
+            case ScenarioStep::Activate: {
+                transcript_.step("activate " + step.path);
+                VsObjectId id = host_.findOpen(sc_.resolve(step.path));
+                if (id) {
+                    host_.activate(id);
+                    return true;
+                }
+                error = step.path + " is not open";
+                break;
+            }
+            case ScenarioStep::Select:
+                return select(step.selection);
+            case ScenarioStep::Initialize:
+                transcript_.step("initialize " + std::to_string(step.number));
+                host_.initialize(step.number);
+                noteNewMenuCommands();
+                return true;
+            case ScenarioStep::Command:
+                transcript_.step("command " + std::to_string(step.number));
+                host_.command(step.number);
+                return true;
+        }
+        err_ << "hostsim: " << sc_.file << ": " << error << "\n";
+        return false;
+    }
+
+    // What the plug-in put into the host's menus shows in the transcript.
+    void noteNewMenuCommands() {
+        auto entries = host_.menuCommands();
+        for (size_t i = menuEntriesSeen_; i < entries.size(); ++i)
+            transcript_.note("  defined " + entries[i]);
+        menuEntriesSeen_ = entries.size();
+    }
+
+    bool select(const SelectionSpec& s) {
+        std::string where = s.document.empty() ? "the active document" : s.document;
+        VsObjectId doc =
+            s.document.empty() ? host_.activeDocument() : host_.findOpen(sc_.resolve(s.document));
+        std::string error;
+        bool ok = false;
+        if (s.paragraph >= 0) {
+            transcript_.step("select paragraph " + std::to_string(s.paragraph) + " [" +
+                             std::to_string(s.from) + ", " + std::to_string(s.to) + ") in " +
+                             where);
+            ok = doc && host_.selectInParagraph(doc, s.paragraph, s.from, s.to, &error);
+        } else {
+            transcript_.step("select " + Transcript::quote(s.text) + " occurrence " +
+                             std::to_string(s.occurrence) + " in " + where);
+            ok = doc && host_.selectOccurrence(doc, s.text, s.occurrence, &error);
+        }
+        if (ok) return true;
+        if (!doc) error = where + " is not open";
+        err_ << "hostsim: " << sc_.file << ": cannot select: " << error << "\n";
+        return false;
+    }
+
+    void fail(const std::string& message) { failures_.push_back(message); }
+
+    void checkAnswersUsed() {
+        if (user_.failed() || user_.answersLeft() == 0) return;
+        fail(std::to_string(user_.answersLeft()) +
+             " answer(s) of the script were never asked for, from answer " +
+             std::to_string(user_.remainingAnswers().front().number) + " on");
+    }
+
+    void saveChanged() {
+        for (const auto& f : host_.openFiles()) {
+            if (!f.changed || f.path.empty()) continue;
+            std::string target = savePathFor(sc_, f.path, options_.saveDir);
+            std::error_code ec;
+            fs::create_directories(fs::path(target).parent_path(), ec);
+            std::string error;
+            if (host_.save(f.id, target, &error))
+                out_ << "hostsim: saved " << target << "\n";
+            else
+                fail("cannot save " + target + ": " + error);
+        }
+    }
+
+    // Compares the actual text with an expected file, or writes it under --update.
+    void compare(const std::string& what, const std::string& relPath, const std::string& actual) {
+        std::string path = sc_.resolve(relPath);
+        if (options_.update) {
+            if (writeFile(path, actual))
+                out_ << "hostsim: wrote " << relPath << "\n";
+            else
+                fail("cannot write " + relPath);
+            return;
+        }
+        std::string expected;
+        if (!readFile(path, &expected))
+            return fail(what + ": the expected file " + relPath + " cannot be read");
+        if (expected == actual) return;
+        fail(what + " differs from " + relPath + " (- expected, + actual):\n" +
+             lineDiff(expected, actual));
+    }
+
+    void checkTranscript() {
+        if (sc_.expectTranscript.empty()) return;
+        compare("the transcript", sc_.expectTranscript, transcript_.text());
+    }
+
+    void checkDocument(const DocumentExpectation& e) {
+        VsObjectId doc = host_.findOpen(sc_.resolve(e.document));
+        if (!doc) return fail(e.document + " is not open after the run");
+        if (!e.show.empty()) compare("the contents of " + e.document, e.show, host_.show(doc));
+        if (!e.saved.empty())
+            compare("the saved " + e.document, e.saved, savedBytes(doc, e.document));
+    }
+
+    // The file the host writes for the document, through a temporary file.
+    std::string savedBytes(VsObjectId doc, const std::string& name) {
+        std::error_code ec;
+        fs::path dir =
+            fs::temp_directory_path(ec) / ("hostsim-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir, ec);
+        fs::path tmp = dir / fs::path(name).filename();
+        std::string error, bytes;
+        if (!host_.save(doc, tmp.generic_string(), &error)) {
+            fail("cannot save " + name + ": " + error);
+        } else if (!readFile(tmp.generic_string(), &bytes)) {
+            fail("cannot read back the saved " + name);
+        }
+        fs::remove_all(dir, ec);
+        return bytes;
+    }
+
+    int report() {
+        for (const auto& e : user_.errors())
+            err_ << "hostsim: " << sc_.file << ": script error: " << e << "\n";
+        for (const auto& f : failures_) err_ << "hostsim: " << sc_.file << ": " << f << "\n";
+        bool ok = user_.errors().empty() && failures_.empty();
+        out_ << "hostsim: " << (ok ? "scenario passed" : "scenario FAILED") << "\n";
+        return ok ? kExitOk : kExitFailed;
+    }
+
+    const Scenario& sc_;
+    const RunOptions& options_;
+    std::ostream& out_;
+    std::ostream& err_;
+    Transcript transcript_;
+    ScriptedUser user_;
+    Host host_;
+    std::vector<std::string> failures_;
+    size_t menuEntriesSeen_ = 0;
+};
+
+}  // namespace
+
+int runScenario(const RunOptions& options, std::ostream& out, std::ostream& err) {
+    std::string error;
+    auto sc = loadScenario(options.scenario, &error);
+    if (!sc) {
+        err << "hostsim: " << error << "\n";
+        return kExitBadInput;
+    }
+    ScenarioRun run(*sc, options, out, err);
+    return run.run();
+}
+
+}  // namespace hostsim

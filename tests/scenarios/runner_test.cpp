@@ -1,0 +1,142 @@
+// `hostsim run` against the test plug-in: the ways a run fails, and --update.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "hostsim/program/program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RunnerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("hostsim-runner-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string write(const std::string& name, const std::string& text) {
+        fs::path p = dir_ / name;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+        return p.string();
+    }
+    std::string read(const std::string& name) {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    int run(const std::string& scenarioText, hostsim::RunOptions options = {}) {
+        options.scenario = write("s.scenario.json", scenarioText);
+        if (options.client.empty()) options.client = TESTPLUGIN_PATH;
+        std::ostringstream o, e;
+        int status = hostsim::runScenario(options, o, e);
+        out = o.str();
+        err = e.str();
+        return status;
+    }
+
+    bool outHas(const std::string& s) const { return out.find(s) != std::string::npos; }
+    bool errHas(const std::string& s) const { return err.find(s) != std::string::npos; }
+
+    fs::path dir_;
+    std::string out, err;
+};
+
+TEST_F(RunnerTest, AQuestionWithoutAnswerFailsTheRunAndStopsTheSteps) {
+    EXPECT_EQ(run(R"({"steps": [{"command": 2}, {"command": 1}]})"), hostsim::kExitFailed);
+    EXPECT_TRUE(errHas(
+        "script error: the host asks alert confirm \"Go on?\", but the script has no answer left"))
+        << err;
+    EXPECT_TRUE(outHas("alert confirm \"Go on?\" -> declined\nalert note \"You said no.\""));
+    EXPECT_FALSE(outHas("> command 1")) << out;
+    EXPECT_TRUE(outHas("scenario FAILED"));
+}
+
+TEST_F(RunnerTest, AnAnswerExpectingAnotherQuestionFails) {
+    EXPECT_EQ(
+        run(R"({"steps": [{"command": 2}], "answers": [{"alert": "accept", "expect": "Continue?"}]})"),
+        hostsim::kExitFailed);
+    EXPECT_TRUE(
+        errHas("answer 1 expects \"Continue?\", but the host asks alert confirm \"Go on?\""))
+        << err;
+    EXPECT_TRUE(outHas("alert note \"You said no.\""));  // answered as cancelled
+}
+
+TEST_F(RunnerTest, AnswersNobodyAskedForFail) {
+    EXPECT_EQ(
+        run(R"({"steps": [{"command": 1}], "answers": [{"prompt": "x"}, {"alert": "accept"}]})"),
+        hostsim::kExitFailed);
+    EXPECT_TRUE(errHas("2 answer(s) of the script were never asked for, from answer 1 on")) << err;
+}
+
+TEST_F(RunnerTest, DialogActsThatRunOutEndTheDialogAsEscape) {
+    EXPECT_EQ(
+        run(R"({"steps": [{"command": 4}], "answers": [{"dialog": [{"choose": 1, "entry": 2}]}]})"),
+        hostsim::kExitFailed);
+    EXPECT_TRUE(errHas("answer 1: its acts ran out while dialog 7 \"Test Dialog\" is still up"))
+        << err;
+    EXPECT_TRUE(outHas("  act escape: item 6 \"Cancel\"\nconsole \"cancelled\"\n")) << out;
+}
+
+TEST_F(RunnerTest, TranscriptMismatchShowsADiffAndUpdateWritesTheFile) {
+    const std::string scenario =
+        R"({"steps": [{"command": 1}], "expect": {"transcript": "expected/t.transcript"}})";
+    write("expected/t.transcript",
+          "> connect: ApiClientInit -> 0\n> command 1\nalert note \"Hello!\" -> accepted\n"
+          "console \"hello, console\"\n> quit\n");
+    EXPECT_EQ(run(scenario), hostsim::kExitFailed);
+    EXPECT_TRUE(
+        errHas("the transcript differs from expected/t.transcript (- expected, + actual):"));
+    EXPECT_TRUE(
+        errHas("- alert note \"Hello!\" -> accepted\n+ alert note \"Hello from the test plug-in.\" "
+               "-> accepted\n"))
+        << err;
+
+    hostsim::RunOptions update;
+    update.update = true;
+    EXPECT_EQ(run(scenario, update), hostsim::kExitOk) << err;
+    EXPECT_EQ(read("expected/t.transcript"),
+              "> connect: ApiClientInit -> 0\n> command 1\n"
+              "alert note \"Hello from the test plug-in.\" -> accepted\n"
+              "console \"hello, console\"\n> quit\n");
+    EXPECT_EQ(run(scenario), hostsim::kExitOk) << err;
+}
+
+TEST_F(RunnerTest, UnusableInputIsExitStatusTwo) {
+    EXPECT_EQ(run(R"({"steps": [{"comand": 1}]})"), hostsim::kExitBadInput);
+    EXPECT_TRUE(errHas("s.scenario.json: /steps/0/comand: a step is one of")) << err;
+
+    hostsim::RunOptions noPlugin;
+    noPlugin.client = (dir_ / "none.so").string();
+    EXPECT_EQ(run(R"({"steps": [{"command": 1}]})", noPlugin), hostsim::kExitBadInput);
+    EXPECT_FALSE(err.empty());
+
+    write("broken.hdoc", "{ not json");
+    EXPECT_EQ(run(R"({"open": ["broken.hdoc"], "steps": [{"command": 1}]})"),
+              hostsim::kExitBadInput);
+    EXPECT_TRUE(errHas("broken.hdoc")) << err;
+    EXPECT_EQ(run(R"({"open": ["absent.hdoc"]})"), hostsim::kExitBadInput);
+    EXPECT_EQ(run(R"({"active": "absent.hdoc"})"), hostsim::kExitBadInput);
+    EXPECT_TRUE(errHas("absent.hdoc is not open")) << err;
+}
+
+TEST_F(RunnerTest, AFailedHostCallReachesThePlugIn) {
+    EXPECT_EQ(run(R"({"steps": [{"command": 7}]})"), hostsim::kExitOk) << err;
+    EXPECT_TRUE(outHas("alert note \"No active document.\"")) << out;
+    hostsim::RunOptions fault;
+    fault.failCall = 1;
+    EXPECT_EQ(run(R"({"steps": [{"command": 7}]})", fault), hostsim::kExitOk) << err;
+    EXPECT_TRUE(outHas("alert note \"No active document: error -")) << out;
+    EXPECT_TRUE(outHas("hostsim: the plug-in made 2 host calls")) << out;
+}
+
+}  // namespace
