@@ -218,7 +218,9 @@ class ScenarioRun {
     void checkDocument(const DocumentExpectation& e) {
         VsObjectId doc = host_.findOpen(sc_.resolve(e.document));
         if (!doc) return fail(e.document + " is not open after the run");
-        if (!e.show.empty()) compare("the contents of " + e.document, e.show, host_.show(doc));
+        // Written with the paths below the scenario's folder relative to it, as in the transcript.
+        if (!e.show.empty())
+            compare("the contents of " + e.document, e.show, transcript_.relative(host_.show(doc)));
         if (!e.saved.empty())
             compare("the saved " + e.document, e.saved, savedBytes(doc, e.document));
     }
