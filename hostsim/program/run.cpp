@@ -1,4 +1,5 @@
 // `hostsim run`: a scenario from its files to its expectations.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -147,7 +148,7 @@ class ScenarioRun {
         menuEntriesSeen_ = entries.size();
     }
 
-    bool select(const SelectionSpec& s) {
+    bool select(const SelectionWanted& s) {
         std::string where = s.document.empty() ? "the active document" : s.document;
         VsObjectId doc =
             s.document.empty() ? host_.activeDocument() : host_.findOpen(sc_.resolve(s.document));

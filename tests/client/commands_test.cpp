@@ -25,8 +25,8 @@ class DispatchTest : public ::testing::Test {
 
 TEST_F(DispatchTest, NumbersWithoutAnOperationDoNothingAtAll) {
     // Outside the table, and the rows whose operations are not part of this build.
-    const int numbers[] = {0,  5,  6, 15, 16, 17, 18, 19, 22, 23, 54, 56, 64, 66, 67, 1000,
-                           -1, -9, 1, 2,  3,  4,  7,  8,  10, 12, 13, 14, 20, 21, 55, 65};
+    const int numbers[] = {0,    5,  6,  15, 16, 17, 18, 19, 22, 23, 54, 56, 64, 66, 67,
+                           1000, -1, -9, 1,  2,  3,  4,  7,  8,  12, 13, 14, 20, 21, 65};
     for (int n : numbers) {
         clientState.continueFlag = 0;
         clientState.dialogId = 42;
@@ -82,7 +82,7 @@ TEST_F(DispatchTest, TheTableIsComplete) {
     }
     // Only the commands built so far are available.
     for (const CommandRow& row : table) {
-        bool built = row.number == 9 || row.number == 11;
+        bool built = row.number == 9 || row.number == 10 || row.number == 11 || row.number == 55;
         EXPECT_EQ(findCommand(row.number) != nullptr, built) << row.number;
     }
 }
@@ -185,6 +185,19 @@ TEST_F(RowStepsTest, ARowWithoutOperationDoesNothingEvenWithAQuestion) {
     EXPECT_TRUE(host.log.empty()) << "not even the question";
 }
 
+TEST_F(RowStepsTest, AClosedDialogIsNotClosedAgainByTheNextCommand) {
+    operationOpensDialog = 2002;
+    runCommand({3, nullptr, testOperation, 0, true, false});
+    ASSERT_EQ(host.closed.size(), 1u);
+    host.ids[fake::Key(0, 0, HP_ActiveDocument)] = 5;
+    host.ids[fake::Key(0, 5, HP_FirstVarFmt)] = 11;
+    host.ints[fake::Key(5, 11, HP_IsSystemFmt)] = 1;
+    dispatchCommand(9);
+    EXPECT_EQ(host.closed.size(), 1u) << "command 9 opened no dialog";
+    ASSERT_FALSE(host.alerts.empty());
+    EXPECT_EQ(host.alerts.back().message, "Processing ended.");
+}
+
 TEST_F(DispatchTest, EveryCommandStartsWithTheFlagAtOne) {
     clientState.continueFlag = 0;
     dispatchCommand(11);
@@ -243,6 +256,33 @@ TEST_F(DispatchTest, DialogEventsHaveNoHandlerInThisBuild) {
         EXPECT_EQ(clientState.lastDialogItem, 77) << dialog;
     }
     EXPECT_TRUE(host.log.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Operations of the shapes later rows use, through the adapters.
+int adapted = 0;
+void takesKind(int kind) {
+    adapted = 10 + kind;
+}
+void takesDocument(ObjectId doc) {
+    adapted = 20 + static_cast<int>(doc);
+}
+void takesNothing() {
+    adapted = 30;
+}
+
+TEST(CommandAdapters, PassTheRowsArgumentOrNone) {
+    CommandOperation ops[] = {withArgument<takesKind>, withArgument<takesDocument>,
+                              withoutArgument<takesNothing>};
+    const int expected[] = {11, 21, 30};
+    for (std::size_t i = 0; i < std::size(ops); ++i) {
+        adapted = 0;
+        EXPECT_TRUE(ops[i](1));
+        EXPECT_EQ(adapted, expected[i]) << i;
+    }
 }
 
 }  // namespace

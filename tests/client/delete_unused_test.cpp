@@ -174,16 +174,9 @@ TEST_F(DeleteUnusedTest, AFormatThatTurnsIntoASystemOneBeforeItsDeletionStays) {
     doc.variables({});
     // The second look at property 1049 answers non-zero.
     int reads = 0;
-    host.onAlert = nullptr;
-    VsHostServices services = *host.services();
-    static int* readsOf = nullptr;
-    readsOf = &reads;
-    services.getInt = [](const VsHostServices*, VsObjectId, VsObjectId, int32_t prop,
-                         int32_t* out) -> int32_t {
-        if (prop == HP_IsSystemFmt) *out = (*readsOf)++ == 0 ? 0 : 1;
-        return 0;
+    host.onGetInt = [&](const fake::Key& key) {
+        return std::get<2>(key) == HP_IsSystemFmt && reads++ > 0 ? 1 : 0;
     };
-    hostConnect(&services);
     deleteUnusedVarFmts(kDoc);
     EXPECT_EQ(reads, 2);
     EXPECT_TRUE(host.deleted.empty());

@@ -561,6 +561,10 @@ TEST(ResourceScript, TheResourceCompilerMakesTheSameBytes) {
         EXPECT_EQ(r.data, *ours);
     }
 }
+#else
+TEST(ResourceScript, TheResourceCompilerMakesTheSameBytes) {
+    GTEST_SKIP() << "no Windows resource compiler (windres) was found at configure time";
+}
 #endif
 
 }  // namespace

@@ -10,6 +10,13 @@
 
 namespace {
 
+// Read before any test runs: the value the plug-in starts with.
+const int32_t kErrorNumberAtLoad = HostErrorNumber;
+
+TEST(HostErrorNumber, IsZeroWhenThePlugInIsLoaded) {
+    EXPECT_EQ(kErrorNumberAtLoad, 0);
+}
+
 class ServicesTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -258,6 +265,14 @@ TEST_F(ServicesTest, FindParametersBuiltInAHostList) {
     EXPECT_TRUE(params.empty());
 }
 
+TEST_F(ServicesTest, ARefusedPropertyListIsEmpty) {
+    PropertyList none = hostNewPropertyList(-1);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none.view(), nullptr);
+    EXPECT_EQ(none.setString(0, FIND_Text, "x"), -43);
+    EXPECT_EQ(HostErrorNumber, -43);
+}
+
 TEST_F(ServicesTest, APropertyNameIsShownToTheHostWithoutBecomingItsMemory) {
     std::string seenName = "unset";
     std::vector<std::string> seenStrings;
@@ -301,6 +316,11 @@ TEST_F(ServicesTest, OpenDefaultsOpenAndStatus) {
     ASSERT_EQ(index, 1);
     params[static_cast<std::size_t>(index)].value.ival = 9;
     EXPECT_EQ(hostGetPropIndex(params, 40), PROPINDEX_Absent);
+
+    EXPECT_EQ(params.setIntOf(3, 12), 0);
+    EXPECT_EQ(params[2].value.ival, 12);
+    EXPECT_EQ(params[2].value.kind, VAL_Int);
+    EXPECT_EQ(params.setIntOf(40, 1), PROPINDEX_Absent);
 
     PropertyList back;
     ObjectId doc = hostOpen("/lists/a.hdoc", params, back);

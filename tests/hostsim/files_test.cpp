@@ -155,5 +155,23 @@ TEST_F(FilesTest, ShowMakesColoursVariablesAnchorsAndTablesVisible) {
         EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
 }
 
+// The examples of the README are files in canonical form: they load and come back unchanged.
+TEST_F(FilesTest, ReadmeExamplesLoadAndRoundTrip) {
+    std::string readme = readFile(HOSTSIM_README);
+    std::vector<std::string> blocks;
+    for (size_t at = 0; (at = readme.find("```json\n", at)) != std::string::npos;) {
+        at += 8;
+        blocks.push_back(readme.substr(at, readme.find("```", at) - at));
+    }
+    ASSERT_GE(blocks.size(), 2u);  // the document and the book come first
+    const char* names[] = {"example.hdoc", "example.hbook"};
+    for (int i = 0; i < 2; ++i) {
+        std::string error;
+        VsObjectId id = host.open(write(names[i], blocks[i]), &error);
+        ASSERT_NE(id, 0u) << error;
+        EXPECT_EQ(serialize(host.model(), id), blocks[i]);
+    }
+}
+
 }  // namespace
 }  // namespace hostsim::test

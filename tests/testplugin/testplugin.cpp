@@ -87,8 +87,8 @@ std::vector<std::string> itemLabels(int index) {
 
 // ---- The dialog's resources ---------------------------------------------------------------
 
-testsupport::TemplateSpec dialogTemplate() {
-    testsupport::TemplateSpec t;
+testsupport::TemplateLayout dialogTemplate() {
+    testsupport::TemplateLayout t;
     t.width = 160;
     t.height = 96;
     t.caption = "Test Dialog";
@@ -105,8 +105,8 @@ testsupport::TemplateSpec dialogTemplate() {
     return t;
 }
 
-testsupport::DescriptionSpec dialogDescription() {
-    testsupport::DescriptionSpec d;
+testsupport::DescriptionLayout dialogDescription() {
+    testsupport::DescriptionLayout d;
     d.defaultItem = 5;
     d.cancelItem = 6;
     d.thirdValue = 5;
