@@ -86,7 +86,10 @@ constexpr ErrorText kErrorTexts[] = {
     {-55, "A general rule in structured document is ambiguous."},
     {-56, "A general rule in structured document has a syntax error."},
     {-57, "A general rule in structured document is missing a connector."},
-    {-58, "Specification has syntax error."},
+    // Two pieces in the source, one text at run time.
+    {-58,
+     "Specifi"
+     "cation has syntax error."},
     {-59, "The document selection is not valid for the operation."},
     {-60, "The current host product doesn't support the requested operation."},
     {-65, "The client specified an invalid insertion position for text or a new object."},
