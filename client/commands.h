@@ -8,13 +8,14 @@
 // neither the dialog is closed nor completion reported).
 using CommandOperation = bool (*)(int argument);
 
-// Adapters so that an operation joins the table with one line, e.g. withArgument<autoSetFromList>.
-template <void (*Operation)(int)>
+// Adapters so that an operation joins the table with one line, e.g. withArgument<autoSetFromList>
+// (the row's argument is passed on) or withoutArgument<setDefinitionsFromList>.
+template <auto Operation>
 bool withArgument(int argument) {
     Operation(argument);
     return true;
 }
-template <void (*Operation)()>
+template <auto Operation>
 bool withoutArgument(int) {
     Operation();
     return true;

@@ -186,6 +186,14 @@ int32_t PropertyList::setStrings(std::size_t i, int32_t prop, const StringList& 
     return call(&VsHostServices::propValSetStrings, &list_->val[i], list);
 }
 
+int32_t PropertyList::setIntOf(int32_t code, int32_t value) {
+    int32_t index = hostGetPropIndex(*this, code);
+    if (index < 0 || static_cast<std::size_t>(index) >= size()) return PROPINDEX_Absent;
+    list_->val[index].value.kind = VAL_Int;
+    list_->val[index].value.ival = value;
+    return 0;
+}
+
 int32_t PropertyList::setName(std::size_t i, std::string name) {
     if (i >= size()) return record(kInvalidParameter);
     if (names_.size() < size()) names_.resize(size());

@@ -8,6 +8,17 @@
 // What the host hands out is copied into std::string / std::vector values and given back to the
 // host at once, except text item lists, property lists and property values, which stay in the
 // host's memory inside small move-only owners that give them back when they go out of scope.
+//
+// Typical use:
+//   ObjectId doc = hostGetId(0, 0, HP_ActiveDocument);
+//   for (ObjectId f = hostGetId(0, doc, HP_FirstVarFmt); f; f = hostGetId(doc, f, HP_NextVarFmt))
+//       std::string name = hostGetString(doc, f, HP_Name);
+//   PropertyList params = hostNewPropertyList(2);
+//   params.setString(0, FIND_Text, definition);
+//   params.setInt(1, FIND_Code15, 1);
+//   TextRange hit = hostFind(doc, {hostGetId(0, doc, HP_FirstPgf), 0}, params);
+//   for (const TextItem& item : hostGetText(doc, hit.beg.obj, TI_String)) text += itemText(item);
+//   hostConsolePrint("Missing graphic files in %s\n", path);
 #pragma once
 
 #include <cstddef>
@@ -139,6 +150,9 @@ class PropertyList {
     int32_t setId(std::size_t i, int32_t prop, ObjectId value);
     int32_t setString(std::size_t i, int32_t prop, const std::string& value);
     int32_t setStrings(std::size_t i, int32_t prop, const StringList& value);
+    // The int value of the entry with that code (looked up with hostGetPropIndex); answers 0, or
+    // PROPINDEX_Absent when the list has no such entry.
+    int32_t setIntOf(int32_t code, int32_t value);
     // Entry i's property name as the host will see it.
     int32_t setName(std::size_t i, std::string name);
 

@@ -36,7 +36,9 @@ int32_t getFrom(const char* name, const Map& map, VsObjectId doc, VsObjectId obj
 }
 
 int32_t VS_CALL getInt(const VsHostServices*, VsObjectId d, VsObjectId o, int32_t p, int32_t* out) {
-    return getFrom("getInt", H().ints, d, o, p, out, 0);
+    int32_t e = getFrom("getInt", H().ints, d, o, p, out, 0);
+    if (e == 0 && H().onGetInt) *out = H().onGetInt(Key{d, o, p});
+    return e;
 }
 
 int32_t VS_CALL getId(const VsHostServices*, VsObjectId d, VsObjectId o, int32_t p,

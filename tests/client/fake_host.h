@@ -55,6 +55,8 @@ class Host {
 
     // Hooks that replace a service's default behaviour.
     std::function<int32_t(VsObjectId doc, VsObjectId obj)> onDelete;
+    // Answers an int property instead of the map (the map's error still applies first).
+    std::function<int32_t(const Key& key)> onGetInt;
     std::function<int32_t(const char* text)> onConsole;
     std::function<int32_t(const char* message, int32_t kind, int32_t* answer)> onAlert;
     std::function<void(VsObjectId doc, const VsPropertyList* params)> onFind;
