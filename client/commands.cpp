@@ -2,6 +2,7 @@
 
 #include "apply/auto_set.h"
 #include "apply/delete_unused.h"
+#include "authoring/colour_marks.h"
 #include "client/host/services.h"
 #include "client/messages.h"
 #include "client/state.h"
@@ -41,18 +42,18 @@ constexpr CommandRow kCommands[] = {
      true},                                // withoutArgument<setDefinitionsFromList>
     {8, nullptr, nullptr, 0, true, true},  // withoutArgument<replaceVariablesByText>
     {9, nullptr, deleteUnusedInActiveDocument, 0, true, true},
-    {10, "[Delete Color] Start?", nullptr, 0, false, true},  // withoutArgument<removeColourMarks>
+    {10, "[Delete Color] Start?", withoutArgument<removeColourMarks>, 0, false, true},
     {11, nullptr, showBetaNotice, 0, false, false},
     {12, "[B Set Variable in Book] Start?", nullptr, 0, true,
      true},  // withoutArgument<setBookFromList>
     {13, "[B Get Variable in Book] Start?", nullptr, 0, true,
      false},  // withoutArgument<collectBookVariables>
     {14, "[B Delete Variable (not used)] Start?", nullptr, 0, true,
-     true},                                   // withoutArgument<deleteUnusedInBook>
-    {20, nullptr, nullptr, 0, true, false},   // withArgument<createFromSelection>
-    {21, nullptr, nullptr, 1, true, false},   // withArgument<createFromSelection>
-    {55, nullptr, nullptr, 0, false, false},  // withArgument<markColours> (0: the active document)
-    {65, nullptr, nullptr, 0, false, false},  // withoutArgument<markBookColours>
+     true},                                  // withoutArgument<deleteUnusedInBook>
+    {20, nullptr, nullptr, 0, true, false},  // withArgument<createFromSelection>
+    {21, nullptr, nullptr, 1, true, false},  // withArgument<createFromSelection>
+    {55, nullptr, withArgument<markColours>, 0, false, false},  // 0: the active document
+    {65, nullptr, nullptr, 0, false, false},                    // withoutArgument<markBookColours>
 };
 
 void closeCommandDialog() {

@@ -1,4 +1,5 @@
 // The readable dump of a document or book: what `hostsim show` prints.
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -31,7 +32,8 @@ class Shower {
             out_ << "file: " << f.kind << " " << f.path
                  << (referencedFileMissing(d_, f) ? " (missing)" : "") << "\n";
         out_ << "text:\n";
-        order_ = m_.searchOrder(d_);
+        std::vector<VsObjectId> order = m_.searchOrder(d_);
+        for (size_t i = 0; i < order.size(); ++i) index_[order[i]] = static_cast<int>(i);
         for (VsObjectId pid : d_.body) paragraph(pid, 2);
         selection();
         return out_.str();
@@ -77,17 +79,17 @@ class Shower {
         }
     }
 
-    // Properties of a run: tag and colour always visible, the colour marked "direct" or
-    // taken from the formats.
-    std::string props(const Paragraph& p, size_t i) const {
+    // Properties of a run. The colour shows whenever it differs from the paragraph's own;
+    // "direct" marks a colour set on the text rather than given by a format.
+    std::string props(const Paragraph& p, size_t i, VsObjectId pgfColour) const {
         const CharProps& cp = d_.styles[p.pos[i].style];
         std::string s;
         if (!cp.tag.empty()) s += "tag " + cp.tag + ", ";
         VsObjectId colour = m_.effectiveColor(d_, p, static_cast<int>(i));
         if (cp.color)
-            s += "colour " + colorName(cp.color) + ", ";
-        else if (colour)
-            s += "colour " + colorName(colour) + " (format), ";
+            s += "colour " + colorName(cp.color) + " direct, ";
+        else if (colour != pgfColour)
+            s += "colour " + (colour ? colorName(colour) : std::string("none")) + ", ";
         if (!cp.font.empty()) s += "font " + cp.font + ", ";
         if (cp.size) s += "size " + percent(cp.size) + ", ";
         if (cp.weight) s += "weight " + std::to_string(cp.weight) + ", ";
@@ -97,87 +99,110 @@ class Shower {
     }
 
     int indexOf(VsObjectId pid) const {
-        for (size_t i = 0; i < order_.size(); ++i)
-            if (order_[i] == pid) return static_cast<int>(i);
-        return -1;
+        auto it = index_.find(pid);
+        return it == index_.end() ? -1 : it->second;
+    }
+
+    VsObjectId paragraphColour(const Paragraph& p) const {
+        Format* f = m_.pgfFormat(d_, p.format);
+        return f ? f->color : 0;
+    }
+
+    // "[index] Format (colour): runs" with the tables anchored here listed below it.
+    std::string header(const Paragraph& p) const {
+        std::string h = "[" + std::to_string(indexOf(p.id)) + "] " + p.format;
+        if (VsObjectId c = paragraphColour(p)) h += " (" + colorName(c) + ")";
+        return h + ":";
+    }
+
+    std::string runs(const Paragraph& p, std::vector<const Table*>* tables) const {
+        std::string out;
+        VsObjectId base = paragraphColour(p);
+        for (size_t i = 0; i < p.pos.size();) {
+            const Pos& ps = p.pos[i];
+            if (ps.anchor) {
+                out += " " + props(p, i, base) + anchor(ps, tables);
+                ++i;
+                continue;
+            }
+            size_t e = i;
+            while (e < p.pos.size() && !p.pos[e].anchor && p.pos[e].style == ps.style &&
+                   p.pos[e].ranged == ps.ranged)
+                ++e;
+            std::string text =
+                jsonQuoted(paragraphText(p, static_cast<int>(i), static_cast<int>(e)));
+            if (ps.ranged) {
+                auto* x = m_.get<XRef>(ps.ranged, Kind::XRef);
+                text = "<xref " + jsonQuoted(x ? x->name : "") + " " + text + ">";
+            }
+            out += " " + props(p, i, base) + text;
+            i = e;
+        }
+        return out;
     }
 
     void paragraph(VsObjectId pid, int indent) {
         const Paragraph* p = m_.pgf(pid);
         if (!p) return;
-        std::string pad(indent, ' ');
-        out_ << pad << "[" << indexOf(pid) << "] " << p->format << ":";
         std::vector<const Table*> tables;
-        for (size_t i = 0; i < p->pos.size();) {
-            const Pos& ps = p->pos[i];
-            if (ps.anchor) {
-                out_ << " " << anchor(ps, *p, i, &tables);
-                ++i;
-                continue;
-            }
-            size_t e = i;
-            while (e < p->pos.size() && !p->pos[e].anchor && p->pos[e].style == ps.style &&
-                   p->pos[e].ranged == ps.ranged)
-                ++e;
-            std::string text =
-                jsonQuoted(paragraphText(*p, static_cast<int>(i), static_cast<int>(e)));
-            if (ps.ranged) {
-                auto* x = m_.get<XRef>(ps.ranged, Kind::XRef);
-                text = "<xref " + jsonQuoted(x ? x->name : "") + " " + text + ">";
-            }
-            out_ << " " << props(*p, i) << text;
-            i = e;
-        }
-        out_ << "\n";
+        out_ << std::string(indent, ' ') << header(*p) << runs(*p, &tables) << "\n";
         for (const Table* t : tables) table(*t, indent + 2);
     }
 
-    std::string anchor(const Pos& ps, const Paragraph& p, size_t i,
-                       std::vector<const Table*>* tables) {
+    std::string anchor(const Pos& ps, std::vector<const Table*>* tables) const {
         Object* o = m_.find(ps.anchor);
         if (!o) return "<?>";
-        std::string pr = props(p, i);
         if (o->kind == Kind::Table) {
             tables->push_back(static_cast<Table*>(o));
-            return pr + "<table " + std::to_string(o->id) + ">";
+            return "<table " + std::to_string(o->id) + ">";
         }
         auto* a = static_cast<Anchored*>(o);
         switch (o->kind) {
             case Kind::Var: {
                 auto* f = m_.get<VarFmt>(a->format, Kind::VarFmt);
-                return pr + "<var " + jsonQuoted(f ? f->name : "") + " " +
+                return "<var " + jsonQuoted(f ? f->name : "") + " = " +
                        jsonQuoted(f ? f->definition : "") + ">";
             }
             case Kind::Marker:
-                return pr + "<marker " + jsonQuoted(a->name) + " " + jsonQuoted(a->text) + ">";
+                return "<marker " + jsonQuoted(a->name) + " " + jsonQuoted(a->text) + ">";
             case Kind::Footnote:
-                return pr + "<footnote " + jsonQuoted(a->text) + ">";
+                return "<footnote " + jsonQuoted(a->text) + ">";
             default:
-                return pr + "<frame " + jsonQuoted(a->name) + ">";
+                return "<frame " + jsonQuoted(a->name) + ">";
         }
     }
 
     void table(const Table& t, int indent) {
         std::string pad(indent, ' ');
-        out_ << pad << "table " << t.id << ": " << t.columns << " columns, widths";
+        out_ << pad << "table " << t.id << ": " << t.columns << " columns (widths";
         for (int32_t w : t.widths) out_ << " " << percent(w);
+        out_ << ")";
         if (!t.format.empty()) out_ << ", format " << jsonQuoted(t.format);
-        out_ << ", " << t.headingRows << " heading, " << t.footingRows << " footing rows\n";
+        if (t.headingRows) out_ << ", " << t.headingRows << " heading rows";
+        if (t.footingRows) out_ << ", " << t.footingRows << " footing rows";
+        out_ << "\n";
+        std::vector<const Table*> inner;
         if (t.title) {
-            out_ << pad << "  title:\n";
-            paragraph(t.title, indent + 4);
+            const Paragraph* p = m_.pgf(t.title);
+            out_ << pad << "  title " << header(*p) << runs(*p, &inner) << "\n";
         } else {
             out_ << pad << "  no title\n";
         }
         for (size_t r = 0; r < t.rows.size(); ++r) {
             auto* row = m_.get<Row>(t.rows[r], Kind::Row);
-            out_ << pad << "  row " << r << ":\n";
+            out_ << pad << "  row " << r << ":";
             for (size_t c = 0; c < row->cells.size(); ++c) {
                 auto* cell = m_.get<Cell>(row->cells[c], Kind::Cell);
-                out_ << pad << "    cell " << c << ":\n";
-                for (VsObjectId pid : cell->pgfs) paragraph(pid, indent + 6);
+                out_ << (c ? " |" : "");
+                for (size_t k = 0; k < cell->pgfs.size(); ++k) {
+                    const Paragraph* p = m_.pgf(cell->pgfs[k]);
+                    out_ << (k ? " /" : "") << " [" << indexOf(p->id) << "]"
+                         << (p->format == "Body" ? "" : " " + p->format) << runs(*p, &inner);
+                }
             }
+            out_ << "\n";
         }
+        for (const Table* x : inner) table(*x, indent + 2);
     }
 
     void selection() {
@@ -192,7 +217,7 @@ class Shower {
 
     const Model& m_;
     const Document& d_;
-    std::vector<VsObjectId> order_;
+    std::map<VsObjectId, int> index_;
     std::ostringstream out_;
 };
 

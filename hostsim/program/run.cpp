@@ -1,4 +1,5 @@
 // `hostsim run`: a scenario from its files to its expectations.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -147,7 +148,7 @@ class ScenarioRun {
         menuEntriesSeen_ = entries.size();
     }
 
-    bool select(const SelectionSpec& s) {
+    bool select(const SelectionWanted& s) {
         std::string where = s.document.empty() ? "the active document" : s.document;
         VsObjectId doc =
             s.document.empty() ? host_.activeDocument() : host_.findOpen(sc_.resolve(s.document));
@@ -218,7 +219,6 @@ class ScenarioRun {
     void checkDocument(const DocumentExpectation& e) {
         VsObjectId doc = host_.findOpen(sc_.resolve(e.document));
         if (!doc) return fail(e.document + " is not open after the run");
-        // Written with the paths below the scenario's folder relative to it, as in the transcript.
         if (!e.show.empty())
             compare("the contents of " + e.document, e.show, transcript_.relative(host_.show(doc)));
         if (!e.saved.empty())

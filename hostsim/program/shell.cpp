@@ -159,6 +159,7 @@ class Shell {
         std::istringstream nums(rest);
         int number = 0;
         if (!(nums >> number)) return void(out_ << "usage: command N\n");
+        transcript_.step("command " + std::to_string(number));
         host_.command(number);
     }
 
@@ -181,6 +182,7 @@ class Shell {
         size_t k = 0;
         std::istringstream(rest) >> k;
         if (k < 1 || k > entries.size()) return void(out_ << "no menu entry " << rest << "\n");
+        transcript_.step("command " + std::to_string(entries[k - 1].first));
         host_.command(entries[k - 1].first);
     }
 

@@ -61,10 +61,10 @@ std::optional<std::string> textOrNull(const json& j, const std::string& where) {
     return j.get<std::string>();
 }
 
-SelectionSpec readSelection(const json& j, const std::string& where) {
+SelectionWanted readSelection(const json& j, const std::string& where) {
     object(j, where);
     onlyKeys(j, where, {"document", "paragraph", "from", "to", "text", "occurrence"});
-    SelectionSpec s;
+    SelectionWanted s;
     if (j.contains("document")) s.document = text(j["document"], at(where, "document"));
     bool byParagraph = j.contains("paragraph");
     bool byText = j.contains("text");

@@ -33,7 +33,7 @@ struct ScriptAnswer {
 };
 
 // A text selection: a paragraph range, or the n-th occurrence of a text.
-struct SelectionSpec {
+struct SelectionWanted {
     std::string document;  // relative to the scenario; "" = the active document
     int paragraph = -1;    // >= 0: characters [from, to) of that paragraph
     int from = 0, to = 0;
@@ -46,7 +46,7 @@ struct ScenarioStep {
     Kind kind = Command;
     int number = 0;    // initialize kind, command number
     std::string path;  // open, activate, close: relative to the scenario
-    SelectionSpec selection;
+    SelectionWanted selection;
 };
 
 struct DocumentExpectation {

@@ -7,8 +7,8 @@
 
 namespace fixture {
 
-inline testsupport::TemplateSpec languageTemplate() {
-    testsupport::TemplateSpec t;
+inline testsupport::TemplateLayout languageTemplate() {
+    testsupport::TemplateLayout t;
     t.width = 153;
     t.height = 90;
     t.caption = "Pick a language";
@@ -27,8 +27,8 @@ inline testsupport::TemplateSpec languageTemplate() {
     return t;
 }
 
-inline testsupport::DescriptionSpec languageDescription() {
-    testsupport::DescriptionSpec d;
+inline testsupport::DescriptionLayout languageDescription() {
+    testsupport::DescriptionLayout d;
     d.defaultItem = 5;
     d.cancelItem = 6;
     d.thirdValue = 5;

@@ -91,13 +91,13 @@ TEST(DialogParse, CreationDataIsSkipped) {
     ASSERT_TRUE(
         parseDialog("X", bytes, itemDescriptionBytes(fixture::languageDescription()), &error));
     // Rebuild with creation data on the last control: append after its zero size word.
-    testsupport::TemplateSpec one = t;
+    testsupport::TemplateLayout one = t;
     one.controls = {t.controls.back()};
     auto single = dialogTemplateBytes(one);
     single.resize(single.size() - 2);
     testsupport::detail::put16(single, 6);
     single.insert(single.end(), {1, 2, 3, 4});
-    testsupport::DescriptionSpec desc;
+    testsupport::DescriptionLayout desc;
     desc.items = {{100, 4, 0, 0, "-1"}};
     EXPECT_TRUE(parseDialog("X", single, itemDescriptionBytes(desc), &error)) << error;
     single.resize(single.size() - 1);
@@ -148,7 +148,7 @@ TEST(DialogParse, GarbageNeverCrashes) {
 TEST(DialogParse, InconsistentResourcesAreRejected) {
     struct Case {
         const char* name;
-        void (*change)(testsupport::TemplateSpec&, testsupport::DescriptionSpec&);
+        void (*change)(testsupport::TemplateLayout&, testsupport::DescriptionLayout&);
         const char* message;
     };
     const Case cases[] = {
@@ -189,13 +189,13 @@ TEST(DialogParse, RadioGroupsFollowTemplateOrderAndGroupStyle) {
     EXPECT_TRUE(d.radioGroup(5).empty());  // not a radio button
 
     // Three radio buttons, the third starting a group of its own.
-    testsupport::TemplateSpec t;
+    testsupport::TemplateLayout t;
     t.caption = "R";
     t.controls = {{100, 0x80, "", "a", 0x50020009},
                   {101, 0x80, "", "b", 0x50000009},
                   {102, 0x80, "", "c", 0x50020009},
                   {103, 0x80, "", "OK", 0x50030001}};
-    testsupport::DescriptionSpec desc;
+    testsupport::DescriptionLayout desc;
     desc.defaultItem = 3;
     desc.items = {{100, 10, 1, -1}, {101, 10, 0, -1}, {102, 10, 1, -1}, {103, 2, 0, 0}};
     std::string error;

@@ -113,8 +113,11 @@ TEST_F(ServicesTest, OpenDefaultsAreTheFortyThreeEntriesInOrder) {
         for (auto [c, d] :
              {std::pair{5, 1}, {16, 12}, {17, 5}, {21, 5}, {26, 1}, {35, 12}, {36, 12}})
             if (c == v.prop) expected = d;
-        if (!isString) EXPECT_EQ(v.value.ival, expected) << v.prop;
-        if (isString) EXPECT_EQ(v.value.sval, nullptr);
+        if (isString) {
+            EXPECT_EQ(v.value.sval, nullptr);
+        } else {
+            EXPECT_EQ(v.value.ival, expected) << v.prop;
+        }
     }
     int32_t index = 0;
     EXPECT_EQ(s->getPropIndex(s, l, 40, &index), 0);
@@ -259,7 +262,9 @@ TEST_F(ServicesTest, TablesRowsSelectionAndTableSortOnTwoKeys) {
                              {"Yes", "b", "w", "c"},
                              {"Yes", "B", "v", ""}};
     for (int r = 0; r < 5; ++r) {
-        if (r > 0) ASSERT_EQ(s->addRows(s, doc, id(doc, table, code::kLastRow), 1241, 1), 0);
+        if (r > 0) {
+            ASSERT_EQ(s->addRows(s, doc, id(doc, table, code::kLastRow), 1241, 1), 0);
+        }
         VsObjectId row = id(doc, table, code::kLastRow);
         VsObjectId cell = id(doc, row, code::kFirstCell);
         for (int c = 0; c < 4; ++c, cell = c < 4 ? id(doc, cell, code::kNextCell) : 0) {

@@ -152,6 +152,29 @@ TEST(ScriptedDialog, ScriptMistakesEndTheRunAsEscape) {
     }
 }
 
+TEST(ScriptedDialog, EachShowingTakesItsOwnAnswerAndKeepsTheValues) {
+    auto d = fixtureDialog();
+    Transcript t;
+    hostsim::ScriptedUser user(
+        answersFrom(R"({"answers": [{"dialog": [{"radio": 4}, {"press": "Set"}]},
+                                    {"dialog": ["escape"]}]})"),
+        "/w", t);
+    runWith(d, user);
+    runWith(d, user);  // shown again, as a plug-in does after checking its values
+    EXPECT_FALSE(user.failed());
+    EXPECT_EQ(user.answersLeft(), 0u);
+    // The second showing starts from the values the first one left.
+    EXPECT_NE(t.text().find("dialog 4 closed by item 5 \"Set\"\n"
+                            "dialog 4 LANG \"Pick a language\" shown\n"
+                            "  item 1 list [\"English\", \"日本語\"] selected 0 \"English\"\n"
+                            "  item 2 text \"English\"\n"
+                            "  item 3 radio \"All\" off\n"
+                            "  item 4 radio \"Used Only\" on\n"
+                            "  act escape: item 6 \"Cancel\"\n"),
+              std::string::npos)
+        << t.text();
+}
+
 TEST(ScriptedUser, AnswersInOrderAndChecksExpectations) {
     Transcript t;
     hostsim::ScriptedUser user(answersFrom(R"({"answers": [

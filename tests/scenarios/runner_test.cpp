@@ -1,6 +1,7 @@
 // `hostsim run` against the test plug-in: the ways a run fails, and --update.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -137,6 +138,32 @@ TEST_F(RunnerTest, AFailedHostCallReachesThePlugIn) {
     EXPECT_EQ(run(R"({"steps": [{"command": 7}]})", fault), hostsim::kExitOk) << err;
     EXPECT_TRUE(outHas("alert note \"No active document: error -")) << out;
     EXPECT_TRUE(outHas("hostsim: the plug-in made 2 host calls")) << out;
+
+    // From the second call on everything fails: the name read and the alert itself.
+    write("docs/a.hdoc", R"({"hdoc": 1, "text": ["Hello"]})");
+    hostsim::RunOptions from;
+    from.failFrom = 2;
+    EXPECT_EQ(run(R"({"open": ["docs/a.hdoc"], "steps": [{"command": 7}]})", from),
+              hostsim::kExitOk)
+        << err;
+    EXPECT_FALSE(outHas("alert")) << out;
+    EXPECT_TRUE(outHas("hostsim: the plug-in made 3 host calls")) << out;
+    EXPECT_EQ(run(R"({"open": ["docs/a.hdoc"], "steps": [{"command": 7}]})"), hostsim::kExitOk);
+    EXPECT_TRUE(outHas("alert note \"Active document: docs/a.hdoc\" -> accepted")) << out;
+}
+
+TEST_F(RunnerTest, SaveWritesOnlyTheChangedDocumentsBelowTheFolder) {
+    const std::string original = R"({"hdoc": 1, "text": ["Hello"]})";
+    write("docs/a.hdoc", original);
+    write("docs/b.hdoc", original);
+    hostsim::RunOptions save;
+    save.saveDir = (dir_ / "out").string();
+    EXPECT_EQ(run(R"({"open": ["docs/b.hdoc", "docs/a.hdoc"], "steps": [{"command": 8}]})", save),
+              hostsim::kExitOk)
+        << err;
+    EXPECT_NE(read("out/docs/a.hdoc").find("Edited: Hello"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(dir_ / "out/docs/b.hdoc"));  // unchanged, not written
+    EXPECT_EQ(read("docs/a.hdoc"), original);            // the source stays as it was
 }
 
 }  // namespace

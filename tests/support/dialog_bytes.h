@@ -8,7 +8,7 @@
 
 namespace testsupport {
 
-struct ControlSpec {
+struct ControlLayout {
     int id = 0;
     uint16_t classOrdinal = 0;  // 0x80 BUTTON, 0x81 EDIT, 0x82 STATIC, 0x83 LISTBOX; 0 = by name
     std::string className;      // used when classOrdinal is 0
@@ -17,16 +17,16 @@ struct ControlSpec {
     int16_t x = 0, y = 0, width = 0, height = 0;
 };
 
-struct TemplateSpec {
+struct TemplateLayout {
     uint32_t style = 0x04c000c0;
     int16_t x = 0, y = 0, width = 0, height = 0;
     std::string caption;
     std::string fontName = "MS Sans Serif";
     uint16_t fontSize = 8;
-    std::vector<ControlSpec> controls;
+    std::vector<ControlLayout> controls;
 };
 
-struct ItemSpec {
+struct ItemLayout {
     int id = 0;
     int kind = 0;
     int state = 0;
@@ -34,11 +34,11 @@ struct ItemSpec {
     std::string help = "-1";
 };
 
-struct DescriptionSpec {
+struct DescriptionLayout {
     int defaultItem = -1, cancelItem = -1, thirdValue = -1, scrollListItem = -1;
     int five[5] = {-1, -1, -1, -1, -1};
     int hiddenItem = -1;
-    std::vector<ItemSpec> items;  // in item number order
+    std::vector<ItemLayout> items;  // in item number order
 };
 
 namespace detail {
@@ -86,7 +86,7 @@ inline void align4(std::vector<uint8_t>& out) {
 
 }  // namespace detail
 
-inline std::vector<uint8_t> dialogTemplateBytes(const TemplateSpec& t) {
+inline std::vector<uint8_t> dialogTemplateBytes(const TemplateLayout& t) {
     using namespace detail;
     std::vector<uint8_t> out;
     put32(out, t.style);
@@ -124,7 +124,7 @@ inline std::vector<uint8_t> dialogTemplateBytes(const TemplateSpec& t) {
     return out;
 }
 
-inline std::vector<uint8_t> itemDescriptionBytes(const DescriptionSpec& d) {
+inline std::vector<uint8_t> itemDescriptionBytes(const DescriptionLayout& d) {
     using namespace detail;
     std::vector<uint8_t> out;
     put16(out, d.defaultItem);

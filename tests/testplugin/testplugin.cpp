@@ -10,6 +10,7 @@
 //   5 steps: five console steps, each after a stop check
 //   6 missing: opening a resource that does not exist and one whose bytes are broken
 //   7 active: the name of the active document, or the host's error number
+//   8 edit: "Edited: " put in front of the active document's first paragraph
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ constexpr int32_t kMenuObjectType = 55;
 constexpr int32_t kDialogResourceType = 43;
 constexpr int32_t kActiveDocument = 51;
 constexpr int32_t kName = 20;
+constexpr int32_t kFirstPgf = 113;
 constexpr int32_t kItemText = 1701;
 constexpr int32_t kItemState = 1702;
 constexpr int32_t kItemLabels = 1703;
@@ -85,8 +87,8 @@ std::vector<std::string> itemLabels(int index) {
 
 // ---- The dialog's resources ---------------------------------------------------------------
 
-testsupport::TemplateSpec dialogTemplate() {
-    testsupport::TemplateSpec t;
+testsupport::TemplateLayout dialogTemplate() {
+    testsupport::TemplateLayout t;
     t.width = 160;
     t.height = 96;
     t.caption = "Test Dialog";
@@ -103,8 +105,8 @@ testsupport::TemplateSpec dialogTemplate() {
     return t;
 }
 
-testsupport::DescriptionSpec dialogDescription() {
-    testsupport::DescriptionSpec d;
+testsupport::DescriptionLayout dialogDescription() {
+    testsupport::DescriptionLayout d;
     d.defaultItem = 5;
     d.cancelItem = 6;
     d.thirdValue = 5;
@@ -224,6 +226,17 @@ void active() {
     note("Active document: " + takeString(name));
 }
 
+void edit() {
+    VsObjectId doc = 0, pgf = 0;
+    if (host->getId(host, 0, 0, kActiveDocument, &doc) != 0 || !doc)
+        return note("No active document.");
+    if (host->getId(host, doc, doc, kFirstPgf, &pgf) != 0 || !pgf) return note("No paragraph.");
+    VsTextLoc at{pgf, 0}, after{0, 0};
+    int32_t status = host->addText(host, doc, &at, "Edited: ", &after);
+    note("Edited: status " + std::to_string(status) + ", now at offset " +
+         std::to_string(after.offset));
+}
+
 // ---- Callbacks ------------------------------------------------------------------------------
 
 int32_t VS_CALL onInitialize(int32_t kind) {
@@ -232,8 +245,9 @@ int32_t VS_CALL onInitialize(int32_t kind) {
         VsObjectId bar = 0, menu = 0, command = 0;
         host->getNamedObject(host, 0, kMenuObjectType, "!HostMainMenu", &bar);
         host->defineMenu(host, bar, "test", "test", &menu);
-        const char* names[] = {"hello", "ask", "files", "dialog", "steps", "missing", "active"};
-        for (int i = 0; i < 7; ++i)
+        const char* names[] = {"hello", "ask",     "files",  "dialog",
+                               "steps", "missing", "active", "edit"};
+        for (int i = 0; i < 8; ++i)
             host->defineCommand(host, i + 1, menu, names[i], names[i], "", &command);
     } catch (...) {
     }
@@ -267,6 +281,9 @@ int32_t VS_CALL onCommand(int32_t number) {
                 break;
             case 7:
                 active();
+                break;
+            case 8:
+                edit();
                 break;
             default:
                 break;

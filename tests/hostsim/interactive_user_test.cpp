@@ -1,0 +1,99 @@
+#include "hostsim/ui/interactive_user.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "hostsim/dialogs/runtime.h"
+#include "tests/hostsim/dialog_fixture.h"
+
+namespace {
+
+using hostsim::DialogAct;
+using hostsim::InteractiveUser;
+
+TEST(InteractiveUser, ParsesDialogActs) {
+    struct Case {
+        const char* line;
+        bool ok;
+        DialogAct::Kind kind;
+        int item, index;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"choose 1 2", true, DialogAct::Choose, 1, 2, ""},
+        {"choose 1 -1", true, DialogAct::Choose, 1, -1, ""},
+        {"radio 4", true, DialogAct::Radio, 4, -1, ""},
+        {"press 5", true, DialogAct::Press, 5, -1, ""},
+        {"type 2 two  words ", true, DialogAct::Type, 2, -1, "two  words "},
+        {"type 2", true, DialogAct::Type, 2, -1, ""},
+        {"enter", true, DialogAct::Enter, -1, -1, ""},
+        {"escape", true, DialogAct::Escape, -1, -1, ""},
+        {"choose 1", false, DialogAct::Press, -1, -1, "usage: choose ITEM ENTRY"},
+        {"press x", false, DialogAct::Press, -1, -1, "usage: press ITEM"},
+        {"click 3", false, DialogAct::Press, -1, -1, "unknown act \"click\""},
+    };
+    for (const auto& c : cases) {
+        DialogAct act;
+        std::string why;
+        ASSERT_EQ(InteractiveUser::parseAct(c.line, &act, &why), c.ok) << c.line;
+        if (!c.ok) {
+            EXPECT_EQ(why, c.text) << c.line;
+            continue;
+        }
+        EXPECT_EQ(act.kind, c.kind) << c.line;
+        EXPECT_EQ(act.item, c.item) << c.line;
+        EXPECT_EQ(act.index, c.index) << c.line;
+        EXPECT_EQ(act.text, c.text) << c.line;
+    }
+}
+
+TEST(InteractiveUser, AnswersFromTheTerminalAndCancelsAtTheEnd) {
+    std::istringstream in("maybe\ny\nn\nlists/a.hdoc\n\nAda\n!\ny\n");
+    std::ostringstream out;
+    hostsim::Transcript t;
+    InteractiveUser user(in, out, t);
+    EXPECT_EQ(user.alert(3, "note"), 0);    // a note reads nothing
+    EXPECT_EQ(user.alert(0, "Start?"), 0);  // "maybe" is asked again
+    EXPECT_EQ(user.alert(4, "Sure?"), 1);
+    EXPECT_EQ(user.chooseFile("Pick", "", "*.hdoc", 0), "lists/a.hdoc");
+    EXPECT_EQ(user.chooseFile("Pick", "", "*.hdoc", 0), std::nullopt);  // empty line
+    EXPECT_EQ(user.prompt("Name?", ""), "Ada");
+    EXPECT_EQ(user.prompt("Name?", ""), std::nullopt);  // "!"
+    EXPECT_TRUE(user.stopRequested());
+    EXPECT_FALSE(user.stopRequested());     // end of input: go on
+    EXPECT_EQ(user.alert(0, "Again?"), 1);  // end of input: declined
+    EXPECT_EQ(user.prompt("Name?", ""), std::nullopt);
+    EXPECT_NE(t.text().find("alert confirm \"Start?\" -> accepted\n"), std::string::npos);
+    EXPECT_NE(t.text().find("prompt \"Name?\" initial \"\" -> \"Ada\"\n"), std::string::npos);
+    EXPECT_NE(out.str().find("OK or cancel? [y/n] OK or cancel? [y/n] "), std::string::npos);
+}
+
+TEST(InteractiveUser, RunsADialogAndAsksAgainAfterAWrongAct) {
+    std::string error;
+    auto d = hostsim::parseDialog(
+        "LANG", testsupport::dialogTemplateBytes(fixture::languageTemplate()),
+        testsupport::itemDescriptionBytes(fixture::languageDescription()), &error);
+    ASSERT_TRUE(d) << error;
+    d->item(1)->labels = {"English", "Japanese"};
+    std::istringstream in("help\nchoose 1 5\nradio 4\nshow\nchoose 1 1\npress 5\n");
+    std::ostringstream out;
+    hostsim::Transcript t;
+    InteractiveUser user(in, out, t);
+    std::vector<int> events;
+    hostsim::runModalDialog(*d, 4, user, [&](int item, int) { events.push_back(item); });
+    EXPECT_EQ(events, (std::vector<int>{4, 1, 5}));
+    EXPECT_EQ(d->item(1)->state, 1);
+    EXPECT_EQ(d->item(3)->state, 0);
+    EXPECT_NE(out.str().find("not possible: item 1 has no entry 5 (it has 2)"), std::string::npos);
+    EXPECT_NE(out.str().find("  5: button \"Set\" (enter)"), std::string::npos) << out.str();
+    EXPECT_EQ(t.text().find("script error"), std::string::npos);  // a person's slip is no error
+
+    std::istringstream none("");
+    InteractiveUser gone(none, out, t);
+    events.clear();
+    hostsim::runModalDialog(*d, 4, gone, [&](int item, int) { events.push_back(item); });
+    EXPECT_EQ(events, (std::vector<int>{6}));  // end of input: Escape
+}
+
+}  // namespace
