@@ -11,6 +11,11 @@ namespace {
 
 using SetDefinitionTest = ListFixture;
 
+int32_t VS_CALL refusingNewNamedObject(const VsHostServices*, VsObjectId, int32_t, const char*,
+                                       VsObjectId*) {
+    return -33;  // an illegal name
+}
+
 TEST_F(SetDefinitionTest, OnlyAllCreatesAndEveryChoiceOverwrites) {
     // 2 is the initial choice, 0 and 1 the colour choices of the selection dialog.
     for (int choice : {0, 1, 2, kSettingAll, kSettingUsedOnly, 5}) {
@@ -42,8 +47,7 @@ TEST_F(SetDefinitionTest, OnlyAllCreatesAndEveryChoiceOverwrites) {
 
 TEST_F(SetDefinitionTest, ARefusedCreationIsReported) {
     clientState.settingChoice = kSettingAll;
-    services().newNamedObject = [](const VsHostServices*, VsObjectId, int32_t, const char*,
-                                   VsObjectId*) -> int32_t { return -33; };
+    services().newNamedObject = &refusingNewNamedObject;
     EXPECT_EQ(setVarFmtDefinition(kTarget, "Missing", "Fehlt"), 0u);
     EXPECT_EQ(clientState.continueFlag, 0);
     EXPECT_EQ(messages(), (std::vector<std::string>{"Not create VariableFormat ! "}));

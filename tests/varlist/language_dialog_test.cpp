@@ -95,6 +95,10 @@ class LanguageDialogTest : public ListFixture {
 
 LanguageDialogTest* LanguageDialogTest::current = nullptr;
 
+int32_t VS_CALL missingResource(const VsHostServices*, int32_t, const char*, VsObjectId*) {
+    return -45;
+}
+
 const std::vector<const char*> kHeadings = {"Set", "Variable name", "English", "Comment",
                                             "Deutsch"};
 
@@ -281,8 +285,7 @@ TEST_F(LanguageDialogTest, UsedOnlyIsNotReadWhenAllIsOn) {
 }
 
 TEST_F(LanguageDialogTest, TheResourceThatCannotBeOpened) {
-    services().openResource = [](const VsHostServices*, int32_t, const char*,
-                                 VsObjectId*) -> int32_t { return -45; };
+    services().openResource = &missingResource;
     EXPECT_EQ(choose(kHeadings), 0);
     EXPECT_EQ(clientState.continueFlag, 0);
     EXPECT_EQ(messages(), (std::vector<std::string>{"Unable to open dialog resource."}));
