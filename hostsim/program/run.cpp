@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "hostsim/host.h"
+#include "hostsim/model/model.h"
 #include "hostsim/program/program.h"
 #include "hostsim/ui/scenario.h"
 #include "hostsim/ui/scripted_user.h"
@@ -107,6 +108,18 @@ class ScenarioRun {
                 VsObjectId id = host_.findOpen(sc_.resolve(step.path));
                 if (id) {
                     host_.activate(id);
+                    return true;
+                }
+                error = step.path + " is not open";
+                break;
+            }
+            case ScenarioStep::Close: {
+                // The user closes the file without saving, as the host's own window would.
+                transcript_.step("close " + step.path);
+                VsObjectId id = host_.findOpen(sc_.resolve(step.path));
+                if (id) {
+                    host_.model().forget(id);
+                    host_.model().eraseOwner(id);
                     return true;
                 }
                 error = step.path + " is not open";
