@@ -201,13 +201,13 @@ TEST_F(LanguageDialogTest, NoTransListAnswersEnglishWithoutADialogOnceACellFollo
     EXPECT_EQ(modalRuns(), 0);
 }
 
-TEST_F(LanguageDialogTest, NoTransListWithEnglishLastStillShowsTheDialog) {
-    // The shortcut is taken on the step after English; with no cell after it the walk ends first.
-    runs = {[&] { press(5); }};
+TEST_F(LanguageDialogTest, NoTransListWithEnglishLastNeedsNoDialogEither) {
+    clientState.settingChoice = 3;
     EXPECT_EQ(choose({"Set", "Variable name", "English"}, ListKind::NoTran), 2);
-    EXPECT_EQ(modalRuns(), 1);
-    EXPECT_EQ(host.stringLists[(fake::Key{kDialog, item(1), HP_ItemLabels})],
-              (std::vector<std::string>{"English"}));
+    EXPECT_EQ(clientState.continueFlag, 1);
+    EXPECT_EQ(clientState.settingChoice, 3);
+    EXPECT_EQ(clientState.dialogId, 0u);
+    EXPECT_EQ(modalRuns(), 0);
 }
 
 TEST_F(LanguageDialogTest, EveryFailureHasItsMessageAndFlagZero) {
