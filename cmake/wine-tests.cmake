@@ -27,7 +27,8 @@ endif()
 # The Windows twin of a scenario test: the same scenario run by hostsim.exe under Wine against the
 # DLL of the same plug-in target, in the same folder. It passes when that run passes its own
 # expectations and prints exactly what the native run prints (transcript and host call count).
-# varsync_add_wine_scenario(TEST_NAME SCENARIO_FILE CLIENT_TARGET FOLDER) registers TEST_NAME.wine.
+# varsync_add_wine_scenario(TEST_NAME SCENARIO_FILE CLIENT_TARGET FOLDER [HOSTSIM_ARGS...])
+# registers TEST_NAME.wine; HOSTSIM_ARGS go to both runs.
 function(varsync_add_wine_scenario name scenario client folder)
   if(NOT VARSYNC_WINDOWS_BIN)
     return()
@@ -35,7 +36,7 @@ function(varsync_add_wine_scenario name scenario client folder)
   add_test(NAME ${name}.wine
            COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/same-run.sh ${scenario}
                    $<TARGET_FILE:hostsim> $<TARGET_FILE:${client}> ${VARSYNC_WINE_RUN}
-                   ${VARSYNC_WINDOWS_BIN}/hostsim.exe ${VARSYNC_WINDOWS_BIN}/${client}.dll
+                   ${VARSYNC_WINDOWS_BIN}/hostsim.exe ${VARSYNC_WINDOWS_BIN}/${client}.dll ${ARGN}
            WORKING_DIRECTORY ${folder})
   set_tests_properties(${name}.wine PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300
                        LABELS "scenario;wine" ENVIRONMENT "VARSYNC_WINEPREFIX=${VARSYNC_WINEPREFIX}")

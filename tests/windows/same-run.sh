@@ -3,14 +3,16 @@
 # Windows run passes and prints exactly what the native run prints: the same transcript, the same
 # number of host calls. (Wine's console adds a carriage return to each line; it is dropped.)
 # Usage: same-run.sh SCENARIO NATIVE_HOSTSIM NATIVE_CLIENT WINE_RUN WINDOWS_HOSTSIM WINDOWS_CLIENT
+#                    [HOSTSIM_RUN_OPTIONS...]   (given to both runs, e.g. --fail-call 2)
 set -uo pipefail
 scenario=$1 native_hostsim=$2 native_client=$3 wine_run=$4 windows_hostsim=$5 windows_client=$6
+shift 6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$native_hostsim" run "$scenario" --client "$native_client" >"$work/native" 2>"$work/native.err"
+"$native_hostsim" run "$scenario" --client "$native_client" "$@" >"$work/native" 2>"$work/native.err"
 native_status=$?
-"$wine_run" "$windows_hostsim" run "$scenario" --client "$windows_client" >"$work/wine.raw" 2>"$work/wine.err"
+"$wine_run" "$windows_hostsim" run "$scenario" --client "$windows_client" "$@" >"$work/wine.raw" 2>"$work/wine.err"
 wine_status=$?
 tr -d '\r' <"$work/wine.raw" >"$work/wine"
 
