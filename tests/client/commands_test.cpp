@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "apply/find_and_set.h"
 #include "client/dialog_events.h"
 #include "client/host/services.h"
 #include "client/state.h"
 #include "fake_host.h"
+#include "varlist/language_dialog.h"
 
 namespace {
 
@@ -27,8 +29,8 @@ class DispatchTest : public ::testing::Test {
 
 TEST_F(DispatchTest, NumbersWithoutAnOperationDoNothingAtAll) {
     // Outside the table, and the rows whose operations are not part of this build.
-    const int numbers[] = {0,  5,    6,  15, 16, 17, 18, 19, 22, 23, 54, 56, 64, 66,
-                           67, 1000, -1, -9, 3,  4,  7,  8,  12, 13, 14, 20, 21, 65};
+    const int numbers[] = {0,  5,  6,    15, 16, 17, 18, 19, 22, 23, 54, 56, 64,
+                           66, 67, 1000, -1, -9, 3,  4,  12, 13, 14, 20, 21, 65};
     for (int n : numbers) {
         clientState.continueFlag = 0;
         clientState.dialogId = 42;
@@ -84,9 +86,8 @@ TEST_F(DispatchTest, TheTableIsComplete) {
     }
     // Only the commands built so far are available.
     for (const CommandRow& row : table) {
-        const int builtNumbers[] = {1, 2, 9, 10, 11, 55};
-        bool built = std::find(std::begin(builtNumbers), std::end(builtNumbers), row.number) !=
-                     std::end(builtNumbers);
+        bool built = row.number == 1 || row.number == 2 || row.number == 7 || row.number == 8 ||
+                     row.number == 9 || row.number == 10 || row.number == 11 || row.number == 55;
         EXPECT_EQ(findCommand(row.number) != nullptr, built) << row.number;
     }
 }
@@ -252,8 +253,10 @@ TEST(BetaNotice, ElevenLinesEndingWithTheContactAddress) {
 
 // ---- Dialog events ---------------------------------------------------------------------------
 
-TEST_F(DispatchTest, DialogEventsHaveNoHandlerInThisBuild) {
-    for (int dialog : {-1, 0, 2, 3, 4, 5, 100}) {
+TEST_F(DispatchTest, DialogEventsOfOtherDialogsAreDropped) {
+    EXPECT_EQ(findDialogEventHandler(1), &findAndSetEvent);
+    EXPECT_EQ(findDialogEventHandler(4), &languageDialogEvent);
+    for (int dialog : {-1, 0, 2, 3, 5, 100}) {
         EXPECT_EQ(findDialogEventHandler(dialog), nullptr) << dialog;
         clientState.lastDialogItem = 77;
         routeDialogEvent(dialog, 4, 0);
