@@ -31,13 +31,6 @@ bool deleteUnusedInActiveDocument(int) {
     return true;
 }
 
-// An operation on one kind of list: the row's argument is the ListKind.
-template <void (*Operation)(ListKind)>
-bool withListKind(int argument) {
-    Operation(static_cast<ListKind>(argument));
-    return true;
-}
-
 bool showBetaNotice(int) {
     hostAlert(betaNotice(), ALERT_Note);
     return true;
@@ -47,8 +40,8 @@ bool showBetaNotice(int) {
 // nothing at all, like a number outside the table. An operation joins its row with one adapter,
 // as named in the comment at the end of the row.
 constexpr CommandRow kCommands[] = {
-    {1, "[Auto Set Var(Tran) <= list] Start?", withListKind<autoSetFromList>, 0, true, true},
-    {2, "[Auto Set Var(NoTran) <= list] Start?", withListKind<autoSetFromList>, 1, true, true},
+    {1, "[Auto Set Var(Tran) <= list] Start?", withArgument<autoSetFromList>, 0, true, true},
+    {2, "[Auto Set Var(NoTran) <= list] Start?", withArgument<autoSetFromList>, 1, true, true},
     {3, nullptr, nullptr, 0, true, false},  // withArgument<createFromSelection>
     {4, nullptr, nullptr, 1, true, false},  // withArgument<createFromSelection>
     {7, "[Set VarSetting <= list] Start?", withoutArgument<setDefinitionsFromList>, 0, true, true},

@@ -70,6 +70,8 @@ Languages collectLanguages(ObjectId doc, ObjectId firstCell, ListKind kind) {
         if (found.entries.size() < static_cast<std::size_t>(kMaxLanguageEntries))
             found.entries.push_back({heading, column});
     }
+    // A "No trans" list has one definition only, also when English is its last heading.
+    found.noTranShortcut = kind == ListKind::NoTran && !found.entries.empty();
     return found;
 }
 

@@ -81,6 +81,7 @@ class ScenarioRun {
   private:
     bool connect() {
         host_.offerServices(sc_.offerServices);
+        if (!sc_.mainMenu) host_.removeMainMenu();
         if (options_.failCall) host_.failCall(options_.failCall);
         if (options_.failFrom) host_.failFrom(options_.failFrom);
         if (options_.callBound) host_.setCallBound(options_.callBound);
@@ -129,7 +130,6 @@ class ScenarioRun {
             case ScenarioStep::Initialize:
                 transcript_.step("initialize " + std::to_string(step.number));
                 host_.initialize(step.number);
-                noteNewMenuCommands();
                 return true;
             case ScenarioStep::Command:
                 transcript_.step("command " + std::to_string(step.number));
@@ -138,14 +138,6 @@ class ScenarioRun {
         }
         err_ << "hostsim: " << sc_.file << ": " << error << "\n";
         return false;
-    }
-
-    // What the plug-in put into the host's menus shows in the transcript.
-    void noteNewMenuCommands() {
-        auto entries = host_.menuCommands();
-        for (size_t i = menuEntriesSeen_; i < entries.size(); ++i)
-            transcript_.note("  defined " + entries[i]);
-        menuEntriesSeen_ = entries.size();
     }
 
     bool select(const SelectionWanted& s) {
@@ -240,7 +232,6 @@ class ScenarioRun {
     void checkDocument(const DocumentExpectation& e) {
         VsObjectId doc = expectedDocument(e.document);
         if (!doc) return fail(e.document + " is not open after the run");
-        // Written with the paths below the scenario's folder relative to it, as in the transcript.
         if (!e.show.empty())
             compare("the contents of " + e.document, e.show, transcript_.relative(host_.show(doc)));
         if (!e.saved.empty())
@@ -281,7 +272,6 @@ class ScenarioRun {
     ScriptedUser user_;
     Host host_;
     std::vector<std::string> failures_;
-    size_t menuEntriesSeen_ = 0;
 };
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(AutoSet, MarkedRowsInTableOrderExistingFormatsKeepTheirDefinition) {
     host.named[{kTarget, HO_VarFmt, "Alpha"}] = 50;
     host.strings[{kTarget, 50, HP_Definition}] = "Old alpha";
     table({{"Yes", "Alpha", "New alpha"}, {"No", "Beta", "Beta"}, {"Yes", "Gamma", "Gamma text"}});
-    autoSetFromList(ListKind::Tran);
+    autoSetFromList(0);
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(clientState.continueFlag, 1);
     EXPECT_EQ(searched, (Strings{"Old alpha", "Gamma text"}));
@@ -104,7 +104,7 @@ TEST_F(AutoSet, MarkedRowsInTableOrderExistingFormatsKeepTheirDefinition) {
 TEST_F(AutoSet, CancelInTheDialogStopsBeforeTheNextRow) {
     table({{"Yes", "Alpha", "A"}, {"Yes", "Beta", "B"}});
     dialogEvents = {8};
-    autoSetFromList(ListKind::Tran);
+    autoSetFromList(0);
     EXPECT_EQ(clientState.continueFlag, 2);
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(format("Beta"), 0u);
@@ -121,7 +121,7 @@ class AutoSetFailure : public AutoSet, public ::testing::WithParamInterface<Fail
 
 TEST_P(AutoSetFailure, ShowsItsMessagesInOrderAndKeepsWhatWasDone) {
     GetParam().arrange(*this);
-    autoSetFromList(ListKind::Tran);
+    autoSetFromList(0);
     EXPECT_EQ(messages(), GetParam().messages);
     EXPECT_EQ(clientState.continueFlag, 0);
     Strings formats;
