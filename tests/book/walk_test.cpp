@@ -2,7 +2,9 @@
 #include "book/walk.h"
 
 #include <map>
+#include <sstream>
 
+#include "client/commands.h"
 #include "host_fixture.h"
 
 namespace {
@@ -166,6 +168,40 @@ TEST_F(WalkTest, AComponentOpenAlreadyIsHandedOverAsItIs) {
     processBookComponents(recordingWalk());
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].doc, a);
+}
+
+// Commands 13, 14 and 65 on the same book: every chapter is open afterwards, changed where the
+// command changed it, and nothing was written to disk.
+TEST_F(HostFixture, BookCommandsLeaveEveryDocumentOpenAndUnsaved) {
+    for (int command : {13, 14, 65}) {
+        std::string a = write("a.hdoc", chapter({{"Product", "Widget"}, {"-Old", "Legacy"}}));
+        std::string b = write("b.hdoc", chapter({{"Menu", "Menu"}}));
+        write("book.hbook", book({"a.hdoc", "b.hdoc"}));
+        auto bytes = [](const std::string& path) {
+            std::ostringstream out;
+            out << std::ifstream(path).rdbuf();
+            return out.str();
+        };
+        std::string before = bytes(a) + bytes(b);
+        TestUser commandUser;
+        hostsim::Host commandHost(commandUser);
+        hostConnect(commandHost.services());
+        resetClientState();
+        std::string error;
+        ASSERT_NE(commandHost.open((folder / "book.hbook").string(), &error), 0u) << error;
+        dispatchCommand(command);
+        EXPECT_EQ(clientState.continueFlag, 1) << command;
+        int open = 0;
+        for (const hostsim::OpenFile& f : commandHost.openFiles()) {
+            if (f.path == a || f.path == b) ++open;
+            // Command 14 deletes "Old" in a.hdoc; 65 marks both; 13 changes no chapter.
+            if (f.path == a) {
+                EXPECT_EQ(f.changed, command != 13) << command;
+            }
+        }
+        EXPECT_EQ(open, 2) << command;
+        EXPECT_EQ(bytes(a) + bytes(b), before) << command;
+    }
 }
 
 }  // namespace
