@@ -212,7 +212,10 @@ ObjectId newListTable(ObjectId list, std::string_view title) {
 }  // namespace
 
 std::string fileNameOfPath(std::string_view path) {
-    std::size_t cut = path.find_last_of(std::string_view("\\/"));
+    // The host's own separator, and the slash that Windows accepts as well (and hostsim answers
+    // on other systems).
+    constexpr char separators[] = {kPathSeparator, '/', '\0'};
+    std::size_t cut = path.find_last_of(separators);
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
