@@ -5,6 +5,10 @@
 #include "apply/replace_variables.h"
 #include "apply/set_definitions.h"
 #include "authoring/colour_marks.h"
+#include "book/collect.h"
+#include "book/delete_unused_book.h"
+#include "book/mark_book.h"
+#include "book/set_book.h"
 #include "client/host/services.h"
 #include "client/messages.h"
 #include "client/state.h"
@@ -45,16 +49,14 @@ constexpr CommandRow kCommands[] = {
     {9, nullptr, deleteUnusedInActiveDocument, 0, true, true},
     {10, "[Delete Color] Start?", withoutArgument<removeColourMarks>, 0, false, true},
     {11, nullptr, showBetaNotice, 0, false, false},
-    {12, "[B Set Variable in Book] Start?", nullptr, 0, true,
-     true},  // withoutArgument<setBookFromList>
-    {13, "[B Get Variable in Book] Start?", nullptr, 0, true,
-     false},  // withoutArgument<collectBookVariables>
-    {14, "[B Delete Variable (not used)] Start?", nullptr, 0, true,
-     true},                                  // withoutArgument<deleteUnusedInBook>
-    {20, nullptr, nullptr, 0, true, false},  // withArgument<createFromSelection>
-    {21, nullptr, nullptr, 1, true, false},  // withArgument<createFromSelection>
+    {12, "[B Set Variable in Book] Start?", withoutArgument<setBookFromList>, 0, true, true},
+    {13, "[B Get Variable in Book] Start?", withoutArgument<collectBookVariables>, 0, true, false},
+    {14, "[B Delete Variable (not used)] Start?", withoutArgument<deleteUnusedInBook>, 0, true,
+     true},
+    {20, nullptr, nullptr, 0, true, false},                     // withArgument<createFromSelection>
+    {21, nullptr, nullptr, 1, true, false},                     // withArgument<createFromSelection>
     {55, nullptr, withArgument<markColours>, 0, false, false},  // 0: the active document
-    {65, nullptr, nullptr, 0, false, false},                    // withoutArgument<markBookColours>
+    {65, nullptr, withoutArgument<markBookColours>, 0, false, false},
 };
 
 void closeCommandDialog() {

@@ -173,8 +173,11 @@ class ScenarioRun {
 
     void saveChanged() {
         for (const auto& f : host_.openFiles()) {
-            if (!f.changed || f.path.empty()) continue;
-            std::string target = savePathFor(sc_, f.path, options_.saveDir);
+            if (!f.changed) continue;
+            // A new document that was never saved goes in as NAME.hdoc ("Untitled1.hdoc").
+            std::string target = f.path.empty() ? untitledSavePath(f.id)
+                                                : savePathFor(sc_, f.path, options_.saveDir);
+            if (target.empty()) continue;
             std::error_code ec;
             fs::create_directories(fs::path(target).parent_path(), ec);
             std::string error;
@@ -208,8 +211,26 @@ class ScenarioRun {
         compare("the transcript", sc_.expectTranscript, transcript_.text());
     }
 
+    std::string untitledSavePath(VsObjectId id) {
+        const Document* d = host_.model().doc(id);
+        if (!d || d->name.empty()) return "";
+        return (fs::path(options_.saveDir) / (d->name + ".hdoc"))
+            .lexically_normal()
+            .generic_string();
+    }
+
+    // A document as the scenario names it: by its path, or a new one never saved by its name.
+    VsObjectId expectedDocument(const std::string& name) {
+        if (VsObjectId doc = host_.findOpen(sc_.resolve(name))) return doc;
+        for (const auto& f : host_.openFiles()) {
+            const Document* d = host_.model().doc(f.id);
+            if (d && f.path.empty() && d->name == name) return f.id;
+        }
+        return 0;
+    }
+
     void checkDocument(const DocumentExpectation& e) {
-        VsObjectId doc = host_.findOpen(sc_.resolve(e.document));
+        VsObjectId doc = expectedDocument(e.document);
         if (!doc) return fail(e.document + " is not open after the run");
         if (!e.show.empty())
             compare("the contents of " + e.document, e.show, transcript_.relative(host_.show(doc)));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,8 +29,8 @@ class DispatchTest : public ::testing::Test {
 
 TEST_F(DispatchTest, NumbersWithoutAnOperationDoNothingAtAll) {
     // Outside the table, and the rows whose operations are not part of this build.
-    const int numbers[] = {0,  5,  6,    15, 16, 17, 18, 19, 22, 23, 54, 56, 64,
-                           66, 67, 1000, -1, -9, 3,  4,  12, 13, 14, 20, 21, 65};
+    const int numbers[] = {0,  5,  6,  15, 16,   17, 18, 19, 22, 23, 54,
+                           56, 64, 66, 67, 1000, -1, -9, 3,  4,  20, 21};
     for (int n : numbers) {
         clientState.continueFlag = 0;
         clientState.dialogId = 42;
@@ -85,7 +87,8 @@ TEST_F(DispatchTest, TheTableIsComplete) {
     // Only the commands built so far are available.
     for (const CommandRow& row : table) {
         bool built = row.number == 1 || row.number == 2 || row.number == 7 || row.number == 8 ||
-                     row.number == 9 || row.number == 10 || row.number == 11 || row.number == 55;
+                     row.number == 9 || row.number == 10 || row.number == 11 || row.number == 12 ||
+                     row.number == 13 || row.number == 14 || row.number == 55 || row.number == 65;
         EXPECT_EQ(findCommand(row.number) != nullptr, built) << row.number;
     }
 }

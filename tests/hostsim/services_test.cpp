@@ -317,6 +317,34 @@ TEST_F(ServicesTest, TablesRowsSelectionAndTableSortOnTwoKeys) {
     EXPECT_EQ(s->callClient(s, "TableSort", "sideways"), -43);
 }
 
+// The table selected last is sorted, whichever document is in front: a plug-in selects and sorts
+// the tables of two documents in turn.
+TEST_F(ServicesTest, TableSortTakesTheSelectionMadeLast) {
+    const char* list = R"({"hdoc": 1, "text": [{"content": [{"table": {"title": "T",
+        "rows": [["h"], ["b"], ["a"], ["c"]]}}]}]})";
+    VsObjectId first = openText(list, "first.hdoc");
+    VsObjectId second = openText(list, "second.hdoc");
+    VsObjectId front = openText(kDoc, "front.hdoc");
+    ASSERT_EQ(id(0, 0, code::kActiveDocument), front);
+    auto column = [&](VsObjectId doc) {
+        std::string out;
+        VsObjectId table = id(0, doc, code::kFirstTbl);
+        for (VsObjectId row = id(doc, table, code::kFirstRow); row;
+             row = id(doc, row, code::kNextRow))
+            out += text(doc, id(doc, row, code::kFirstCell));
+        return out;
+    };
+    ASSERT_EQ(s->selectTableCells(s, first, id(0, first, code::kFirstTbl), 1, 3, 0, 0), 0);
+    ASSERT_EQ(s->selectTableCells(s, second, id(0, second, code::kFirstTbl), 2, 3, 0, 0), 0);
+    ASSERT_EQ(s->callClient(s, "TableSort", "row case 0 descending -1 ascending"), 0);
+    EXPECT_EQ(column(second), "hbca");
+    EXPECT_EQ(column(first), "hbac") << "only the selection made last is sorted";
+    ASSERT_EQ(s->selectTableCells(s, first, id(0, first, code::kFirstTbl), 1, 3, 0, 0), 0);
+    ASSERT_EQ(s->callClient(s, "TableSort", "row case 0 ascending -1 ascending"), 0);
+    EXPECT_EQ(column(first), "habc");
+    EXPECT_EQ(id(0, 0, code::kActiveDocument), front) << "sorting brings nothing to the front";
+}
+
 TEST_F(ServicesTest, ActiveDocumentFollowsOpenFrontAndClose) {
     VsObjectId a = openText(kDoc, "a.hdoc");
     VsObjectId b = openText(kDoc, "b.hdoc");

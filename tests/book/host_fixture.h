@@ -1,0 +1,102 @@
+// The plug-in's code on hostsim's model in one process: files written to a folder of their own,
+// a user whose answers a test sets, and the service table copied so that a test can watch a slot.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "client/host/services.h"
+#include "client/state.h"
+#include "hostsim/host.h"
+#include "hostsim/model/model.h"
+
+class TestUser : public hostsim::User {
+  public:
+    std::vector<std::string> alerts;
+    std::vector<std::string> consoleLines;
+    std::deque<int> alertAnswers;  // empty: accepted
+    std::deque<bool> stops;        // empty: go on
+    int alert(int, const std::string& text) override {
+        alerts.push_back(text);
+        if (alertAnswers.empty()) return 0;
+        int answer = alertAnswers.front();
+        alertAnswers.pop_front();
+        return answer;
+    }
+    std::optional<std::string> chooseFile(const std::string&, const std::string&,
+                                          const std::string&, int) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> prompt(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    void dialogShown(int, const hostsim::Dialog&) override {}
+    std::optional<hostsim::DialogAct> nextDialogAct(int, const hostsim::Dialog&) override {
+        return std::nullopt;
+    }
+    bool stopRequested() override {
+        if (stops.empty()) return false;
+        bool stop = stops.front();
+        stops.pop_front();
+        return stop;
+    }
+    void console(const std::string& text) override { consoleLines.push_back(text); }
+    void scriptError(const std::string& message) override { alerts.push_back("error: " + message); }
+};
+
+class HostFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        folder = std::filesystem::path(::testing::TempDir()) / ("book-" + name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        table = *host.services();
+        hostConnect(&table);
+        resetClientState();
+    }
+    void TearDown() override { hostConnect(nullptr); }
+
+    std::string write(const std::string& file, const std::string& text) {
+        std::filesystem::path path = folder / file;
+        std::ofstream(path) << text;
+        return path.string();
+    }
+    VsObjectId open(const std::string& file) {
+        std::string error;
+        VsObjectId id = host.open((folder / file).string(), &error);
+        EXPECT_NE(id, 0u) << error;
+        return id;
+    }
+    // A chapter with these user formats, each used by a variable unless its name starts with '-'.
+    static std::string chapter(const std::vector<std::pair<std::string, std::string>>& formats) {
+        std::string list, content;
+        for (const auto& [name, definition] : formats) {
+            bool unused = !name.empty() && name[0] == '-';
+            std::string n = unused ? name.substr(1) : name;
+            if (!list.empty()) list += ", ";
+            list += "{\"name\": \"" + n + "\", \"definition\": \"" + definition + "\"}";
+            if (!unused) content += ", {\"var\": \"" + n + "\"}";
+        }
+        return "{\"hdoc\": 1, \"variableFormats\": [" + list +
+               "], \"text\": [{\"content\": [\"x\"" + content + "]}]}";
+    }
+    static std::string book(const std::vector<std::string>& components) {
+        std::string list;
+        for (const auto& c : components) list += (list.empty() ? "\"" : ", \"") + c + "\"";
+        return "{\"hbook\": 1, \"components\": [" + list + "]}";
+    }
+
+    TestUser user;
+    hostsim::Host host{user};
+    VsHostServices table{};
+    std::filesystem::path folder;
+};
