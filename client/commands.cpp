@@ -1,6 +1,8 @@
 #include "client/commands.h"
 
+#include "apply/auto_set.h"
 #include "apply/delete_unused.h"
+#include "authoring/colour_marks.h"
 #include "client/host/services.h"
 #include "client/messages.h"
 #include "client/state.h"
@@ -23,6 +25,20 @@ bool deleteUnusedInActiveDocument(int) {
     return true;
 }
 
+// An operation on a document: the row's argument is the document, 0 for the active one.
+template <void (*Operation)(ObjectId)>
+bool withDocument(int argument) {
+    Operation(static_cast<ObjectId>(argument));
+    return true;
+}
+
+// An operation on one kind of list: the row's argument is the ListKind.
+template <void (*Operation)(ListKind)>
+bool withListKind(int argument) {
+    Operation(static_cast<ListKind>(argument));
+    return true;
+}
+
 bool showBetaNotice(int) {
     hostAlert(betaNotice(), ALERT_Note);
     return true;
@@ -32,27 +48,25 @@ bool showBetaNotice(int) {
 // nothing at all, like a number outside the table. An operation joins its row with one adapter,
 // as named in the comment at the end of the row.
 constexpr CommandRow kCommands[] = {
-    {1, "[Auto Set Var(Tran) <= list] Start?", nullptr, 0, true,
-     true},  // withArgument<autoSetFromList>
-    {2, "[Auto Set Var(NoTran) <= list] Start?", nullptr, 1, true,
-     true},                                 // withArgument<autoSetFromList>
+    {1, "[Auto Set Var(Tran) <= list] Start?", withListKind<autoSetFromList>, 0, true, true},
+    {2, "[Auto Set Var(NoTran) <= list] Start?", withListKind<autoSetFromList>, 1, true, true},
     {3, nullptr, nullptr, 0, true, false},  // withArgument<createFromSelection>
     {4, nullptr, nullptr, 1, true, false},  // withArgument<createFromSelection>
     {7, "[Set VarSetting <= list] Start?", nullptr, 0, true,
      true},                                // withoutArgument<setDefinitionsFromList>
     {8, nullptr, nullptr, 0, true, true},  // withoutArgument<replaceVariablesByText>
     {9, nullptr, deleteUnusedInActiveDocument, 0, true, true},
-    {10, "[Delete Color] Start?", nullptr, 0, false, true},  // withoutArgument<removeColourMarks>
+    {10, "[Delete Color] Start?", withoutArgument<removeColourMarks>, 0, false, true},
     {11, nullptr, showBetaNotice, 0, false, false},
     {12, "[B Set Variable in Book] Start?", nullptr, 0, true,
      true},  // withoutArgument<setBookFromList>
     {13, "[B Get Variable in Book] Start?", nullptr, 0, true,
      false},  // withoutArgument<collectBookVariables>
     {14, "[B Delete Variable (not used)] Start?", nullptr, 0, true,
-     true},                                   // withoutArgument<deleteUnusedInBook>
-    {20, nullptr, nullptr, 0, true, false},   // withArgument<createFromSelection>
-    {21, nullptr, nullptr, 1, true, false},   // withArgument<createFromSelection>
-    {55, nullptr, nullptr, 0, false, false},  // withArgument<markColours> (0: the active document)
+     true},                                  // withoutArgument<deleteUnusedInBook>
+    {20, nullptr, nullptr, 0, true, false},  // withArgument<createFromSelection>
+    {21, nullptr, nullptr, 1, true, false},  // withArgument<createFromSelection>
+    {55, nullptr, withDocument<markColours>, 0, false, false},
     {65, nullptr, nullptr, 0, false, false},  // withoutArgument<markBookColours>
 };
 

@@ -1,5 +1,7 @@
 #include "client/dialog_events.h"
 
+#include "apply/find_and_set.h"
+
 namespace {
 
 struct DialogRow {
@@ -9,10 +11,10 @@ struct DialogRow {
 };
 
 constexpr DialogRow kDialogs[] = {
-    {1, "DSP_QUIMEV0100", nullptr},  // find and set
-    {2, "DSP_QUIMEV0200", nullptr},  // create from a selection
-    {3, "DSP_QUIMEV0300", nullptr},  // import from the list
-    {4, "DSP_QUIMDV0100", nullptr},  // language and condition
+    {1, "DSP_QUIMEV0100", findAndSetEvent},  // find and set
+    {2, "DSP_QUIMEV0200", nullptr},          // create from a selection
+    {3, "DSP_QUIMEV0300", nullptr},          // import from the list
+    {4, "DSP_QUIMDV0100", nullptr},          // language and condition
 };
 
 }  // namespace

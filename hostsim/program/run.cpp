@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "hostsim/host.h"
+#include "hostsim/model/model.h"
 #include "hostsim/program/program.h"
 #include "hostsim/ui/scenario.h"
 #include "hostsim/ui/scripted_user.h"
@@ -111,6 +112,18 @@ class ScenarioRun {
                 error = step.path + " is not open";
                 break;
             }
+            case ScenarioStep::Close: {
+                // The user closes the file without saving, as the host's own window would.
+                transcript_.step("close " + step.path);
+                VsObjectId id = host_.findOpen(sc_.resolve(step.path));
+                if (id) {
+                    host_.model().forget(id);
+                    host_.model().eraseOwner(id);
+                    return true;
+                }
+                error = step.path + " is not open";
+                break;
+            }
             case ScenarioStep::Select:
                 return select(step.selection);
             case ScenarioStep::Initialize:
@@ -206,6 +219,7 @@ class ScenarioRun {
     void checkDocument(const DocumentExpectation& e) {
         VsObjectId doc = host_.findOpen(sc_.resolve(e.document));
         if (!doc) return fail(e.document + " is not open after the run");
+        // Written with the paths below the scenario's folder relative to it, as in the transcript.
         if (!e.show.empty())
             compare("the contents of " + e.document, e.show, transcript_.relative(host_.show(doc)));
         if (!e.saved.empty())

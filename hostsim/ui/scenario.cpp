@@ -195,11 +195,14 @@ ScenarioStep readStep(const json& j, const std::string& where) {
     } else if (key == "activate") {
         s.kind = ScenarioStep::Activate;
         s.path = text(v, w);
+    } else if (key == "close") {
+        s.kind = ScenarioStep::Close;
+        s.path = text(v, w);
     } else if (key == "select") {
         s.kind = ScenarioStep::Select;
         s.selection = readSelection(v, w);
     } else {
-        bad(w, "a step is one of initialize, command, open, activate, select");
+        bad(w, "a step is one of initialize, command, open, activate, close, select");
     }
     return s;
 }

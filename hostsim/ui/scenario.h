@@ -42,10 +42,10 @@ struct SelectionWanted {
 };
 
 struct ScenarioStep {
-    enum Kind { Open, Activate, Select, Initialize, Command };
+    enum Kind { Open, Activate, Close, Select, Initialize, Command };
     Kind kind = Command;
     int number = 0;    // initialize kind, command number
-    std::string path;  // open, activate: relative to the scenario
+    std::string path;  // open, activate, close: relative to the scenario
     SelectionWanted selection;
 };
 

@@ -1,0 +1,188 @@
+#include "authoring/colour_marks.h"
+
+#include <array>
+#include <optional>
+
+#include "client/messages.h"
+#include "client/state.h"
+
+namespace {
+
+struct ColourValues {
+    const char* name;
+    int32_t cyan, magenta, yellow, black;  // metric percentages
+};
+
+constexpr int32_t percent(int32_t value) {
+    return value * METRIC_Percent;
+}
+
+constexpr std::array<ColourValues, 3> kStandardColours = {{
+    {kRed, percent(0), percent(100), percent(100), percent(0)},
+    {kBlue, percent(100), percent(50), percent(0), percent(0)},
+    {kGreen, percent(100), percent(0), percent(100), percent(0)},
+}};
+
+std::optional<ColourValues> standardValues(const std::string& name) {
+    for (const ColourValues& values : kStandardColours) {
+        if (name == values.name) return values;
+    }
+    return std::nullopt;
+}
+
+void fail(const char* message) {
+    showMessage(message);
+    clientState.continueFlag = 0;
+}
+
+// The search for "Numeric" text, one entry: code 13 with an empty property name.
+PropertyList numericFindParams() {
+    PropertyList params = hostNewPropertyList(1);
+    params.setStrings(0, FIND_Code13, {"Numeric"});
+    params.setName(0, "");
+    return params;
+}
+
+// Blue marks on every "Numeric" hit. The search wraps around the document, so it stops once it
+// comes back to the first hit it marked, or when it finds nothing.
+void markNumericText(ObjectId document, const TextLocation& start) {
+    PropertyList params = numericFindParams();
+    std::optional<TextLocation> first;
+    TextRange found = hostFind(document, start, params);
+    while (found.beg.obj != 0) {
+        if (!first) {
+            first = found.beg;
+        } else if (found.beg == *first) {
+            break;
+        }
+        markRange(document, found, ensureColour(document, kBlue));
+        hostRedisplay(document);
+        found = hostFind(document, {found.beg.obj, found.beg.offset + 1}, params);
+    }
+    hostReleasePropertyList(params);
+}
+
+// Green marks on the ranged objects; one without text is passed over.
+void markRangedObjects(ObjectId document) {
+    for (ObjectId x = hostGetId(0, document, HP_FirstRangedObject); x != 0;
+         x = hostGetId(document, x, HP_NextRangedObject)) {
+        TextRange range = hostGetTextRange(document, x, HP_TextRange);
+        if (range.beg.obj != 0) markRange(document, range, ensureColour(document, kGreen));
+    }
+}
+
+// Red marks on the user variables; the host's own variables stay as they are.
+void markUserVariables(ObjectId document) {
+    for (ObjectId v = hostGetId(0, document, HP_FirstVar); v != 0;
+         v = hostGetId(document, v, HP_NextVar)) {
+        ObjectId format = hostGetId(document, v, HP_VarFmt);
+        if (format == 0) {
+            showMessage("No varFmtId");
+            return;
+        }
+        if (hostGetInt(document, format, HP_IsSystemFmt) != 0) continue;
+        TextRange range = hostGetTextRange(document, v, HP_TextRange);
+        if (range.beg.obj == 0) {
+            showMessage("No text range.");
+            return;
+        }
+        markRange(document, range, ensureColour(document, kRed));
+    }
+}
+
+void markDocument(ObjectId document) {
+    if (document == 0) document = hostGetId(0, 0, HP_ActiveDocument);
+    if (document == 0) {
+        showMessage(kOpenDocumentFirst);
+        return;
+    }
+    TextLocation start{hostGetId(0, document, HP_FirstPgf), 0};
+    if (start.obj == 0) {
+        showMessage("Not first text range ! ");
+        return;
+    }
+    markNumericText(document, start);
+    markRangedObjects(document);
+    markUserVariables(document);
+}
+
+}  // namespace
+
+ObjectId ensureColour(ObjectId document, const std::string& name) {
+    ObjectId colour = hostGetNamedObject(document, HO_Color, name);
+    if (colour != 0) return colour;
+    colour = hostNewNamedObject(document, HO_Color, name);
+    if (colour == 0) {
+        fail("Not cleate Color format.");
+        return 0;
+    }
+    hostSetString(document, colour, HP_Code1465, "");
+    std::optional<ColourValues> values = standardValues(name);
+    if (!values) {
+        // The colour just made stays in the document.
+        fail("Not color name.");
+        return 0;
+    }
+    hostSetMetric(document, colour, HP_Cyan, values->cyan);
+    hostSetMetric(document, colour, HP_Magenta, values->magenta);
+    hostSetMetric(document, colour, HP_Yellow, values->yellow);
+    hostSetMetric(document, colour, HP_Black, values->black);
+    hostSetInt(document, colour, HP_Code1468, 0);
+    hostSetInt(document, colour, HP_Code1462, 0);
+    return colour;
+}
+
+ObjectId ownColour(ObjectId document, const TextLocation& location) {
+    PropVal tag = hostGetTextPropVal(document, location, HP_CharTag);
+    ObjectId charFormat = hostGetNamedObject(document, HO_CharFmt, tag.stringValue());
+    ObjectId colour = hostGetId(document, charFormat, HP_Color);
+    if (colour != 0) return colour;
+    std::string pgfTag = hostGetString(document, location.obj, HP_Name);
+    ObjectId pgfFormat = hostGetNamedObject(document, HO_PgfFmt, pgfTag);
+    return hostGetId(document, pgfFormat, HP_Color);
+}
+
+int32_t markRange(ObjectId document, const TextRange& range, ObjectId colour) {
+    return hostSetTextPropVal(document, range, PropValue::ofId(HP_Color, colour));
+}
+
+void markColours(ObjectId document) {
+    // A colour that cannot be made reports itself for each range; the marking as a whole leaves
+    // the command's outcome alone, so that a book walk goes on with the next document.
+    const int continueFlag = clientState.continueFlag;
+    markDocument(document);
+    clientState.continueFlag = continueFlag;
+}
+
+void removeColourMarks() {
+    ObjectId document = hostGetId(0, 0, HP_ActiveDocument);
+    if (document == 0) {
+        fail(kOpenDocumentFirst);
+        return;
+    }
+    ObjectId red = hostGetNamedObject(document, HO_Color, kRed);
+    if (red == 0) {
+        fail("Not color.");
+        return;
+    }
+    ObjectId v = hostGetId(0, document, HP_FirstVar);
+    if (v == 0) {
+        fail("No varId");
+        return;
+    }
+    for (; v != 0; v = hostGetId(document, v, HP_NextVar)) {
+        TextRange range = hostGetTextRange(document, v, HP_TextRange);
+        if (range.beg.obj == 0) {
+            fail("No text range.");
+            return;
+        }
+        // Only the first character decides whether the variable carries the mark.
+        PropVal colour = hostGetTextPropVal(document, range.beg, HP_Color);
+        if (colour.idValue() != red) continue;
+        markRange(document, range, ownColour(document, range.beg));
+        hostReleasePropVal(colour);
+    }
+    red = hostGetNamedObject(document, HO_Color, kRed);
+    if (red != 0) hostDeleteObject(document, red);
+    clientState.continueFlag = 1;
+}
