@@ -43,8 +43,8 @@ PropertyList numericFindParams() {
     return params;
 }
 
-// Blue marks on every "Numeric" hit. The search wraps around the document, so it stops once it
-// comes back to the first hit it marked, or when it finds nothing.
+// Blue marks on every "Numeric" hit. A host may let the search wrap round the document, so it
+// stops once it comes back to the first hit it marked, as well as when it finds nothing.
 void markNumericText(ObjectId document, const TextLocation& start) {
     PropertyList params = numericFindParams();
     std::optional<TextLocation> first;

@@ -25,13 +25,6 @@ bool deleteUnusedInActiveDocument(int) {
     return true;
 }
 
-// An operation on a document: the row's argument is the document, 0 for the active one.
-template <void (*Operation)(ObjectId)>
-bool withDocument(int argument) {
-    Operation(static_cast<ObjectId>(argument));
-    return true;
-}
-
 // An operation on one kind of list: the row's argument is the ListKind.
 template <void (*Operation)(ListKind)>
 bool withListKind(int argument) {
@@ -66,8 +59,8 @@ constexpr CommandRow kCommands[] = {
      true},                                  // withoutArgument<deleteUnusedInBook>
     {20, nullptr, nullptr, 0, true, false},  // withArgument<createFromSelection>
     {21, nullptr, nullptr, 1, true, false},  // withArgument<createFromSelection>
-    {55, nullptr, withDocument<markColours>, 0, false, false},
-    {65, nullptr, nullptr, 0, false, false},  // withoutArgument<markBookColours>
+    {55, nullptr, withArgument<markColours>, 0, false, false},  // 0: the active document
+    {65, nullptr, nullptr, 0, false, false},                    // withoutArgument<markBookColours>
 };
 
 void closeCommandDialog() {

@@ -371,21 +371,11 @@ class Reader {
     Model& m_;
 };
 
-// Radio buttons of one group: from a button with the group style up to the next one.
+// Switching a radio button on switches the others of its group off, as a click would.
 void switchRadioGroup(Dialog& d, int number) {
-    constexpr uint32_t kGroupStyle = 0x00020000;
-    auto isRadio = [](const DialogItem& it) { return it.kind == kItemRadioButton; };
-    size_t at = 0;
-    while (at < d.items.size() && d.items[at].number != number) ++at;
-    if (at == d.items.size()) return;
-    size_t first = at;
-    while (first > 0 && !(d.items[first].control.style & kGroupStyle) &&
-           isRadio(d.items[first - 1]))
-        --first;
-    for (size_t i = first; i < d.items.size() && isRadio(d.items[i]); ++i) {
-        if (i > first && (d.items[i].control.style & kGroupStyle)) break;
-        if (i != at) d.items[i].state = 0;
-    }
+    for (int other : d.radioGroup(number))
+        if (other != number)
+            if (DialogItem* it = d.item(other)) it->state = 0;
 }
 
 class Writer {
@@ -409,11 +399,9 @@ class Writer {
                 o.stored[prop] = v.i;
             else
                 return err::kWrongFunction;
-            if (prop == code::kFront && v.i == 1 &&
-                (o.kind == Kind::Document || o.kind == Kind::Book))
-                m_.bringToFront(o.id);
-            else
-                changed(d);
+            bool window = o.kind == Kind::Document || o.kind == Kind::Book;
+            if (prop == code::kFront && v.i == 1 && window) m_.bringToFront(o.id);
+            if (!window) changed(d);
             return 0;
         }
         switch (o.kind) {

@@ -27,7 +27,12 @@ class RecordingUser : public User {
         return std::nullopt;
     }
     void dialogShown(int, const Dialog&) override {}
-    std::optional<DialogAct> nextDialogAct(int, const Dialog&) override { return std::nullopt; }
+    std::optional<DialogAct> nextDialogAct(int, const Dialog&) override {
+        if (acts.empty()) return std::nullopt;
+        DialogAct a = acts.front();
+        acts.erase(acts.begin());
+        return a;
+    }
     bool stopRequested() override { return stop; }
     void console(const std::string& text) override { consoleText += text; }
     void scriptError(const std::string& m) override { errors.push_back(m); }
@@ -35,6 +40,7 @@ class RecordingUser : public User {
     std::string consoleText;
     std::optional<std::string> chosen;
     bool stop = false;
+    std::vector<DialogAct> acts;
 };
 
 class HostTest : public ::testing::Test {

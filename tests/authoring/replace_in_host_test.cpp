@@ -1,0 +1,185 @@
+// replaceWithVariable inside hostsim: the plug-in's code on hostsim's model, in one process.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "authoring/replace_with_variable.h"
+#include "client/state.h"
+#include "hostsim/host.h"
+#include "hostsim/model/model.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Paragraph 0 holds "Widget Pro" whose first character is bold Emphasis in 11 pt and the rest
+// Strong; paragraph 1 the same text marked red; paragraph 2 red text whose first character has a
+// character format without colour.
+const char* kDocument = R"({
+  "hdoc": 1,
+  "colors": [
+    {"name": "Black", "cmyk": [0, 0, 0, 100]},
+    {"name": "Teal", "cmyk": [100, 0, 30, 20]},
+    {"name": "red", "cmyk": [0, 100, 100, 0]}
+  ],
+  "paragraphFormats": [{"name": "Body", "color": "Black"}],
+  "characterFormats": [{"name": "Emphasis", "color": "Teal"}, {"name": "Strong"}],
+  "variableFormats": [{"name": "Product", "definition": "Widget Pro"}],
+  "text": [
+    {"content": ["Buy ", {"text": "W", "tag": "Emphasis", "weight": 700, "size": 11},
+                 {"text": "idget Pro", "tag": "Strong"}, " today."]},
+    {"content": ["Buy ", {"text": "W", "tag": "Emphasis", "weight": 700, "size": 11, "color": "red"},
+                 {"text": "idget Pro", "tag": "Strong", "color": "red"}, " today."]},
+    {"content": ["Buy ", {"text": "Widget Pro", "tag": "Strong", "color": "red"}, " today."]}
+  ]
+})";
+
+class Listener : public hostsim::User {
+  public:
+    std::vector<std::string> alerts;
+    int alert(int, const std::string& text) override {
+        alerts.push_back(text);
+        return 0;
+    }
+    std::optional<std::string> chooseFile(const std::string&, const std::string&,
+                                          const std::string&, int) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> prompt(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    void dialogShown(int, const hostsim::Dialog&) override {}
+    std::optional<hostsim::DialogAct> nextDialogAct(int, const hostsim::Dialog&) override {
+        return std::nullopt;
+    }
+    bool stopRequested() override { return false; }
+    void console(const std::string&) override {}
+    void scriptError(const std::string& message) override { alerts.push_back("error: " + message); }
+};
+
+class ReplaceInHost : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // One file per test: ctest runs the tests of this program side by side.
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        path = fs::path(::testing::TempDir()) / (name + ".hdoc");
+        std::ofstream(path) << kDocument;
+        std::string error;
+        doc = host.open(path.string(), &error);
+        ASSERT_NE(doc, 0u) << error;
+        resetClientState();
+        hostConnect(host.services());
+        format = host.model().namedObject(*document(), 29, "Product");
+    }
+    void TearDown() override {
+        hostConnect(nullptr);
+        fs::remove(path);
+    }
+
+    hostsim::Document* document() const { return host.model().doc(doc); }
+    hostsim::Paragraph& paragraph(int index) const {
+        return *host.model().pgf(document()->body.at(index));
+    }
+    VsObjectId colour(const std::string& name) const {
+        return host.model().namedObject(*document(), 35, name);
+    }
+    // "Widget Pro" in paragraph index.
+    VsTextRange widgetPro(int index) const {
+        VsObjectId pgf = document()->body.at(index);
+        return {{pgf, 4}, {pgf, 14}};
+    }
+    std::string text(int index) const { return hostsim::paragraphText(paragraph(index)); }
+
+    fs::path path;
+    Listener user;
+    hostsim::Host host{user};
+    VsObjectId doc = 0;
+    VsObjectId format = 0;
+};
+
+struct Case {
+    const char* what;
+    int paragraph;
+    int mode;
+    const char* colour;  // the variable's direct colour afterwards
+    const char* tag;     // its character format: the first replaced character's
+    int weight, size;    // likewise
+};
+
+class ReplaceInHostMode : public ReplaceInHost, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(ReplaceInHostMode, VariableReplacesTheTextWithTheFirstCharactersProperties) {
+    const Case& c = GetParam();
+    ObjectId v = replaceWithVariable(doc, format, widgetPro(c.paragraph), c.mode);
+    ASSERT_NE(v, 0u) << (user.alerts.empty() ? "" : user.alerts.front());
+    EXPECT_TRUE(user.alerts.empty());
+    EXPECT_EQ(clientState.continueFlag, 1);
+
+    hostsim::Paragraph& p = paragraph(c.paragraph);
+    EXPECT_EQ(text(c.paragraph), "Buy  today.") << "the text is gone, the variable stands there";
+    ASSERT_EQ(p.pos.size(), 4u + 1u + 7u);
+    EXPECT_EQ(p.pos[4].anchor, v);
+    auto* var = host.model().get<hostsim::Anchored>(v, hostsim::Kind::Var);
+    ASSERT_NE(var, nullptr);
+    EXPECT_EQ(var->format, format);
+
+    hostsim::CharProps props = host.model().propsAt(*document(), p, 4);
+    EXPECT_EQ(props.color, colour(c.colour)) << "wanted " << c.colour;
+    EXPECT_EQ(props.tag, c.tag);
+    EXPECT_EQ(props.weight, c.weight);
+    EXPECT_EQ(props.size, c.size * 65536);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ReplaceInHostMode,
+    ::testing::Values(Case{"RedOnPlainText", 0, 0, "red", "Emphasis", 700, 11},
+                      Case{"RedOnRedText", 1, 0, "red", "Emphasis", 700, 11},
+                      Case{"NoTranRedOnPlainText", 0, 1, "red", "Emphasis", 700, 11},
+                      Case{"NoTranRedOnRedText", 1, 1, "red", "Emphasis", 700, 11},
+                      // Mode 2 takes the character format's colour, whatever colour the text had.
+                      Case{"OwnOnPlainText", 0, 2, "Teal", "Emphasis", 700, 11},
+                      Case{"OwnOnRedText", 1, 2, "Teal", "Emphasis", 700, 11},
+                      // A character format without colour: the paragraph format's.
+                      Case{"OwnOnRedTextWithColourlessFormat", 2, 2, "Black", "Strong", 0, 0},
+                      // A mode that names none colours as mode 2 does.
+                      Case{"UnknownModeOnRedText", 1, 7, "Teal", "Emphasis", 700, 11},
+                      Case{"NegativeModeOnRedText", 2, -1, "Black", "Strong", 0, 0}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(ReplaceInHost, RedModeMakesRedWhenTheDocumentHasNone) {
+    // The document's red goes; the mark needs a new one with the standard values.
+    ASSERT_EQ(host.services()->deleteObject(host.services(), doc, colour("red")), 0);
+    ObjectId v = replaceWithVariable(doc, format, widgetPro(0), ColourRed);
+    ASSERT_NE(v, 0u);
+    VsObjectId red = colour("red");
+    ASSERT_NE(red, 0u);
+    auto* c = host.model().get<hostsim::Color>(red, hostsim::Kind::Color);
+    EXPECT_EQ(std::vector<int32_t>(c->cmyk, c->cmyk + 4),
+              (std::vector<int32_t>{0, 100 * 65536, 100 * 65536, 0}));
+    EXPECT_EQ(host.model().propsAt(*document(), paragraph(0), 4).color, red);
+}
+
+TEST_F(ReplaceInHost, NoFormat) {
+    EXPECT_EQ(replaceWithVariable(doc, 0, widgetPro(0), ColourRed), 0u);
+    EXPECT_EQ(user.alerts, std::vector<std::string>{"Not get Variable name ! "});
+    EXPECT_EQ(text(0), "Buy  today.") << "the text was deleted before the name was read";
+    EXPECT_TRUE(document()->vars.empty());
+    EXPECT_EQ(clientState.continueFlag, 0);
+}
+
+TEST_F(ReplaceInHost, NameThatIsNoVariableFormat) {
+    // A colour has a name too, but the host makes no variable of it.
+    EXPECT_EQ(replaceWithVariable(doc, colour("Teal"), widgetPro(0), ColourOwn), 0u);
+    EXPECT_EQ(user.alerts, std::vector<std::string>{"Not get paragraph text ! "});
+    EXPECT_EQ(text(0), "Buy  today.");
+    EXPECT_TRUE(document()->vars.empty());
+    EXPECT_EQ(clientState.continueFlag, 0);
+}
+
+}  // namespace
