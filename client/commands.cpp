@@ -3,6 +3,7 @@
 #include "apply/auto_set.h"
 #include "apply/delete_unused.h"
 #include "authoring/colour_marks.h"
+#include "authoring/create_from_selection.h"
 #include "client/host/services.h"
 #include "client/messages.h"
 #include "client/state.h"
@@ -43,8 +44,8 @@ bool showBetaNotice(int) {
 constexpr CommandRow kCommands[] = {
     {1, "[Auto Set Var(Tran) <= list] Start?", withListKind<autoSetFromList>, 0, true, true},
     {2, "[Auto Set Var(NoTran) <= list] Start?", withListKind<autoSetFromList>, 1, true, true},
-    {3, nullptr, nullptr, 0, true, false},  // withArgument<createFromSelection>
-    {4, nullptr, nullptr, 1, true, false},  // withArgument<createFromSelection>
+    {3, nullptr, withListKind<createFromSelection>, 0, true, false},
+    {4, nullptr, withListKind<createFromSelection>, 1, true, false},
     {7, "[Set VarSetting <= list] Start?", nullptr, 0, true,
      true},                                // withoutArgument<setDefinitionsFromList>
     {8, nullptr, nullptr, 0, true, true},  // withoutArgument<replaceVariablesByText>
@@ -56,9 +57,9 @@ constexpr CommandRow kCommands[] = {
     {13, "[B Get Variable in Book] Start?", nullptr, 0, true,
      false},  // withoutArgument<collectBookVariables>
     {14, "[B Delete Variable (not used)] Start?", nullptr, 0, true,
-     true},                                  // withoutArgument<deleteUnusedInBook>
-    {20, nullptr, nullptr, 0, true, false},  // withArgument<createFromSelection>
-    {21, nullptr, nullptr, 1, true, false},  // withArgument<createFromSelection>
+     true},  // withoutArgument<deleteUnusedInBook>
+    {20, nullptr, withListKind<createFromSelection>, 0, true, false},
+    {21, nullptr, withListKind<createFromSelection>, 1, true, false},
     {55, nullptr, withArgument<markColours>, 0, false, false},  // 0: the active document
     {65, nullptr, nullptr, 0, false, false},                    // withoutArgument<markBookColours>
 };

@@ -1,0 +1,14 @@
+// Turning the selected text of the active document into a variable: a format of the document
+// whose definition is that text is chosen in dialog 2, or first imported from the list.
+#pragma once
+
+#include "varlist/format.h"
+
+// Commands 3 and 20 (Tran) and 4 and 21 (NoTran). The candidates are the formats whose definition
+// is the selected text and whose name differs from it (Tran) or equals it (NoTran). continueFlag
+// afterwards: 1 the dialog was completed or cancelled, 2 the user declined to create a format,
+// 0 after a failure with its message.
+void createFromSelection(ListKind mode);
+
+// Events of dialog 2: records the push button and shows the definition of a chosen name.
+void createFromSelectionEvent(int item, int modifiers);
