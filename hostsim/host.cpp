@@ -57,7 +57,9 @@ VsObjectId Host::openFile(const std::string& path, std::vector<int>* status, std
     }
     VsObjectId id = loadFile(*model_, path, error);
     if (!id) return 0;
-    if (const Document* d = model_->doc(id)) {
+    if (Book* b = model_->book(id)) b->key = canonical(path);
+    if (Document* d = model_->doc(id)) {
+        d->key = canonical(path);
         for (const FileRef& f : d->files) {
             if (!referencedFileMissing(*d, f)) continue;
             status->push_back(f.kind == "graphic" ? svc::kStatusMissingGraphics
@@ -126,8 +128,8 @@ VsObjectId Host::findOpen(const std::string& path) const {
     for (VsObjectId id : model_->openOrder) {
         const Document* d = model_->doc(id);
         const Book* b = model_->book(id);
-        const std::string& p = d ? d->path : b ? b->path : want;
-        if (!p.empty() && canonical(p) == want && (d || b)) return id;
+        const std::string& key = d ? d->key : b ? b->key : want;
+        if ((d || b) && !key.empty() && key == want) return id;
     }
     return 0;
 }

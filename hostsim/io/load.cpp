@@ -157,6 +157,7 @@ class DocLoader {
             object(j[i], w, {"name", "cmyk", "props"});
             Color& c = m_.make<Color>(d_.id);
             c.name = requiredName(j[i], w, code::kColor);
+            Model::addName(d_, code::kColor, c.name, c.id);
             if (j[i].contains("cmyk")) {
                 const json& v = array(j[i]["cmyk"], at(w, "cmyk"));
                 if (v.size() != 4) fail(at(w, "cmyk"), "expected 4 percentages");
@@ -191,6 +192,7 @@ class DocLoader {
             object(j[i], w, {"name", "color", "font", "size", "weight", "italic"});
             Format& f = m_.make<Format>(d_.id, kind);
             f.name = requiredName(j[i], w, type);
+            Model::addName(d_, type, f.name, f.id);
             if (j[i].contains("color")) f.color = colorNamed(j[i]["color"], at(w, "color"));
             if (j[i].contains("font")) f.font = str(j[i]["font"], at(w, "font"));
             if (j[i].contains("size")) f.size = metric(j[i]["size"], at(w, "size"));
@@ -207,6 +209,7 @@ class DocLoader {
             object(j[i], w, {"name", "definition", "system"});
             VarFmt& f = m_.make<VarFmt>(d_.id);
             f.name = requiredName(j[i], w, code::kVarFmt);
+            Model::addName(d_, code::kVarFmt, f.name, f.id);
             if (j[i].contains("definition"))
                 f.definition = str(j[i]["definition"], at(w, "definition"));
             if (j[i].contains("system")) f.system = boolean(j[i]["system"], at(w, "system"));
@@ -339,6 +342,12 @@ class DocLoader {
     }
 
     VsObjectId table(const json& j, const std::string& w, VsObjectId anchorPgf) {
+        // Tables in cells of tables: deep enough for any document, shallow enough for the stack.
+        if (++tableDepth_ > kMaxTableDepth) fail(w, "tables nested too deeply");
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{tableDepth_};
         object(j, w,
                {"title", "format", "columns", "widths", "headingRows", "footingRows", "rows",
                 "props"});
@@ -446,6 +455,8 @@ class DocLoader {
     }
 
     static constexpr int32_t kDefaultColumnWidth = 72 * 65536;
+    static constexpr int kMaxTableDepth = 16;
+    int tableDepth_ = 0;
     Model& m_;
     Document& d_;
 };

@@ -119,22 +119,18 @@ void Model::removeFrom(std::vector<VsObjectId>& list, VsObjectId id) {
 }
 
 VsObjectId Model::namedObject(const Document& d, int type, const std::string& name) const {
-    auto byName = [&](const std::vector<VsObjectId>& ids, auto nameOf) -> VsObjectId {
-        for (VsObjectId id : ids)
-            if (Object* o = find(id); o && nameOf(o) == name) return id;
-        return 0;
-    };
-    switch (type) {
-        case code::kVarFmt:
-            return byName(d.varFmts, [](Object* o) { return static_cast<VarFmt*>(o)->name; });
-        case code::kPgfFmt:
-            return byName(d.pgfFmts, [](Object* o) { return static_cast<Format*>(o)->name; });
-        case code::kCharFmt:
-            return byName(d.charFmts, [](Object* o) { return static_cast<Format*>(o)->name; });
-        case code::kColor:
-            return byName(d.colors, [](Object* o) { return static_cast<Color*>(o)->name; });
-    }
-    return 0;
+    auto names = d.names.find(type);
+    if (names == d.names.end()) return 0;
+    auto it = names->second.find(name);
+    return it == names->second.end() ? 0 : it->second;
+}
+
+void Model::addName(Document& d, int type, const std::string& name, VsObjectId id) {
+    d.names[type][name] = id;
+}
+
+void Model::dropName(Document& d, int type, const std::string& name) {
+    d.names[type].erase(name);
 }
 
 Format* Model::charFormat(const Document& d, const std::string& name) const {
@@ -220,37 +216,32 @@ void Model::deleteAnchored(Document& d, VsObjectId anchor) {
 }
 
 void Model::deleteTable(Document& d, Table& t) {
-    std::vector<VsObjectId> pgfs;
-    appendTableParagraphs(t, &pgfs);
-    // Objects anchored inside the table's paragraphs go with it.
-    for (VsObjectId pid : pgfs) {
+    std::vector<VsObjectId> own;
+    if (t.title) own.push_back(t.title);
+    for (VsObjectId rid : t.rows)
+        if (Row* r = get<Row>(rid, Kind::Row))
+            for (VsObjectId cid : r->cells)
+                if (Cell* c = get<Cell>(cid, Kind::Cell))
+                    own.insert(own.end(), c->pgfs.begin(), c->pgfs.end());
+    // What is anchored in the table's own paragraphs (tables included) goes with it.
+    for (VsObjectId pid : own) {
         Paragraph* p = pgf(pid);
         if (!p) continue;
-        for (const Pos& ps : p->pos) {
-            if (ps.anchor && !get<Table>(ps.anchor, Kind::Table)) deleteAnchored(d, ps.anchor);
-            if (ps.ranged) {
+        std::vector<Pos> positions = p->pos;
+        for (const Pos& ps : positions) {
+            if (ps.anchor) deleteAnchored(d, ps.anchor);
+            if (ps.ranged && find(ps.ranged)) {
                 removeFrom(d.ranged, ps.ranged);
                 erase(ps.ranged);
             }
         }
-    }
-    std::vector<VsObjectId> tables;
-    for (VsObjectId pid : pgfs) {
-        Paragraph* p = pgf(pid);
-        if (!p) continue;
-        for (const Pos& ps : p->pos)
-            if (ps.anchor) tables.push_back(ps.anchor);
     }
     for (VsObjectId rid : t.rows) {
         if (Row* r = get<Row>(rid, Kind::Row))
             for (VsObjectId cid : r->cells) erase(cid);
         erase(rid);
     }
-    for (VsObjectId pid : pgfs) erase(pid);
-    for (VsObjectId inner : tables) {
-        removeFrom(d.tables, inner);
-        erase(inner);
-    }
+    for (VsObjectId pid : own) erase(pid);
     removeFrom(d.tables, t.id);
     erase(t.id);
 }

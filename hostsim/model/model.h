@@ -178,6 +178,7 @@ struct FileRef {
 struct Document : Object {
     Document() : Object(Kind::Document) {}
     std::string path;  // as opened; empty for a new document
+    std::string key;   // the canonical path, to find an open file again
     std::string name;  // HP_Name
     bool changed = false;
     std::vector<VsObjectId> body;  // main text paragraphs in order
@@ -192,6 +193,8 @@ struct Document : Object {
     } tableSelection;
     int32_t page[10] = {0};  // width, height, columns, gap, top, bottom, left, right, sides, vis
     bool hasPage = false;
+    // Names of variable formats, paragraph and character formats and colours, by object type.
+    std::map<int, std::unordered_map<std::string, VsObjectId>> names;
     uint32_t intern(const CharProps& p);
 };
 
@@ -203,7 +206,7 @@ struct Component : Object {
 
 struct Book : Object {
     Book() : Object(Kind::Book) {}
-    std::string path, name;
+    std::string path, key, name;
     bool changed = false;
     std::vector<VsObjectId> components;
 };
@@ -278,6 +281,9 @@ class Model {
 
     // ---- Named objects of a document ----
     VsObjectId namedObject(const Document& d, int type, const std::string& name) const;
+    // Keep the name index in step with every creation, renaming and deletion.
+    static void addName(Document& d, int type, const std::string& name, VsObjectId id);
+    static void dropName(Document& d, int type, const std::string& name);
 
     // ---- Text ----
     // The paragraphs of a document in search order: each main-text paragraph, then the tables

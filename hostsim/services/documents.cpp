@@ -94,13 +94,16 @@ int32_t newCustomDocument(Host& h, const int32_t page[10], VsObjectId* out) {
     d.hasPage = true;
     Color& black = m.make<Color>(d.id);
     black.name = "Black";
+    Model::addName(d, code::kColor, black.name, black.id);
     black.cmyk[3] = 100 * 65536;
     d.colors.push_back(black.id);
     Color& white = m.make<Color>(d.id);
     white.name = "White";
+    Model::addName(d, code::kColor, white.name, white.id);
     d.colors.push_back(white.id);
     Format& body = m.make<Format>(d.id, Kind::PgfFmt);
     body.name = "Body";
+    Model::addName(d, code::kPgfFmt, body.name, body.id);
     body.color = black.id;
     d.pgfFmts.push_back(body.id);
     const char* system[][2] = {{"Page Count", "<$lastpagenum>"},
@@ -109,6 +112,7 @@ int32_t newCustomDocument(Host& h, const int32_t page[10], VsObjectId* out) {
     for (auto& s : system) {
         VarFmt& f = m.make<VarFmt>(d.id);
         f.name = s[0];
+        Model::addName(d, code::kVarFmt, f.name, f.id);
         f.definition = s[1];
         f.system = true;
         d.varFmts.push_back(f.id);
@@ -197,6 +201,7 @@ int32_t newNamedObject(Host& h, VsObjectId doc, int32_t type, const char* name, 
         default:
             return -23;
     }
+    Model::addName(*d, type, name, id);
     d->changed = true;
     *out = id;
     return 0;
@@ -236,16 +241,20 @@ int32_t deleteObject(Host& h, VsObjectId doc, VsObjectId obj) {
             for (VsObjectId v : d->vars)
                 if (m.get<Anchored>(v, Kind::Var)->format == obj) return err::kCantDelete;
             Model::removeFrom(d->varFmts, obj);
+            Model::dropName(*d, code::kVarFmt, static_cast<VarFmt*>(o)->name);
             m.erase(obj);
             break;
         case Kind::Color:
             dropColor(m, *d, obj);
             Model::removeFrom(d->colors, obj);
+            Model::dropName(*d, code::kColor, static_cast<Color*>(o)->name);
             m.erase(obj);
             break;
         case Kind::PgfFmt:
         case Kind::CharFmt:
             Model::removeFrom(o->kind == Kind::PgfFmt ? d->pgfFmts : d->charFmts, obj);
+            Model::dropName(*d, o->kind == Kind::PgfFmt ? code::kPgfFmt : code::kCharFmt,
+                            static_cast<Format*>(o)->name);
             m.erase(obj);
             break;
         case Kind::Row: {

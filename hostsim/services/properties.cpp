@@ -476,7 +476,9 @@ class Writer {
                 if (v.s.empty()) return -33;
                 VsObjectId other = m_.namedObject(d, code::kVarFmt, v.s);
                 if (other && other != f.id) return err::kSameName;
+                Model::dropName(d, code::kVarFmt, f.name);
                 f.name = v.s;
+                Model::addName(d, code::kVarFmt, f.name, f.id);
                 return changed(&d);
             }
             case code::kDefinition:

@@ -92,6 +92,15 @@ TEST_F(FilesTest, MalformedFilesGiveOneErrorWithTheirPosition) {
         {"other.hbook", R"({"hbook": 1, "components": ["x.hbook"]})",
          "other.hbook: /components/0: a component is a .hdoc document"},
     };
+    std::string deep = R"({"hdoc": 1, "text": [)";
+    for (int i = 0; i < 40; ++i) deep += R"({"content": [{"table": {"rows": [[[)";
+    deep += "\"x\"";
+    for (int i = 0; i < 40; ++i) deep += "]]]}}]}";
+    deep += "]}";
+    std::string deepPath = write("deep.hdoc", deep);
+    std::string deepError;
+    EXPECT_EQ(host.open(deepPath, &deepError), 0u);
+    EXPECT_NE(deepError.find(": tables nested too deeply"), std::string::npos) << deepError;
     for (const Case& c : cases) {
         std::string path = write(c.name, c.text);
         std::string error;

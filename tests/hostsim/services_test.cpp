@@ -157,6 +157,13 @@ TEST_F(ServicesTest, PropertyErrorsCarryTheHostNumbers) {
     EXPECT_EQ(integer(doc, sys, code::kIsSystemFmt), 1);
     EXPECT_EQ(integer(doc, fmt, code::kIsSystemFmt), 0);
     EXPECT_EQ(id(doc, sys, code::kNextVarFmt), 0u);
+    // Renaming: the new name finds the format, the old one no longer does, a taken one is refused.
+    EXPECT_EQ(s->setString(s, doc, fmt, code::kName, "Page Count"), -32);
+    EXPECT_EQ(s->setString(s, doc, fmt, code::kName, "Item"), 0);
+    EXPECT_EQ(s->getNamedObject(s, doc, code::kVarFmt, "Item", &o), 0);
+    EXPECT_EQ(o, fmt);
+    EXPECT_EQ(s->getNamedObject(s, doc, code::kVarFmt, "Product", &o), -20);
+    EXPECT_EQ(s->setInt(s, doc, fmt, code::kIsSystemFmt, 1), -6);
 }
 
 TEST_F(ServicesTest, PassThroughCodesAreStoredAndReadBack) {
