@@ -1,5 +1,6 @@
 #include "apply/auto_set.h"
 
+#include <optional>
 #include <string>
 
 #include "apply/find_and_set.h"
@@ -47,7 +48,10 @@ ObjectId getOrCreateVarFmt(ObjectId listDoc, ObjectId row, int column, ObjectId 
     return format;
 }
 
-void autoSetFromList(ListKind kind) {
+void autoSetFromList(int kindNumber) {
+    std::optional<ListKind> known = listKindOf(kindNumber);
+    if (!known) return;
+    const ListKind kind = *known;
     ClientState& state = clientState;
     ObjectId target = hostGetId(0, 0, HP_ActiveDocument);
     if (target == 0) return fail("Please open a document before invoking this command.");

@@ -1,6 +1,7 @@
 #include "authoring/create_from_selection.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "apply/find_and_set.h"
@@ -174,7 +175,10 @@ void warnWithoutChoice() {
 
 }  // namespace
 
-void createFromSelection(ListKind mode) {
+void createFromSelection(int modeNumber) {
+    std::optional<ListKind> known = listKindOf(modeNumber);
+    if (!known) return;
+    const ListKind mode = *known;
     ClientState& state = clientState;
     ObjectId document = hostGetId(0, 0, HP_ActiveDocument);
     if (document == 0) return fail(kOpenDocumentFirst);

@@ -26,13 +26,6 @@ bool deleteUnusedInActiveDocument(int) {
     return true;
 }
 
-// An operation on one kind of list: the row's argument is the ListKind.
-template <void (*Operation)(ListKind)>
-bool withListKind(int argument) {
-    Operation(static_cast<ListKind>(argument));
-    return true;
-}
-
 bool showBetaNotice(int) {
     hostAlert(betaNotice(), ALERT_Note);
     return true;
@@ -42,10 +35,10 @@ bool showBetaNotice(int) {
 // nothing at all, like a number outside the table. An operation joins its row with one adapter,
 // as named in the comment at the end of the row.
 constexpr CommandRow kCommands[] = {
-    {1, "[Auto Set Var(Tran) <= list] Start?", withListKind<autoSetFromList>, 0, true, true},
-    {2, "[Auto Set Var(NoTran) <= list] Start?", withListKind<autoSetFromList>, 1, true, true},
-    {3, nullptr, withListKind<createFromSelection>, 0, true, false},
-    {4, nullptr, withListKind<createFromSelection>, 1, true, false},
+    {1, "[Auto Set Var(Tran) <= list] Start?", withArgument<autoSetFromList>, 0, true, true},
+    {2, "[Auto Set Var(NoTran) <= list] Start?", withArgument<autoSetFromList>, 1, true, true},
+    {3, nullptr, withArgument<createFromSelection>, 0, true, false},
+    {4, nullptr, withArgument<createFromSelection>, 1, true, false},
     {7, "[Set VarSetting <= list] Start?", nullptr, 0, true,
      true},                                // withoutArgument<setDefinitionsFromList>
     {8, nullptr, nullptr, 0, true, true},  // withoutArgument<replaceVariablesByText>
@@ -58,8 +51,8 @@ constexpr CommandRow kCommands[] = {
      false},  // withoutArgument<collectBookVariables>
     {14, "[B Delete Variable (not used)] Start?", nullptr, 0, true,
      true},  // withoutArgument<deleteUnusedInBook>
-    {20, nullptr, withListKind<createFromSelection>, 0, true, false},
-    {21, nullptr, withListKind<createFromSelection>, 1, true, false},
+    {20, nullptr, withArgument<createFromSelection>, 0, true, false},
+    {21, nullptr, withArgument<createFromSelection>, 1, true, false},
     {55, nullptr, withArgument<markColours>, 0, false, false},  // 0: the active document
     {65, nullptr, nullptr, 0, false, false},                    // withoutArgument<markBookColours>
 };

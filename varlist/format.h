@@ -3,6 +3,7 @@
 // separators of the comment column. Defined here once.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 // The two kinds of list, told apart only by the title of the list table. The value is also the
@@ -36,6 +37,13 @@ inline constexpr int kCommentColumn = 3;
 
 inline constexpr int kindIndex(ListKind kind) {
     return static_cast<int>(kind);
+}
+
+// The kind of that number; none for a number that names no kind.
+inline constexpr std::optional<ListKind> listKindOf(int number) {
+    if (number == kindIndex(ListKind::Tran)) return ListKind::Tran;
+    if (number == kindIndex(ListKind::NoTran)) return ListKind::NoTran;
+    return std::nullopt;
 }
 
 inline constexpr std::string_view listTitle(ListKind kind) {

@@ -1,3 +1,5 @@
+#include "apply/find_and_set.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <set>
 #include <string>
 
-#include "apply/find_and_set.h"
 #include "list_fixture.h"
 
 namespace {
@@ -19,9 +20,9 @@ constexpr VsObjectId kItemBase = 900;  // item i of the dialog is kItemBase + i
 
 // What the replaced services answer and saw.
 struct Script {
-    std::deque<VsTextRange> hits;                // answers of find, in order; then nothing
-    std::vector<VsTextLoc> starts;               // where each search began
-    std::deque<int> events;                      // the item each showing delivers; -1 none
+    std::deque<VsTextRange> hits;   // answers of find, in order; then nothing
+    std::vector<VsTextLoc> starts;  // where each search began
+    std::deque<int> events;         // the item each showing delivers; -1 none
     int showings = 0;
     bool resourceFails = false;
     std::set<int32_t> missingItems;
@@ -47,7 +48,8 @@ int32_t VS_CALL scriptedFind(const VsHostServices*, VsObjectId, const VsTextLoc*
     return 0;
 }
 
-int32_t VS_CALL scriptedResource(const VsHostServices*, int32_t, const char* name, VsObjectId* out) {
+int32_t VS_CALL scriptedResource(const VsHostServices*, int32_t, const char* name,
+                                 VsObjectId* out) {
     fake::Host::current->log.push_back(std::string("openResource(") + name + ")");
     if (script.resourceFails) return -5;
     *out = kDialog;
@@ -73,7 +75,9 @@ int32_t VS_CALL scriptedModal(const VsHostServices*, int32_t number, VsObjectId)
     return 0;
 }
 
-VsTextRange at(VsObjectId pgf, int32_t beg, int32_t end) { return {{pgf, beg}, {pgf, end}}; }
+VsTextRange at(VsObjectId pgf, int32_t beg, int32_t end) {
+    return {{pgf, beg}, {pgf, end}};
+}
 
 class FindAndSet : public ListFixture {
   protected:
@@ -111,8 +115,8 @@ class FindAndSet : public ListFixture {
 
 TEST_F(FindAndSet, SearchesForTheDefinitionFromTheFirstParagraph) {
     findAndSet(kTarget, kFormat, 0);
-    EXPECT_EQ(script.params, (std::vector<std::pair<int32_t, std::string>>{{1, "3:Widget"},
-                                                                           {15, "1:1"}}));
+    EXPECT_EQ(script.params,
+              (std::vector<std::pair<int32_t, std::string>>{{1, "3:Widget"}, {15, "1:1"}}));
     ASSERT_EQ(script.starts.size(), 1u);
     EXPECT_EQ(script.starts[0], (VsTextLoc{kFirstPgf, 0}));
     EXPECT_EQ(script.showings, 0);  // nothing found: no dialog
@@ -235,7 +239,8 @@ TEST_P(MissingItem, EndsTheRunWithItsMessage) {
     script.events = {5, 7};
     script.missingItems = {index};
     findAndSet(kTarget, kFormat, 0);
-    EXPECT_EQ(messages(), Strings{index == 10 ? "ft_itemId error! " : "Unable to open dialog item."});
+    EXPECT_EQ(messages(),
+              Strings{index == 10 ? "ft_itemId error! " : "Unable to open dialog item."});
     EXPECT_EQ(clientState.continueFlag, 0);
     // A text box is filled before the showing; "No" is read after it, before any change.
     EXPECT_EQ(script.showings, index == 10 ? 1 : 0);
@@ -281,9 +286,9 @@ TEST_P(TrimAnchors, StepsOverAnchorsAtTheEndsAndRefusesOneInside) {
     clientState.continueFlag = 7;
     VsTextRange r = trimAnchors(kTarget, {{kFirstPgf, c.beg}, {kFirstPgf + 1, c.end}});
     EXPECT_EQ(clientState.continueFlag, c.accepted ? 1 : 0);
-    VsTextRange expected = c.accepted
-                               ? VsTextRange{{kFirstPgf, c.trimmedBeg}, {kFirstPgf + 1, c.trimmedEnd}}
-                               : VsTextRange{};
+    VsTextRange expected =
+        c.accepted ? VsTextRange{{kFirstPgf, c.trimmedBeg}, {kFirstPgf + 1, c.trimmedEnd}}
+                   : VsTextRange{};
     EXPECT_EQ(r, expected);
     EXPECT_EQ(host.log.front(), "getText(2,10,30720)");  // the four anchor kinds
 }

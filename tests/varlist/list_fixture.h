@@ -13,7 +13,7 @@
 #include "fake_host.h"
 
 class ListFixture : public ::testing::Test {
-  protected:
+  public:
     static constexpr VsObjectId kList = 1;    // the list document
     static constexpr VsObjectId kTarget = 2;  // the document the list is applied to
 
@@ -46,8 +46,10 @@ class ListFixture : public ::testing::Test {
         VsObjectId previous = 0;
         for (size_t i = 0; i < cells.size(); ++i) {
             VsObjectId cell = first + 1 + static_cast<VsObjectId>(i);
-            if (i == 0) host.ids[{doc, row, HP_FirstCell}] = cell;
-            else host.ids[{doc, previous, HP_NextCell}] = cell;
+            if (i == 0)
+                host.ids[{doc, row, HP_FirstCell}] = cell;
+            else
+                host.ids[{doc, previous, HP_NextCell}] = cell;
             setText(doc, cell, {cells[i]});
             previous = cell;
         }
@@ -57,16 +59,20 @@ class ListFixture : public ::testing::Test {
     // A table titled `title` (null: untitled) with these rows, chained after `previousTable`.
     void addTable(VsObjectId doc, VsObjectId table, VsObjectId previousTable, const char* title,
                   const std::vector<VsObjectId>& rows) {
-        if (previousTable == 0) host.ids[{0, doc, HP_FirstTbl}] = table;
-        else host.ids[{doc, previousTable, HP_NextTbl}] = table;
+        if (previousTable == 0)
+            host.ids[{0, doc, HP_FirstTbl}] = table;
+        else
+            host.ids[{doc, previousTable, HP_NextTbl}] = table;
         if (title) {
             VsObjectId titlePgf = table + 1;
             host.ids[{doc, table, HP_TblTitle}] = titlePgf;
             setText(doc, titlePgf, {title});
         }
         for (size_t i = 0; i < rows.size(); ++i) {
-            if (i == 0) host.ids[{doc, table, HP_FirstRow}] = rows[i];
-            else host.ids[{doc, rows[i - 1], HP_NextRow}] = rows[i];
+            if (i == 0)
+                host.ids[{doc, table, HP_FirstRow}] = rows[i];
+            else
+                host.ids[{doc, rows[i - 1], HP_NextRow}] = rows[i];
         }
     }
 

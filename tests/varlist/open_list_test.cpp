@@ -1,3 +1,5 @@
+#include "varlist/open_list.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 
 #include "list_fixture.h"
 #include "varlist/format.h"
-#include "varlist/open_list.h"
 
 namespace {
 
@@ -155,9 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
     Bits, OpenStatus,
     ::testing::Values(
         StatusCase{"None", {46, 48, 49, 51}, {}},
-        StatusCase{"Graphics", {47}, {"This file contains graphic files that could not be found.\n"}},
-        StatusCase{"Text", {50},
-                   {"This file contains imported text files that could not be found.\n"}},
+        StatusCase{
+            "Graphics", {47}, {"This file contains graphic files that could not be found.\n"}},
+        StatusCase{
+            "Text", {50}, {"This file contains imported text files that could not be found.\n"}},
         StatusCase{"Both",
                    {47, 50},
                    {"This file contains graphic files that could not be found.\n",
@@ -225,12 +227,14 @@ TEST_F(OpenList, AListOfTheOtherKindIsClosedAgain) {
     EXPECT_EQ(host.closed, (std::vector<std::pair<VsObjectId, int32_t>>{{doc, 1}}));
     EXPECT_EQ(messages(), Strings{"Cancelled, file is not target variable document."});
     std::string closing = "close(" + std::to_string(doc) + ",1)";
-    EXPECT_LT(indexOf(closing), indexOf("alert(3,Cancelled, file is not target variable document.)"));
+    EXPECT_LT(indexOf(closing),
+              indexOf("alert(3,Cancelled, file is not target variable document.)"));
 }
 
 TEST_F(OpenList, AListWithoutTablesForAKindGivesBothMessages) {
     EXPECT_EQ(openListDocument(ListKind::NoTran), 0u);
-    EXPECT_EQ(messages(), (Strings{"No table! ", "Cancelled, file is not target variable document."}));
+    EXPECT_EQ(messages(),
+              (Strings{"No table! ", "Cancelled, file is not target variable document."}));
     EXPECT_EQ(host.closed.size(), 1u);
 }
 

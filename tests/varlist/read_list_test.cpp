@@ -1,8 +1,9 @@
+#include "varlist/read_list.h"
+
 #include <gtest/gtest.h>
 
 #include "list_fixture.h"
 #include "varlist/format.h"
-#include "varlist/read_list.h"
 
 namespace {
 
@@ -46,10 +47,16 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"FirstOfTwo", {"No trans", "No trans"}, "No trans", 0, {}},
         TableCase{"TrailingBlank", {"Variable list "}, "Variable list", -1, {}},
         TableCase{"LetterCase", {"variable list"}, "Variable list", -1, {}},
-        TableCase{"UntitledFirst", {nullptr, "Variable list"}, "Variable list", -1,
+        TableCase{"UntitledFirst",
+                  {nullptr, "Variable list"},
+                  "Variable list",
+                  -1,
                   {"No table title ! "}},
         TableCase{"UntitledAfterTheMatch", {"Variable list", nullptr}, "Variable list", 0, {}},
-        TableCase{"UntitledBetween", {"Other", nullptr, "No trans"}, "No trans", -1,
+        TableCase{"UntitledBetween",
+                  {"Other", nullptr, "No trans"},
+                  "No trans",
+                  -1,
                   {"No table title ! "}}),
     [](const auto& info) { return std::string(info.param.name); });
 
