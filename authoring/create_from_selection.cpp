@@ -105,6 +105,13 @@ bool runDialog() {
     return true;
 }
 
+// The document's format named by the list's entry at index; 0 when there is none.
+ObjectId formatOfEntry(ObjectId document, ObjectId list, int32_t index) {
+    StringList labels = hostGetStrings(clientState.dialogId, list, HP_ItemLabels);
+    if (index < 0 || static_cast<std::size_t>(index) >= labels.size()) return 0;
+    return hostGetNamedObject(document, HO_VarFmt, labels[static_cast<std::size_t>(index)]);
+}
+
 // The format of the chosen name; 0 after a failure.
 ObjectId chosenFormat(ObjectId document) {
     ObjectId dialog = clientState.dialogId;
@@ -112,11 +119,7 @@ ObjectId chosenFormat(ObjectId document) {
     if (list == 0) return fail("itemId error! "), 0;
     int32_t selected = hostGetInt(dialog, list, HP_ItemState);
     if (selected == kNoSelection) selected = 0;
-    StringList labels = hostGetStrings(dialog, list, HP_ItemLabels);
-    ObjectId format = 0;
-    if (selected >= 0 && static_cast<std::size_t>(selected) < labels.size())
-        format =
-            hostGetNamedObject(document, HO_VarFmt, labels[static_cast<std::size_t>(selected)]);
+    ObjectId format = formatOfEntry(document, list, selected);
     if (format == 0) fail("varfmtId error! ");
     return format;
 }
@@ -156,10 +159,7 @@ void showDefinitionOfChoice(ObjectId document) {
     if (list == 0) return fail("he2_itemId error! ");
     int32_t selected = hostGetInt(dialog, list, HP_ItemState);
     if (selected == kNoSelection) return;
-    StringList labels = hostGetStrings(dialog, list, HP_ItemLabels);
-    if (selected < 0 || static_cast<std::size_t>(selected) >= labels.size()) return;
-    ObjectId format =
-        hostGetNamedObject(document, HO_VarFmt, labels[static_cast<std::size_t>(selected)]);
+    ObjectId format = formatOfEntry(document, list, selected);
     if (format == 0) return;
     ObjectId box = hostDialogItem(dialog, kItemDefinition);
     if (box == 0) return fail("he2_itemId error! ");
