@@ -2,6 +2,8 @@
 
 #include "apply/auto_set.h"
 #include "apply/delete_unused.h"
+#include "apply/replace_variables.h"
+#include "apply/set_definitions.h"
 #include "authoring/colour_marks.h"
 #include "authoring/create_from_selection.h"
 #include "client/host/services.h"
@@ -39,9 +41,8 @@ constexpr CommandRow kCommands[] = {
     {2, "[Auto Set Var(NoTran) <= list] Start?", withArgument<autoSetFromList>, 1, true, true},
     {3, nullptr, withArgument<createFromSelection>, 0, true, false},
     {4, nullptr, withArgument<createFromSelection>, 1, true, false},
-    {7, "[Set VarSetting <= list] Start?", nullptr, 0, true,
-     true},                                // withoutArgument<setDefinitionsFromList>
-    {8, nullptr, nullptr, 0, true, true},  // withoutArgument<replaceVariablesByText>
+    {7, "[Set VarSetting <= list] Start?", withoutArgument<setDefinitionsFromList>, 0, true, true},
+    {8, nullptr, withoutArgument<replaceVariablesFromList>, 0, true, true},
     {9, nullptr, deleteUnusedInActiveDocument, 0, true, true},
     {10, "[Delete Color] Start?", withoutArgument<removeColourMarks>, 0, false, true},
     {11, nullptr, showBetaNotice, 0, false, false},

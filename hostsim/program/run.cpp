@@ -81,6 +81,7 @@ class ScenarioRun {
   private:
     bool connect() {
         host_.offerServices(sc_.offerServices);
+        if (!sc_.mainMenu) host_.removeMainMenu();
         if (options_.failCall) host_.failCall(options_.failCall);
         if (options_.failFrom) host_.failFrom(options_.failFrom);
         if (options_.callBound) host_.setCallBound(options_.callBound);
@@ -129,7 +130,6 @@ class ScenarioRun {
             case ScenarioStep::Initialize:
                 transcript_.step("initialize " + std::to_string(step.number));
                 host_.initialize(step.number);
-                noteNewMenuCommands();
                 return true;
             case ScenarioStep::Command:
                 transcript_.step("command " + std::to_string(step.number));
@@ -138,14 +138,6 @@ class ScenarioRun {
         }
         err_ << "hostsim: " << sc_.file << ": " << error << "\n";
         return false;
-    }
-
-    // What the plug-in put into the host's menus shows in the transcript.
-    void noteNewMenuCommands() {
-        auto entries = host_.menuCommands();
-        for (size_t i = menuEntriesSeen_; i < entries.size(); ++i)
-            transcript_.note("  defined " + entries[i]);
-        menuEntriesSeen_ = entries.size();
     }
 
     bool select(const SelectionWanted& s) {
@@ -260,7 +252,6 @@ class ScenarioRun {
     ScriptedUser user_;
     Host host_;
     std::vector<std::string> failures_;
-    size_t menuEntriesSeen_ = 0;
 };
 
 }  // namespace

@@ -60,6 +60,7 @@ struct Scenario {
     std::string folder;  // its folder, absolute: every path of the scenario is relative to it
     std::string description;
     bool offerServices = true;
+    bool mainMenu = true;             // false: the host has no main menu bar
     std::vector<ScenarioStep> steps;  // top-level open / active / select first, then "steps"
     std::vector<ScriptAnswer> answers;
     std::string expectTranscript;  // "" = not compared

@@ -13,6 +13,7 @@
 #include "client/host/services.h"
 #include "client/state.h"
 #include "fake_host.h"
+#include "varlist/language_dialog.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ class DispatchTest : public ::testing::Test {
 
 TEST_F(DispatchTest, NumbersWithoutAnOperationDoNothingAtAll) {
     // Outside the table, and the rows whose operations are not part of this build.
-    const int numbers[] = {0,  5,  6,  15,   16, 17, 18, 19, 22, 23, 54, 56,
-                           64, 66, 67, 1000, -1, -9, 7,  8,  12, 13, 14, 65};
+    const int numbers[] = {0,  5,  6,  15, 16,   17, 18, 19, 22, 23, 54,
+                           56, 64, 66, 67, 1000, -1, -9, 12, 13, 14, 65};
     for (int n : numbers) {
         clientState.continueFlag = 0;
         clientState.dialogId = 42;
@@ -86,8 +87,8 @@ TEST_F(DispatchTest, TheTableIsComplete) {
     // Only the commands built so far are available.
     for (const CommandRow& row : table) {
         bool built = row.number == 1 || row.number == 2 || row.number == 3 || row.number == 4 ||
-                     row.number == 9 || row.number == 10 || row.number == 11 || row.number == 20 ||
-                     row.number == 21 || row.number == 55;
+                     row.number == 7 || row.number == 8 || row.number == 9 || row.number == 10 ||
+                     row.number == 11 || row.number == 20 || row.number == 21 || row.number == 55;
         EXPECT_EQ(findCommand(row.number) != nullptr, built) << row.number;
     }
 }
@@ -253,11 +254,12 @@ TEST(BetaNotice, ElevenLinesEndingWithTheContactAddress) {
 
 // ---- Dialog events ---------------------------------------------------------------------------
 
-TEST_F(DispatchTest, DialogEventsWithoutAHandlerAreDropped) {
-    EXPECT_EQ(findDialogEventHandler(1), findAndSetEvent);
-    EXPECT_EQ(findDialogEventHandler(2), createFromSelectionEvent);
-    EXPECT_EQ(findDialogEventHandler(3), importFromListEvent);
-    for (int dialog : {-1, 0, 4, 5, 100}) {
+TEST_F(DispatchTest, DialogEventsOfOtherDialogsAreDropped) {
+    EXPECT_EQ(findDialogEventHandler(1), &findAndSetEvent);
+    EXPECT_EQ(findDialogEventHandler(2), &createFromSelectionEvent);
+    EXPECT_EQ(findDialogEventHandler(3), &importFromListEvent);
+    EXPECT_EQ(findDialogEventHandler(4), &languageDialogEvent);
+    for (int dialog : {-1, 0, 5, 100}) {
         EXPECT_EQ(findDialogEventHandler(dialog), nullptr) << dialog;
         clientState.lastDialogItem = 77;
         routeDialogEvent(dialog, 4, 0);

@@ -343,6 +343,51 @@ TEST_F(ServicesTest, OpenReportsMissingGraphicAndTextFiles) {
     s->releasePropertyList(s, ret);
 }
 
+TEST_F(ServicesTest, MenuLookUpsAndDefinitionsShowAsTheyHappen) {
+    VsObjectId bar = 0, context = 0, none = 77, menu = 0, command = 0, refused = 99;
+    EXPECT_EQ(s->getNamedObject(s, 0, code::kMenu, "!HostMainMenu", &bar), 0);
+    EXPECT_NE(bar, 0u);
+    EXPECT_EQ(s->defineMenu(s, bar, "color", "color", &menu), 0);
+    EXPECT_EQ(s->defineCommand(s, 55, menu, "set", "set", "\\!YV", &command), 0);
+    EXPECT_EQ(s->defineCommand(s, 56, 0, "q\"t", "q", nullptr, &refused), err::kNotMenu);
+    EXPECT_EQ(s->defineMenu(s, command, "sub", "sub", &refused), err::kNotMenu);
+    EXPECT_EQ(refused, 99u) << "a refused definition hands out nothing";
+    EXPECT_EQ(s->getNamedObject(s, 0, code::kMenu, "!Nope", &none), err::kNameNotFound);
+    EXPECT_EQ(none, 77u);
+    EXPECT_EQ(s->getNamedObject(s, 0, code::kMenu, "color", &context), 0);
+    EXPECT_EQ(context, menu) << "a menu the plug-in defined is found by its tag";
+    EXPECT_EQ(s->getNamedObject(s, 0, code::kMenu, "!TextContextMenu", &context), 0);
+    EXPECT_NE(context, bar);
+    EXPECT_EQ(user.menus.text(),
+              "  looked up menu \"!HostMainMenu\"\n"
+              "  defined menu \"color\" label \"color\" in \"!HostMainMenu\"\n"
+              "  defined command 55 \"set\" label \"set\" in \"color\" shortcut \"\\\\!YV\"\n"
+              "  refused command 56 \"q\\\"t\" label \"q\" in no menu shortcut \"\" -> -72\n"
+              "  refused menu \"sub\" label \"sub\" in no menu -> -72\n"
+              "  looked up menu \"!Nope\" -> not found\n"
+              "  looked up menu \"color\"\n"
+              "  looked up menu \"!TextContextMenu\"\n");
+    EXPECT_EQ(host.menuCommands(),
+              (std::vector<std::string>{
+                  "menu \"color\" label \"color\" in \"!HostMainMenu\"",
+                  "command 55 \"set\" label \"set\" in \"color\" shortcut \"\\\\!YV\""}));
+}
+
+TEST_F(ServicesTest, AHostWithoutAMainMenuBar) {
+    host.removeMainMenu();
+    VsObjectId bar = 5, context = 0, menu = 6;
+    EXPECT_EQ(s->getNamedObject(s, 0, code::kMenu, "!HostMainMenu", &bar), err::kNameNotFound);
+    EXPECT_EQ(bar, 5u);
+    EXPECT_EQ(s->defineMenu(s, 0, "color", "color", &menu), err::kNotMenu);
+    EXPECT_EQ(s->getNamedObject(s, 0, code::kMenu, "!TextContextMenu", &context), 0);
+    EXPECT_NE(context, 0u);
+    EXPECT_TRUE(host.menuCommands().empty());
+    EXPECT_EQ(user.menus.text(),
+              "  looked up menu \"!HostMainMenu\" -> not found\n"
+              "  refused menu \"color\" label \"color\" in no menu -> -72\n"
+              "  looked up menu \"!TextContextMenu\"\n");
+}
+
 TEST_F(ServicesTest, FaultInjectionFailsTheCountedCallOnly) {
     VsObjectId doc = openText(kDoc);
     host.failCall(host.callCount() + 2);
