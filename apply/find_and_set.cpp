@@ -75,6 +75,15 @@ int chosenColourMode(int mode) {
     return hostGetInt(dialog, no, HP_ItemState) == 1 ? ColourOwn : mode;
 }
 
+// Shows dialog 1 once. A dialog that the host cannot show ends the run as a cancelled one would
+// (continueFlag 2, no message): otherwise the item of an earlier showing would be acted on again
+// and again without the user.
+bool showDialog() {
+    if (hostModalDialog(kDialogNumber, clientState.dialogId) == 0) return true;
+    clientState.continueFlag = 2;
+    return false;
+}
+
 enum class Replaced { Done, Refused, Failed };
 
 // Replaces the occurrence, trimmed of its anchors, by a variable of the format.
@@ -93,11 +102,11 @@ Replaced replaceOccurrence(ObjectId doc, ObjectId format, TextRange& occurrence,
 }
 
 // After "Change": the paragraph as it reads now, shown until a button other than "Change"
-// closes the dialog.
+// closes the dialog. False when the run is to end here.
 bool showAfter(ObjectId doc, const TextRange& occurrence) {
     if (!setItemText(kItemAfter, cellText(doc, occurrence.beg.obj))) return false;
     do {
-        hostModalDialog(kDialogNumber, clientState.dialogId);
+        if (!showDialog()) return false;
     } while (clientState.lastDialogItem == kItemChange);
     return true;
 }
@@ -117,7 +126,7 @@ void findAndSet(ObjectId doc, ObjectId format, int mode) {
         state.dialogId = hostOpenResource(HO_DialogResource, kDialogName);
         if (state.dialogId == 0) return fail("Unable to open dialog resource.");
         if (!fillDialog(doc, format, occurrence)) return;
-        hostModalDialog(kDialogNumber, state.dialogId);
+        if (!showDialog()) return;
         int colourMode = chosenColourMode(mode);
         if (colourMode < 0) return;
 

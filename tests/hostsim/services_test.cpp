@@ -81,6 +81,24 @@ TEST_F(ServicesTest, FindTextInOrderNeverInsideAVariableAndWrapsAround) {
     EXPECT_EQ(f.beg, 0);
 }
 
+TEST_F(ServicesTest, FindTextPassesOverInvisibleAnchorsInsideAHitOnly) {
+    VsObjectId doc = openText(R"({"hdoc": 1, "text": [
+      {"content": ["Wid", {"marker": "Index"}, "g", {"footnote": "n"}, "et", {"frame": "F"}]},
+      {"content": [{"marker": "Index"}, "Widget"]}
+    ]})");
+    auto p = paragraphs(doc);
+    // The hit holds the marker and the footnote anchor, but not the frame anchor after it.
+    Found f = findText(doc, {p[0], 0}, "Widget", false);
+    EXPECT_EQ(f.obj, p[0]);
+    EXPECT_EQ(f.beg, 0);
+    EXPECT_EQ(f.end, 8);
+    // A hit never begins at an anchor.
+    f = findText(doc, {p[0], 1}, "Widget", false);
+    EXPECT_EQ(f.obj, p[1]);
+    EXPECT_EQ(f.beg, 1);
+    EXPECT_EQ(f.end, 7);
+}
+
 TEST_F(ServicesTest, FindTagRunsStartAtOrAfterTheStart) {
     VsObjectId doc = openText(kDoc);
     auto p = paragraphs(doc);

@@ -25,6 +25,7 @@ struct Script {
     std::deque<int> events;         // the item each showing delivers; -1 none
     int showings = 0;
     bool resourceFails = false;
+    int modalFailsFrom = -1;  // the showing (0-based) from which the host cannot show the dialog
     std::set<int32_t> missingItems;
     std::vector<std::pair<int32_t, std::string>> params;  // the find parameters of the first search
 };
@@ -65,6 +66,7 @@ int32_t VS_CALL scriptedItem(const VsHostServices*, VsObjectId, int32_t index, V
 // The host delivers the user's button as a DialogEvent while the dialog is up.
 int32_t VS_CALL scriptedModal(const VsHostServices*, int32_t number, VsObjectId) {
     fake::Host::current->log.push_back("modalDialog(" + std::to_string(number) + ")");
+    if (script.modalFailsFrom >= 0 && script.showings >= script.modalFailsFrom) return -5;
     ++script.showings;
     int item = -1;
     if (!script.events.empty()) {
@@ -212,6 +214,25 @@ TEST_F(FindAndSet, AnOccurrenceWithAnAnchorInsideIsRefusedAndFoundAgain) {
     EXPECT_EQ(script.showings, 3);
     EXPECT_EQ(script.starts[2], script.starts[1]);  // the refused one is searched for again
     EXPECT_EQ(clientState.continueFlag, 1);
+}
+
+TEST_F(FindAndSet, ADialogTheHostCannotShowEndsTheRunAsCancelled) {
+    // Left from an earlier showing; acting on it without the user could go on for ever.
+    clientState.lastDialogItem = 5;
+    script.hits = {at(kFirstPgf, 4, 10), at(kFirstPgf, 4, 10)};
+    script.modalFailsFrom = 0;
+    findAndSet(kTarget, kFormat, 0);
+    EXPECT_EQ(clientState.continueFlag, 2);
+    EXPECT_EQ(replacements(), 0);
+    EXPECT_TRUE(messages().empty());
+
+    // The same while the result of a "Change" is shown again.
+    restart({at(kFirstPgf, 4, 10), at(kFirstPgf, 4, 10)}, {5});
+    script.modalFailsFrom = 1;
+    findAndSet(kTarget, kFormat, 0);
+    EXPECT_EQ(clientState.continueFlag, 2);
+    EXPECT_EQ(replacements(), 1);
+    EXPECT_EQ(script.starts.size(), 1u);
 }
 
 TEST_F(FindAndSet, NoFirstParagraph) {
