@@ -95,11 +95,17 @@ bool readSelection(int32_t& selected) {
     return true;
 }
 
-// Runs the dialog, again for as long as "Set" comes with nothing chosen. false after a failure.
+// Runs the dialog, again for as long as "Set" comes with nothing chosen. false after a failure,
+// and when the host cannot show the dialog: that ends the command as stopped by the user
+// (continueFlag 2, no message), since the item of an earlier event would otherwise be acted on,
+// or "Set" without a choice repeated for ever.
 bool runDialog() {
     int32_t selected = kNoSelection;
     do {
-        hostModalDialog(kDialogNumber, clientState.dialogId);
+        if (hostModalDialog(kDialogNumber, clientState.dialogId) != 0) {
+            clientState.continueFlag = 2;
+            return false;
+        }
         if (!readSelection(selected)) return false;
     } while (clientState.lastDialogItem == kItemSet && selected == kNoSelection);
     return true;

@@ -111,9 +111,11 @@ std::optional<std::size_t> chooseName(const StringList& names, const std::string
     if (box == 0) return fail("itemId error! "), std::nullopt;
     hostSetString(state.dialogId, box, HP_ItemText, text);
 
+    // A dialog the host cannot show ends the import as a cancel would: an earlier event's item
+    // is never acted on.
     std::optional<int32_t> selected;
     do {
-        hostModalDialog(kDialogNumber, state.dialogId);
+        if (hostModalDialog(kDialogNumber, state.dialogId) != 0) return cancelled(), std::nullopt;
         selected = listSelection();
         if (!selected) return std::nullopt;
     } while (state.lastDialogItem == kItemSet && *selected == kNoSelection);

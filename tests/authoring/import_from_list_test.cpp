@@ -202,6 +202,21 @@ TEST_F(ImportFailures, TheChoosingDialogFails) {
     }
 }
 
+int32_t VS_CALL showingNothing(const VsHostServices*, int32_t, VsObjectId) {
+    return -1;
+}
+
+TEST_F(ImportFailures, ADialogTheHostCannotShowIsNotActedOn) {
+    // "Set" is the item an earlier dialog recorded last.
+    services().modalDialog = showingNothing;
+    clientState.lastDialogItem = 3;
+    EXPECT_EQ(importFromList(kTarget, "OK", ListKind::NoTran), 0u);
+    EXPECT_FALSE(made("OKName"));
+    EXPECT_TRUE(written().empty());
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(clientState.continueFlag, 0);
+}
+
 TEST_F(ImportFailures, AChosenNameTheHostWillNotMake) {
     refuseFormats = true;
     EXPECT_EQ(importFromList(kTarget, "OK", ListKind::NoTran), 0u);

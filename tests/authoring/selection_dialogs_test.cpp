@@ -43,6 +43,10 @@ int32_t VS_CALL pressingSet(const VsHostServices*, int32_t, VsObjectId) {
     return 0;
 }
 
+int32_t VS_CALL showingNothing(const VsHostServices*, int32_t, VsObjectId) {
+    return -1;
+}
+
 VsObjectId itemId(int index) {
     return kDialog * 100 + static_cast<VsObjectId>(index) + 1;
 }
@@ -111,6 +115,17 @@ TEST_F(SelectionDialogs, AMissingItemOfDialogTwoEndsTheCommandBeforeTheText) {
         EXPECT_FALSE(textTouched());
         EXPECT_EQ(clientState.settingChoice, c.settingChoice) << "the choice is kept";
     }
+}
+
+TEST_F(SelectionDialogs, ADialogTheHostCannotShowIsNotActedOn) {
+    // "Set" is the item an earlier dialog recorded last.
+    services().modalDialog = showingNothing;
+    clientState.lastDialogItem = 3;
+    createFromSelection(0);
+    EXPECT_FALSE(textTouched());
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(clientState.continueFlag, 2);
+    EXPECT_EQ(clientState.settingChoice, 2);
 }
 
 TEST_F(SelectionDialogs, AModeThatNamesNoKindDoesNothing) {
