@@ -31,6 +31,12 @@ ObjectId fail(const std::string& message) {
     return 0;
 }
 
+// The same, for the steps that answer whether the import goes on.
+bool failed(const std::string& message) {
+    fail(message);
+    return false;
+}
+
 // The user went back: no format, no message.
 ObjectId cancelled() {
     clientState.continueFlag = 0;
@@ -47,19 +53,19 @@ struct ListPlace {
 // The list of the kind, its table, definition column and first data row; false after a failure.
 bool openList(ObjectId document, ListKind kind, ListPlace& list) {
     list.doc = openListDocument(kind);
-    if (list.doc == 0 || clientState.continueFlag == 0) return cancelled() != 0;
-    if (list.doc == document) return fail("Plsease select document file.") != 0;
+    if (list.doc == 0 || clientState.continueFlag == 0) return cancelled(), false;
+    if (list.doc == document) return failed("Plsease select document file.");
     hostSetInt(0, document, HP_Code32, 1);
     hostSetInt(0, document, HP_Code388, 1);
     list.table = findListTable(list.doc, listTitle(kind));
     if (list.table == 0 || clientState.continueFlag == 0)
-        return fail("dont variable table open.") != 0;
+        return failed("dont variable table open.");
     ObjectId header = listHeaderRow(list.doc, list.table);
     if (header == 0) return false;
     list.column = englishColumn(list.doc, header);
-    if (list.column == 0) return fail("Not location! ") != 0;
+    if (list.column == 0) return failed("Not location! ");
     list.firstRow = hostGetId(list.doc, header, HP_NextRow);
-    if (list.firstRow == 0) return fail("No row! ") != 0;
+    if (list.firstRow == 0) return failed("No row! ");
     return true;
 }
 
@@ -135,7 +141,7 @@ std::optional<std::size_t> chooseName(const StringList& names, const std::string
 // Replaces the whole text of the row's mark cell by "Yes".
 bool markRow(ObjectId listDoc, ObjectId row) {
     ObjectId cell = hostGetId(listDoc, row, HP_FirstCell);
-    if (cell == 0) return fail("cellId error! ") != 0;
+    if (cell == 0) return failed("cellId error! ");
     hostDeleteText(listDoc, TextRange{{cell, 0}, {cell, OFFSET_End}});
     hostAddText(listDoc, {cell, 0}, std::string(kRowMark));
     return true;
@@ -171,7 +177,7 @@ std::optional<std::string> newFormatName(const std::string& text, ListKind kind)
 
 // Writes text into the cell; false (after its message) when the cell is missing.
 bool fillCell(ObjectId listDoc, ObjectId cell, const std::string& text, const char* missing) {
-    if (cell == 0) return fail(missing) != 0;
+    if (cell == 0) return failed(missing);
     hostAddText(listDoc, {cell, 0}, text);
     return true;
 }
@@ -179,10 +185,10 @@ bool fillCell(ObjectId listDoc, ObjectId cell, const std::string& text, const ch
 // A row for the new format below the table's last row: mark, name, definition.
 bool appendRow(const ListPlace& list, const std::string& name, const std::string& text) {
     ObjectId last = hostGetId(list.doc, list.table, HP_LastRow);
-    if (last == 0) return fail("rowId error! ") != 0;
+    if (last == 0) return failed("rowId error! ");
     hostAddRows(list.doc, last, ADDROWS_Below, 1);
     ObjectId row = hostGetId(list.doc, last, HP_NextRow);
-    if (row == 0) return fail("add rowId error! ") != 0;
+    if (row == 0) return failed("add rowId error! ");
     ObjectId mark = hostGetId(list.doc, row, HP_FirstCell);
     if (!fillCell(list.doc, mark, std::string(kRowMark), "cellId error! ")) return false;
     ObjectId nameCell = hostGetId(list.doc, mark, HP_NextCell);
