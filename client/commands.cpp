@@ -5,6 +5,7 @@
 #include "apply/replace_variables.h"
 #include "apply/set_definitions.h"
 #include "authoring/colour_marks.h"
+#include "authoring/create_from_selection.h"
 #include "book/collect.h"
 #include "book/delete_unused_book.h"
 #include "book/mark_book.h"
@@ -42,8 +43,8 @@ bool showBetaNotice(int) {
 constexpr CommandRow kCommands[] = {
     {1, "[Auto Set Var(Tran) <= list] Start?", withArgument<autoSetFromList>, 0, true, true},
     {2, "[Auto Set Var(NoTran) <= list] Start?", withArgument<autoSetFromList>, 1, true, true},
-    {3, nullptr, nullptr, 0, true, false},  // withArgument<createFromSelection>
-    {4, nullptr, nullptr, 1, true, false},  // withArgument<createFromSelection>
+    {3, nullptr, withArgument<createFromSelection>, 0, true, false},
+    {4, nullptr, withArgument<createFromSelection>, 1, true, false},
     {7, "[Set VarSetting <= list] Start?", withoutArgument<setDefinitionsFromList>, 0, true, true},
     {8, nullptr, withoutArgument<replaceVariablesFromList>, 0, true, true},
     {9, nullptr, deleteUnusedInActiveDocument, 0, true, true},
@@ -53,8 +54,8 @@ constexpr CommandRow kCommands[] = {
     {13, "[B Get Variable in Book] Start?", withoutArgument<collectBookVariables>, 0, true, false},
     {14, "[B Delete Variable (not used)] Start?", withoutArgument<deleteUnusedInBook>, 0, true,
      true},
-    {20, nullptr, nullptr, 0, true, false},                     // withArgument<createFromSelection>
-    {21, nullptr, nullptr, 1, true, false},                     // withArgument<createFromSelection>
+    {20, nullptr, withArgument<createFromSelection>, 0, true, false},
+    {21, nullptr, withArgument<createFromSelection>, 1, true, false},
     {55, nullptr, withArgument<markColours>, 0, false, false},  // 0: the active document
     {65, nullptr, withoutArgument<markBookColours>, 0, false, false},
 };

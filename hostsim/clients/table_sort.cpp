@@ -1,6 +1,5 @@
-// "TableSort", the table sorter client built into the host. It sorts the rows of the table
-// selection made last (in whichever document; the active document's when that one is gone),
-// moving the contents of the selected cells.
+// "TableSort", the table sorter client built into the host. It sorts the rows of the active
+// document's table selection, moving the contents of the selected cells.
 // Argument: "row" ("case" | "nocase") then up to three keys "COLUMN ascending|descending";
 // a column of -1 ends the keys. Comparison is byte for byte (nocase folds ASCII letters); the
 // sort is stable.
@@ -48,8 +47,7 @@ std::string folded(std::string s) {
 
 int32_t tableSort(Host& h, const std::string& argument) {
     Model& m = h.model();
-    Document* d = m.doc(m.tableSelectionDoc);
-    if (!d) d = m.doc(m.activeDocument());
+    Document* d = m.doc(m.activeDocument());
     if (!d) return err::kInvalidDoc;
     auto sel = d->tableSelection;
     Table* t = m.get<Table>(sel.table, Kind::Table);

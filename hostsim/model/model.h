@@ -270,8 +270,6 @@ class Model {
     std::vector<VsObjectId> openOrder;   // documents and books in open order
     std::vector<VsObjectId> frontOrder;  // most recently brought to front last
     int32_t displaying = 1;
-    // The document whose table selection was made last (what "TableSort" works on).
-    VsObjectId tableSelectionDoc = 0;
     VsObjectId mainMenu = 0, contextMenu = 0;
     std::vector<VsObjectId> commands;
     int untitled = 0;

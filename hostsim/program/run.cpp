@@ -232,6 +232,7 @@ class ScenarioRun {
     void checkDocument(const DocumentExpectation& e) {
         VsObjectId doc = expectedDocument(e.document);
         if (!doc) return fail(e.document + " is not open after the run");
+        // Written with the paths below the scenario's folder relative to it, as in the transcript.
         if (!e.show.empty())
             compare("the contents of " + e.document, e.show, transcript_.relative(host_.show(doc)));
         if (!e.saved.empty())

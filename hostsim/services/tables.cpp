@@ -91,7 +91,6 @@ int32_t selectTableCells(Host& h, VsObjectId doc, VsObjectId table, int32_t top,
         right >= t->columns)
         return err::kBadParam;
     d->tableSelection = {table, top, bottom, left, right};
-    m.tableSelectionDoc = doc;
     return 0;
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "apply/find_and_set.h"
+#include "authoring/create_from_selection.h"
+#include "authoring/import_from_list.h"
 #include "client/dialog_events.h"
 #include "client/host/services.h"
 #include "client/state.h"
@@ -28,9 +30,8 @@ class DispatchTest : public ::testing::Test {
 };
 
 TEST_F(DispatchTest, NumbersWithoutAnOperationDoNothingAtAll) {
-    // Outside the table, and the rows whose operations are not part of this build.
-    const int numbers[] = {0,  5,  6,  15, 16,   17, 18, 19, 22, 23, 54,
-                           56, 64, 66, 67, 1000, -1, -9, 3,  4,  20, 21};
+    // Numbers outside the table.
+    const int numbers[] = {0, 5, 6, 15, 16, 17, 18, 19, 22, 23, 54, 56, 64, 66, 67, 1000, -1, -9};
     for (int n : numbers) {
         clientState.continueFlag = 0;
         clientState.dialogId = 42;
@@ -84,13 +85,8 @@ TEST_F(DispatchTest, TheTableIsComplete) {
         EXPECT_EQ(row.closesDialog, want.closes) << want.number;
         EXPECT_EQ(row.reportsEnd, want.reports) << want.number;
     }
-    // Only the commands built so far are available.
-    for (const CommandRow& row : table) {
-        bool built = row.number == 1 || row.number == 2 || row.number == 7 || row.number == 8 ||
-                     row.number == 9 || row.number == 10 || row.number == 11 || row.number == 12 ||
-                     row.number == 13 || row.number == 14 || row.number == 55 || row.number == 65;
-        EXPECT_EQ(findCommand(row.number) != nullptr, built) << row.number;
-    }
+    // Every row of the table has its operation.
+    for (const CommandRow& row : table) EXPECT_NE(findCommand(row.number), nullptr) << row.number;
 }
 
 // ---- The steps of a row, with a test operation
@@ -256,8 +252,10 @@ TEST(BetaNotice, ElevenLinesEndingWithTheContactAddress) {
 
 TEST_F(DispatchTest, DialogEventsOfOtherDialogsAreDropped) {
     EXPECT_EQ(findDialogEventHandler(1), &findAndSetEvent);
+    EXPECT_EQ(findDialogEventHandler(2), &createFromSelectionEvent);
+    EXPECT_EQ(findDialogEventHandler(3), &importFromListEvent);
     EXPECT_EQ(findDialogEventHandler(4), &languageDialogEvent);
-    for (int dialog : {-1, 0, 2, 3, 5, 100}) {
+    for (int dialog : {-1, 0, 5, 100}) {
         EXPECT_EQ(findDialogEventHandler(dialog), nullptr) << dialog;
         clientState.lastDialogItem = 77;
         routeDialogEvent(dialog, 4, 0);

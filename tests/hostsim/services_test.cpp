@@ -319,7 +319,7 @@ TEST_F(ServicesTest, TablesRowsSelectionAndTableSortOnTwoKeys) {
 
 // The table selected last is sorted, whichever document is in front: a plug-in selects and sorts
 // the tables of two documents in turn.
-TEST_F(ServicesTest, TableSortTakesTheSelectionMadeLast) {
+TEST_F(ServicesTest, TableSortSortsTheActiveDocumentsSelection) {
     const char* list = R"({"hdoc": 1, "text": [{"content": [{"table": {"title": "T",
         "rows": [["h"], ["b"], ["a"], ["c"]]}}]}]})";
     VsObjectId first = openText(list, "first.hdoc");
@@ -336,13 +336,19 @@ TEST_F(ServicesTest, TableSortTakesTheSelectionMadeLast) {
     };
     ASSERT_EQ(s->selectTableCells(s, first, id(0, first, code::kFirstTbl), 1, 3, 0, 0), 0);
     ASSERT_EQ(s->selectTableCells(s, second, id(0, second, code::kFirstTbl), 2, 3, 0, 0), 0);
+    // The front document has no table selection: nothing is sorted anywhere.
+    EXPECT_NE(s->callClient(s, "TableSort", "row case 0 descending -1 ascending"), 0);
+    EXPECT_EQ(column(first), "hbac");
+    EXPECT_EQ(column(second), "hbac");
+    // Property 32 brings the second list to the front; its selection is the one sorted.
+    ASSERT_EQ(s->setInt(s, 0, second, code::kFront, 1), 0);
     ASSERT_EQ(s->callClient(s, "TableSort", "row case 0 descending -1 ascending"), 0);
     EXPECT_EQ(column(second), "hbca");
-    EXPECT_EQ(column(first), "hbac") << "only the selection made last is sorted";
-    ASSERT_EQ(s->selectTableCells(s, first, id(0, first, code::kFirstTbl), 1, 3, 0, 0), 0);
+    EXPECT_EQ(column(first), "hbac") << "only the active document's selection is sorted";
+    ASSERT_EQ(s->setInt(s, 0, first, code::kFront, 1), 0);
     ASSERT_EQ(s->callClient(s, "TableSort", "row case 0 ascending -1 ascending"), 0);
     EXPECT_EQ(column(first), "habc");
-    EXPECT_EQ(id(0, 0, code::kActiveDocument), front) << "sorting brings nothing to the front";
+    EXPECT_EQ(id(0, 0, code::kActiveDocument), first) << "sorting brings nothing to the front";
 }
 
 TEST_F(ServicesTest, ActiveDocumentFollowsOpenFrontAndClose) {
