@@ -31,15 +31,19 @@ void unmarkRed(ObjectId doc, const TextRange& range, ObjectId red) {
 
 // The variable's place now holds the text, with the properties the variable had. The end of the
 // inserted text is where the host says the insertion ended: a definition's characters may take
-// more than one byte each, and the host counts text positions, not bytes.
-void putTextInPlace(ObjectId doc, ObjectId variable, const TextRange& range,
-                    const std::string& text) {
+// more than one byte each, and the host counts text positions, not bytes. Answers the variable
+// that followed the replaced one.
+ObjectId putTextInPlace(ObjectId doc, ObjectId variable, const TextRange& range,
+                        const std::string& text) {
     PropertyList props = hostGetTextProps(doc, range.beg);
+    // Read before the variable is gone, so that the walk goes on from its neighbour.
+    ObjectId next = hostGetId(doc, variable, HP_NextVar);
     hostDeleteObject(doc, variable);
     TextLocation after = range.beg;
     hostAddText(doc, range.beg, text, &after);
     hostSetTextProps(doc, TextRange{range.beg, after}, props);
     hostReleasePropertyList(props);
+    return next;
 }
 
 }  // namespace
@@ -59,10 +63,7 @@ void replaceVariablesByText(ObjectId doc, ObjectId format) {
         TextRange range = hostGetTextRange(doc, variable, HP_TextRange);
         if (range.beg.obj == 0) return fail("No text range.");
         unmarkRed(doc, range, red);
-        // Read before the variable is gone, so that the walk goes on from its neighbour.
-        ObjectId next = hostGetId(doc, variable, HP_NextVar);
-        putTextInPlace(doc, variable, range, definition);
-        variable = next;
+        variable = putTextInPlace(doc, variable, range, definition);
     }
     clientState.continueFlag = 1;
 }

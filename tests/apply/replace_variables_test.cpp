@@ -55,6 +55,13 @@ class ReplaceVariablesTest : public ListFixture {
         return static_cast<std::size_t>(it - host.log.begin());
     }
 
+    // The first occurrence of line after position from; the log's size when there is none.
+    std::size_t indexAfter(const std::string& line, std::size_t from) const {
+        auto it = std::find(host.log.begin() + static_cast<std::ptrdiff_t>(from) + 1,
+                            host.log.end(), line);
+        return static_cast<std::size_t>(it - host.log.begin());
+    }
+
     std::vector<VsTextRange> propsRanges;
     static ReplaceVariablesTest* current;
 
@@ -83,13 +90,15 @@ TEST_F(ReplaceVariablesTest, EachVariableOfTheFormatBecomesItsDefinition) {
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(host.deleted,
               (std::vector<std::pair<VsObjectId, VsObjectId>>{{kTarget, 1}, {kTarget, 3}}));
-    // The next variable is read before this one is deleted; properties before, text after.
+    // Properties, then the next variable, both before this one is deleted; text after.
     for (int v : {1, 3}) {
         SCOPED_TRACE(v);
         std::string id = std::to_string(v);
         std::size_t removed = logIndex("deleteObject(2," + id + ")");
-        EXPECT_LT(logIndex("getId(2," + id + ",1046)"), removed);
-        EXPECT_LT(logIndex("getTextProps(2,60)"), removed);
+        std::size_t next = logIndex("getId(2," + id + ",1046)");
+        EXPECT_LT(next, removed);
+        EXPECT_LT(indexAfter("getTextProps(2,60)", logIndex("getTextRange(2," + id + ",1071)")),
+                  next);
         EXPECT_GT(logIndex("addText(2," + std::to_string(v - 1) + ",日本語)"), removed);
     }
     // The properties cover the text as far as the host says it went.
