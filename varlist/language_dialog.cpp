@@ -164,12 +164,19 @@ int chooseLanguageColumn(ObjectId listDoc, ObjectId headerRow, ListKind kind) {
     if (state.dialogId == 0) return failWith("Unable to open dialog resource.");
     if (!fillLanguageDialog(languages.entries)) return 0;
 
-    hostModalDialog(kLanguageDialogNumber, state.dialogId);
+    // A dialog that the host cannot show ends like a cancelled one: otherwise the item of an
+    // earlier event would be acted on without the user, or "Set" asked again for ever.
+    auto show = [&] {
+        if (hostModalDialog(kLanguageDialogNumber, state.dialogId) == 0) return true;
+        state.continueFlag = 2;
+        return false;
+    };
+    if (!show()) return 0;
     std::optional<int> selected = selectedLanguage();
     if (!selected) return 0;
     // "Set" with nothing selected has been refused by the event handler: ask again.
     while (state.lastDialogItem == kItemSet && *selected == kNoSelection) {
-        hostModalDialog(kLanguageDialogNumber, state.dialogId);
+        if (!show()) return 0;
         selected = selectedLanguage();
         if (!selected) return 0;
     }

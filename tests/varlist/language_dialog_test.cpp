@@ -284,6 +284,24 @@ TEST_F(LanguageDialogTest, UsedOnlyIsNotReadWhenAllIsOn) {
     EXPECT_TRUE(messages().empty());
 }
 
+int32_t VS_CALL unshowableDialog(const VsHostServices*, int32_t, VsObjectId) {
+    return -1;
+}
+
+TEST_F(LanguageDialogTest, ADialogTheHostCannotShowEndsLikeCancel) {
+    // A "Set" left from an earlier event must not be acted on without the user.
+    services().modalDialog = &unshowableDialog;
+    for (int stale : {5, 0}) {  // 5: "Set"
+        fresh();
+        clientState.lastDialogItem = stale;
+        clientState.settingChoice = 2;
+        EXPECT_EQ(choose(kHeadings), 0) << stale;
+        EXPECT_EQ(clientState.continueFlag, 2) << stale;
+        EXPECT_EQ(clientState.settingChoice, 2) << stale;
+        EXPECT_TRUE(host.alerts.empty()) << stale;
+    }
+}
+
 TEST_F(LanguageDialogTest, TheResourceThatCannotBeOpened) {
     services().openResource = &missingResource;
     EXPECT_EQ(choose(kHeadings), 0);
