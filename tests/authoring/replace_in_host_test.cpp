@@ -10,6 +10,7 @@
 #include "client/state.h"
 #include "hostsim/host.h"
 #include "hostsim/model/model.h"
+#include "tests/support/test_user.h"
 
 namespace {
 
@@ -36,29 +37,6 @@ const char* kDocument = R"({
     {"content": ["Buy ", {"text": "Widget Pro", "tag": "Strong", "color": "red"}, " today."]}
   ]
 })";
-
-class Listener : public hostsim::User {
-  public:
-    std::vector<std::string> alerts;
-    int alert(int, const std::string& text) override {
-        alerts.push_back(text);
-        return 0;
-    }
-    std::optional<std::string> chooseFile(const std::string&, const std::string&,
-                                          const std::string&, int) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> prompt(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-    void dialogShown(int, const hostsim::Dialog&) override {}
-    std::optional<hostsim::DialogAct> nextDialogAct(int, const hostsim::Dialog&) override {
-        return std::nullopt;
-    }
-    bool stopRequested() override { return false; }
-    void console(const std::string&) override {}
-    void scriptError(const std::string& message) override { alerts.push_back("error: " + message); }
-};
 
 class ReplaceInHost : public ::testing::Test {
   protected:
@@ -97,7 +75,7 @@ class ReplaceInHost : public ::testing::Test {
     std::string text(int index) const { return hostsim::paragraphText(paragraph(index)); }
 
     fs::path path;
-    Listener user;
+    testsupport::TestUser user;
     hostsim::Host host{user};
     VsObjectId doc = 0;
     VsObjectId format = 0;

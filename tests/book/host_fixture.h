@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,40 +13,7 @@
 #include "client/state.h"
 #include "hostsim/host.h"
 #include "hostsim/model/model.h"
-
-class TestUser : public hostsim::User {
-  public:
-    std::vector<std::string> alerts;
-    std::vector<std::string> consoleLines;
-    std::deque<int> alertAnswers;  // empty: accepted
-    std::deque<bool> stops;        // empty: go on
-    int alert(int, const std::string& text) override {
-        alerts.push_back(text);
-        if (alertAnswers.empty()) return 0;
-        int answer = alertAnswers.front();
-        alertAnswers.pop_front();
-        return answer;
-    }
-    std::optional<std::string> chooseFile(const std::string&, const std::string&,
-                                          const std::string&, int) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> prompt(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-    void dialogShown(int, const hostsim::Dialog&) override {}
-    std::optional<hostsim::DialogAct> nextDialogAct(int, const hostsim::Dialog&) override {
-        return std::nullopt;
-    }
-    bool stopRequested() override {
-        if (stops.empty()) return false;
-        bool stop = stops.front();
-        stops.pop_front();
-        return stop;
-    }
-    void console(const std::string& text) override { consoleLines.push_back(text); }
-    void scriptError(const std::string& message) override { alerts.push_back("error: " + message); }
-};
+#include "tests/support/test_user.h"
 
 class HostFixture : public ::testing::Test {
   protected:
@@ -95,7 +61,7 @@ class HostFixture : public ::testing::Test {
         return "{\"hbook\": 1, \"components\": [" + list + "]}";
     }
 
-    TestUser user;
+    testsupport::TestUser user;
     hostsim::Host host{user};
     VsHostServices table{};
     std::filesystem::path folder;

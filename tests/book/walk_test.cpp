@@ -183,7 +183,7 @@ TEST_F(HostFixture, BookCommandsLeaveEveryDocumentOpenAndUnsaved) {
             return out.str();
         };
         std::string before = bytes(a) + bytes(b);
-        TestUser commandUser;
+        testsupport::TestUser commandUser;
         hostsim::Host commandHost(commandUser);
         hostConnect(commandHost.services());
         resetClientState();
