@@ -13,23 +13,23 @@
 #include "client/state.h"
 #include "hostsim/host.h"
 #include "hostsim/model/model.h"
+#include "tests/support/test_folder.h"
 #include "tests/support/test_user.h"
+
+namespace testsupport {
 
 class HostFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "." + test->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        folder = std::filesystem::path(::testing::TempDir()) / ("book-" + name);
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = freshTestFolder("host-");
         table = *host.services();
         hostConnect(&table);
         resetClientState();
     }
-    void TearDown() override { hostConnect(nullptr); }
+    void TearDown() override {
+        hostConnect(nullptr);
+        std::filesystem::remove_all(folder);
+    }
 
     std::string write(const std::string& file, const std::string& text) {
         std::filesystem::path path = folder / file;
@@ -61,8 +61,10 @@ class HostFixture : public ::testing::Test {
         return "{\"hbook\": 1, \"components\": [" + list + "]}";
     }
 
-    testsupport::TestUser user;
+    TestUser user;
     hostsim::Host host{user};
     VsHostServices table{};
     std::filesystem::path folder;
 };
+
+}  // namespace testsupport
