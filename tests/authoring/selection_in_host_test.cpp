@@ -16,6 +16,7 @@
 #include "hostsim/ui/scenario.h"
 #include "hostsim/ui/scripted_user.h"
 #include "hostsim/ui/transcript.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -46,12 +47,7 @@ std::string readAll(const fs::path& path) {
 class SelectionInHost : public ::testing::Test {
   protected:
     void SetUp() override {
-        // One folder per test: ctest runs the tests of this program side by side.
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder =
-            fs::path(::testing::TempDir()) / (std::string("selection_in_host.") + test->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = testsupport::freshTestFolder("selection-");
         std::ofstream(folder / "target.hdoc") << kTarget;
         std::ofstream(folder / "list.hdoc") << kList;
         listBytes = readAll(folder / "list.hdoc");

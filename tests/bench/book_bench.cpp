@@ -16,6 +16,7 @@
 #include "client/host/services.h"
 #include "client/state.h"
 #include "hostsim/host.h"
+#include "tests/support/test_user.h"
 #include "varlist/generate.h"
 
 namespace {
@@ -23,26 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kFormatsPerChapter = 100;
-
-class QuietUser : public hostsim::User {
-  public:
-    int allFormatsAnswer = 1;  // the answer to "Used only?": 1 = No, every format
-    int alert(int kind, const std::string&) override { return kind == 4 ? allFormatsAnswer : 0; }
-    std::optional<std::string> chooseFile(const std::string&, const std::string&,
-                                          const std::string&, int) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> prompt(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-    void dialogShown(int, const hostsim::Dialog&) override {}
-    std::optional<hostsim::DialogAct> nextDialogAct(int, const hostsim::Dialog&) override {
-        return std::nullopt;
-    }
-    bool stopRequested() override { return false; }
-    void console(const std::string&) override {}
-    void scriptError(const std::string&) override {}
-};
 
 std::string chapterText(int chapter) {
     std::string formats, content = "\"Chapter " + std::to_string(chapter) + "\"";
@@ -90,7 +71,8 @@ void runOnBook(benchmark::State& state, Run run) {
     std::string book = bookPath(chapters);
     for (auto _ : state) {
         state.PauseTiming();
-        QuietUser user;
+        testsupport::TestUser user;
+        user.alertAnswerForKind[4] = 1;  // "Used only?": No, every format
         auto host = std::make_unique<hostsim::Host>(user);
         std::string error;
         if (!host->open(book, &error)) {

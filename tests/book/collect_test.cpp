@@ -2,7 +2,7 @@
 // the lists are made.
 #include "book/collect.h"
 
-#include "host_fixture.h"
+#include "tests/support/host_fixture.h"
 #include "varlist/format.h"
 #include "varlist/read_list.h"
 
@@ -30,7 +30,7 @@ int32_t VS_CALL noTable(const VsHostServices*, VsObjectId, const char*, int32_t,
     return -1;
 }
 
-class CollectTest : public HostFixture {
+class CollectTest : public testsupport::HostFixture {
   protected:
     void SetUp() override {
         HostFixture::SetUp();

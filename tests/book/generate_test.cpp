@@ -2,7 +2,7 @@
 // same lists as reading the tables back from the host every time.
 #include "varlist/generate.h"
 
-#include "host_fixture.h"
+#include "tests/support/host_fixture.h"
 #include "varlist/format.h"
 
 namespace {
@@ -21,7 +21,7 @@ TEST(FileNameOfPath, TakesWhatFollowsTheLastBackslashOrSlash) {
     for (const auto& [path, name] : cases) EXPECT_EQ(fileNameOfPath(path), name) << path;
 }
 
-class GenerateTest : public HostFixture {
+class GenerateTest : public testsupport::HostFixture {
   protected:
     // Collects every chapter into new lists, with or without the record; the shows of both lists.
     std::pair<std::string, std::string> collect(const std::vector<std::string>& chapters,

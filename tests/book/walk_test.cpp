@@ -5,9 +5,11 @@
 #include <sstream>
 
 #include "client/commands.h"
-#include "host_fixture.h"
+#include "tests/support/host_fixture.h"
 
 namespace {
+
+using testsupport::HostFixture;
 
 struct OpenCall {
     std::string path;
@@ -27,7 +29,7 @@ int32_t VS_CALL recordingOpen(const VsHostServices* self, const char* path,
     return realServices->open(self, path, params, returned, out);
 }
 
-class WalkTest : public HostFixture {
+class WalkTest : public testsupport::HostFixture {
   protected:
     void SetUp() override {
         HostFixture::SetUp();
@@ -183,7 +185,7 @@ TEST_F(HostFixture, BookCommandsLeaveEveryDocumentOpenAndUnsaved) {
             return out.str();
         };
         std::string before = bytes(a) + bytes(b);
-        TestUser commandUser;
+        testsupport::TestUser commandUser;
         hostsim::Host commandHost(commandUser);
         hostConnect(commandHost.services());
         resetClientState();

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,56 +13,23 @@
 #include "client/state.h"
 #include "hostsim/host.h"
 #include "hostsim/model/model.h"
+#include "tests/support/test_folder.h"
+#include "tests/support/test_user.h"
 
-class TestUser : public hostsim::User {
-  public:
-    std::vector<std::string> alerts;
-    std::vector<std::string> consoleLines;
-    std::deque<int> alertAnswers;  // empty: accepted
-    std::deque<bool> stops;        // empty: go on
-    int alert(int, const std::string& text) override {
-        alerts.push_back(text);
-        if (alertAnswers.empty()) return 0;
-        int answer = alertAnswers.front();
-        alertAnswers.pop_front();
-        return answer;
-    }
-    std::optional<std::string> chooseFile(const std::string&, const std::string&,
-                                          const std::string&, int) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> prompt(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-    void dialogShown(int, const hostsim::Dialog&) override {}
-    std::optional<hostsim::DialogAct> nextDialogAct(int, const hostsim::Dialog&) override {
-        return std::nullopt;
-    }
-    bool stopRequested() override {
-        if (stops.empty()) return false;
-        bool stop = stops.front();
-        stops.pop_front();
-        return stop;
-    }
-    void console(const std::string& text) override { consoleLines.push_back(text); }
-    void scriptError(const std::string& message) override { alerts.push_back("error: " + message); }
-};
+namespace testsupport {
 
 class HostFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "." + test->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        folder = std::filesystem::path(::testing::TempDir()) / ("book-" + name);
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = freshTestFolder("host-");
         table = *host.services();
         hostConnect(&table);
         resetClientState();
     }
-    void TearDown() override { hostConnect(nullptr); }
+    void TearDown() override {
+        hostConnect(nullptr);
+        std::filesystem::remove_all(folder);
+    }
 
     std::string write(const std::string& file, const std::string& text) {
         std::filesystem::path path = folder / file;
@@ -100,3 +66,5 @@ class HostFixture : public ::testing::Test {
     VsHostServices table{};
     std::filesystem::path folder;
 };
+
+}  // namespace testsupport
