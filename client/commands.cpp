@@ -1,7 +1,15 @@
 #include "client/commands.h"
 
+#include "apply/auto_set.h"
 #include "apply/delete_unused.h"
+#include "apply/replace_variables.h"
+#include "apply/set_definitions.h"
 #include "authoring/colour_marks.h"
+#include "authoring/create_from_selection.h"
+#include "book/collect.h"
+#include "book/delete_unused_book.h"
+#include "book/mark_book.h"
+#include "book/set_book.h"
 #include "client/host/services.h"
 #include "client/messages.h"
 #include "client/state.h"
@@ -33,28 +41,23 @@ bool showBetaNotice(int) {
 // nothing at all, like a number outside the table. An operation joins its row with one adapter,
 // as named in the comment at the end of the row.
 constexpr CommandRow kCommands[] = {
-    {1, "[Auto Set Var(Tran) <= list] Start?", nullptr, 0, true,
-     true},  // withArgument<autoSetFromList>
-    {2, "[Auto Set Var(NoTran) <= list] Start?", nullptr, 1, true,
-     true},                                 // withArgument<autoSetFromList>
-    {3, nullptr, nullptr, 0, true, false},  // withArgument<createFromSelection>
-    {4, nullptr, nullptr, 1, true, false},  // withArgument<createFromSelection>
-    {7, "[Set VarSetting <= list] Start?", nullptr, 0, true,
-     true},                                // withoutArgument<setDefinitionsFromList>
-    {8, nullptr, nullptr, 0, true, true},  // withoutArgument<replaceVariablesByText>
+    {1, "[Auto Set Var(Tran) <= list] Start?", withArgument<autoSetFromList>, 0, true, true},
+    {2, "[Auto Set Var(NoTran) <= list] Start?", withArgument<autoSetFromList>, 1, true, true},
+    {3, nullptr, withArgument<createFromSelection>, 0, true, false},
+    {4, nullptr, withArgument<createFromSelection>, 1, true, false},
+    {7, "[Set VarSetting <= list] Start?", withoutArgument<setDefinitionsFromList>, 0, true, true},
+    {8, nullptr, withoutArgument<replaceVariablesFromList>, 0, true, true},
     {9, nullptr, deleteUnusedInActiveDocument, 0, true, true},
     {10, "[Delete Color] Start?", withoutArgument<removeColourMarks>, 0, false, true},
     {11, nullptr, showBetaNotice, 0, false, false},
-    {12, "[B Set Variable in Book] Start?", nullptr, 0, true,
-     true},  // withoutArgument<setBookFromList>
-    {13, "[B Get Variable in Book] Start?", nullptr, 0, true,
-     false},  // withoutArgument<collectBookVariables>
-    {14, "[B Delete Variable (not used)] Start?", nullptr, 0, true,
-     true},                                  // withoutArgument<deleteUnusedInBook>
-    {20, nullptr, nullptr, 0, true, false},  // withArgument<createFromSelection>
-    {21, nullptr, nullptr, 1, true, false},  // withArgument<createFromSelection>
+    {12, "[B Set Variable in Book] Start?", withoutArgument<setBookFromList>, 0, true, true},
+    {13, "[B Get Variable in Book] Start?", withoutArgument<collectBookVariables>, 0, true, false},
+    {14, "[B Delete Variable (not used)] Start?", withoutArgument<deleteUnusedInBook>, 0, true,
+     true},
+    {20, nullptr, withArgument<createFromSelection>, 0, true, false},
+    {21, nullptr, withArgument<createFromSelection>, 1, true, false},
     {55, nullptr, withArgument<markColours>, 0, false, false},  // 0: the active document
-    {65, nullptr, nullptr, 0, false, false},                    // withoutArgument<markBookColours>
+    {65, nullptr, withoutArgument<markBookColours>, 0, false, false},
 };
 
 void closeCommandDialog() {

@@ -1,5 +1,10 @@
 #include "client/dialog_events.h"
 
+#include "apply/find_and_set.h"
+#include "authoring/create_from_selection.h"
+#include "authoring/import_from_list.h"
+#include "varlist/language_dialog.h"
+
 namespace {
 
 struct DialogRow {
@@ -9,10 +14,10 @@ struct DialogRow {
 };
 
 constexpr DialogRow kDialogs[] = {
-    {1, "DSP_QUIMEV0100", nullptr},  // find and set
-    {2, "DSP_QUIMEV0200", nullptr},  // create from a selection
-    {3, "DSP_QUIMEV0300", nullptr},  // import from the list
-    {4, "DSP_QUIMDV0100", nullptr},  // language and condition
+    {1, "DSP_QUIMEV0100", findAndSetEvent},           // find and set
+    {2, "DSP_QUIMEV0200", createFromSelectionEvent},  // create from a selection
+    {3, "DSP_QUIMEV0300", importFromListEvent},       // import from the list
+    {4, "DSP_QUIMDV0100", languageDialogEvent},       // language and condition
 };
 
 }  // namespace

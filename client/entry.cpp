@@ -59,6 +59,23 @@ const std::string* ownPath() {
     return &path;
 }
 
+#if defined(_WIN32)
+// The DLL's own resources, as the resource compiler wrote them. Only names of our dialogs count,
+// spelled exactly: the Win32 lookup alone would also accept them in other letter cases.
+int32_t findModuleResource(uint16_t type, const char* name, VsResource* out) {
+    if (type != kResourceTypeDialog && type != kResourceTypeItems) return kFailed;
+    if (!findDialogDescription(name)) return kFailed;
+    HMODULE module = static_cast<HMODULE>(gModule);
+    HRSRC found = FindResourceExA(module, MAKEINTRESOURCEA(type), name, kResourceLanguage);
+    HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    if (!bytes) return kFailed;
+    out->data = bytes;
+    out->size = SizeofResource(module, found);
+    return kOk;
+}
+#endif
+
 int32_t VS_CALL onGetResource(uint16_t type, const char* name, VsResource* out) {
     try {
         if (!out) return kFailed;
@@ -70,11 +87,15 @@ int32_t VS_CALL onGetResource(uint16_t type, const char* name, VsResource* out) 
             return kOk;
         }
         if (!name) return kFailed;
+#if defined(_WIN32)
+        return findModuleResource(type, name, out);
+#else
         const std::vector<uint8_t>* bytes = findDialogResource(type, name);
         if (!bytes) return kFailed;
         out->data = bytes->data();
         out->size = static_cast<uint32_t>(bytes->size());
         return kOk;
+#endif
     } catch (...) {
         return kFailed;
     }

@@ -7,6 +7,7 @@
 #include "hostsim/io/files.h"
 #include "hostsim/model/model.h"
 #include "hostsim/services/services.h"
+#include "hostsim/ui/transcript.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -211,6 +212,11 @@ void Host::offerServices(bool offer) {
     offerServices_ = offer;
 }
 
+void Host::removeMainMenu() {
+    model_->erase(model_->mainMenu);
+    model_->mainMenu = 0;
+}
+
 bool Host::loadClient(const std::string& path, std::string* error) {
 #if defined(_WIN32)
     HMODULE module = LoadLibraryA(path.c_str());
@@ -218,7 +224,9 @@ bool Host::loadClient(const std::string& path, std::string* error) {
         if (error) *error = path + ": cannot be loaded";
         return false;
     }
-    auto init = reinterpret_cast<VsApiClientInitFn>(GetProcAddress(module, VS_CLIENT_INIT_SYMBOL));
+    // Through void*: GCC warns about casting FARPROC straight to another function type.
+    auto init = reinterpret_cast<VsApiClientInitFn>(
+        reinterpret_cast<void*>(GetProcAddress(module, VS_CLIENT_INIT_SYMBOL)));
 #else
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
@@ -263,16 +271,26 @@ std::vector<std::string> Host::menuCommands() const {
     std::vector<std::string> out;
     auto menuTag = [&](VsObjectId id) {
         const Menu* m = model_->get<Menu>(id, Kind::Menu);
-        return m ? m->tag : std::string("?");
+        return m ? m->tag : std::string();
     };
     for (VsObjectId id : model_->commands) {
-        if (const Menu* m = model_->get<Menu>(id, Kind::Menu))
-            out.push_back("menu \"" + m->tag + "\" label \"" + m->label + "\" in \"" +
-                          menuTag(m->parent) + "\"");
-        else if (const Command* c = model_->get<Command>(id, Kind::Command))
-            out.push_back("command " + std::to_string(c->number) + " \"" + c->tag + "\" label \"" +
-                          c->label + "\" in \"" + menuTag(c->menu) + "\" shortcut \"" +
-                          c->shortcut + "\"");
+        MenuEvent e;
+        if (const Menu* m = model_->get<Menu>(id, Kind::Menu)) {
+            e.kind = MenuEvent::DefineMenu;
+            e.name = m->tag;
+            e.label = m->label;
+            e.menu = menuTag(m->parent);
+        } else if (const Command* c = model_->get<Command>(id, Kind::Command)) {
+            e.kind = MenuEvent::DefineCommand;
+            e.number = c->number;
+            e.name = c->tag;
+            e.label = c->label;
+            e.menu = menuTag(c->menu);
+            e.shortcut = c->shortcut;
+        } else {
+            continue;
+        }
+        out.push_back(Transcript::menuEntry(e));
     }
     return out;
 }

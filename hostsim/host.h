@@ -68,6 +68,8 @@ class Host {
     // A host that offers no service interface (getInterface answers NULL). Default: offered.
     void offerServices(bool offer);
     bool servicesOffered() const { return offerServices_; }
+    // Takes the main menu bar ("!HostMainMenu") away, as in a host that has none.
+    void removeMainMenu();
     // Loads the plug-in and calls ApiClientInit(module, host, VS_HOST_VERSION, NULL).
     bool loadClient(const std::string& path, std::string* error);
     int32_t clientInitResult() const;

@@ -23,7 +23,7 @@ const char* kUsage =
 
 const char* kRunUsage =
     "usage: hostsim run SCENARIO [--save DIR] [--client PATH] [--fail-call K] [--fail-from K]\n"
-    "                            [--fail-error E] [--call-bound N] [--update]\n"
+    "                            [--fail-error E] [--call-bound N] [--unchecked] [--update]\n"
     "Runs the scenario: opens its files, loads the plug-in, runs its steps with the scripted\n"
     "user answering, prints the transcript and checks the expectations.\n"
     "  --save DIR      write the changed documents below DIR\n"
@@ -36,9 +36,10 @@ const char* kRunUsage =
     " next to hostsim)\n"
     "  --fail-call K   the K-th host call of the plug-in fails\n"
     "  --fail-from K   every host call from the K-th on fails\n"
-    "                  (with either, no expectation is checked: the run passes when it ends)\n"
     "  --fail-error E  the error number a failing call answers (default -1)\n"
     "  --call-bound N  end the run (status 3) when the plug-in makes more than N host calls\n"
+    "  --unchecked     check no expectation and take script errors as they come: the run\n"
+    "                  passes when it ends (for fault sweeps)\n"
     "  --update        write the expected files from this run instead of comparing (review\n"
     "                  them before committing them)\n"
     "Exit status: 0 all expectations hold, 1 a check or the script failed, 2 unusable input,\n"
@@ -101,6 +102,8 @@ int runCommand(const std::vector<std::string>& args, const char* argv0) {
         bool hasValue = i + 1 < args.size();
         if (a == "--update") {
             options.update = true;
+        } else if (a == "--unchecked") {
+            options.unchecked = true;
         } else if (a == "--save" || a == "--client" || a == "--fail-call" || a == "--fail-from" ||
                    a == "--fail-error" || a == "--call-bound") {
             if (!hasValue) return usageError(a + " needs a value", kRunUsage);

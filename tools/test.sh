@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Runs every test: the optimised build with warnings as errors, then the sanitizer build.
+# Runs every test: the 32-bit Windows build (varsync.dll, hostsim.exe), then the optimised native
+# build with warnings as errors, whose tests also run the Windows build under Wine, then the
+# sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/check-packages.sh
 jobs=$(nproc 2>/dev/null || echo 2)
+echo "== mingw =="
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw -j "$jobs"
 for preset in ci asan; do
   echo "== $preset =="
-  cmake --preset "$preset" >/dev/null
+  windows=()
+  [ "$preset" = ci ] && windows=(-DVARSYNC_WINDOWS_BIN="$PWD/build/mingw/bin")
+  cmake --preset "$preset" "${windows[@]}" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done

@@ -68,6 +68,14 @@ Model::Model() {
     contextMenu = context.id;
 }
 
+VsObjectId Model::menuNamed(const std::string& tag) const {
+    for (VsObjectId id : {mainMenu, contextMenu})
+        if (const Menu* menu = get<Menu>(id, Kind::Menu); menu && menu->tag == tag) return id;
+    for (VsObjectId id : commands)
+        if (const Menu* menu = get<Menu>(id, Kind::Menu); menu && menu->tag == tag) return id;
+    return 0;
+}
+
 Object* Model::find(VsObjectId id) const {
     auto it = objects_.find(id);
     return it == objects_.end() ? nullptr : it->second.get();

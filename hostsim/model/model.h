@@ -42,8 +42,8 @@ inline constexpr int32_t kOk = 0, kInvalidDoc = -2, kInvalidObj = -3, kPropMissi
                          kWrongFunction = -5, kCantDelete = -17, kNameNotFound = -20,
                          kBadOffset = -21, kSameName = -32, kBadRange = -36, kNotTextObject = -41,
                          kSystemError = -42, kBadParam = -43, kMissing = -45, kBadSelection = -59,
-                         kUnsupported = -60, kBadInsertPos = -65, kBadBook = -66, kNotFound = -95,
-                         kModified = -8;
+                         kUnsupported = -60, kBadInsertPos = -65, kBadBook = -66, kNotMenu = -72,
+                         kNotFound = -95, kModified = -8;
 }  // namespace err
 
 enum class Kind {
@@ -274,6 +274,8 @@ class Model {
     std::vector<VsObjectId> commands;
     int untitled = 0;
     StoredProps appStored;
+    // The host's menu (or one a plug-in defined) with this tag; 0 when there is none.
+    VsObjectId menuNamed(const std::string& tag) const;
     void bringToFront(VsObjectId id);
     void forget(VsObjectId id);  // leaves the open and front lists
     VsObjectId activeDocument() const;

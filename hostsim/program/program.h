@@ -22,6 +22,7 @@ struct RunOptions {
     uint64_t failFrom = 0;
     int32_t failError = 0;          // what a failing call answers; 0 = the host's default (-1)
     bool update = false;            // write the expected files from this run instead of comparing
+    bool unchecked = false;         // check no expectation: the run passes when it ends
     uint64_t callBound = 20000000;  // a plug-in that loops in host calls is ended
 };
 

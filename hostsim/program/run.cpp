@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "hostsim/host.h"
+#include "hostsim/model/model.h"
 #include "hostsim/program/program.h"
 #include "hostsim/ui/scenario.h"
 #include "hostsim/ui/scripted_user.h"
@@ -78,13 +79,13 @@ class ScenarioRun {
     }
 
   private:
-    // A run with failing host calls checks no expectation: the script's answers may go unused or
-    // run out, and a step may find the documents otherwise than the script assumed. What it must
-    // show is that the plug-in came back from every call and the run ended.
-    bool faultRun() const { return options_.failCall || options_.failFrom; }
+    // An unchecked run (what a fault sweep makes) checks no expectation: with host calls failing,
+    // the script's answers may go unused or run out, and a step may find the documents otherwise
+    // than the script assumed. What it must show is that the run ended.
+    bool faultRun() const { return options_.unchecked; }
 
-    // False when a step cannot be carried out (bad input), except in a fault run, where the steps
-    // simply end there.
+    // False when a step cannot be carried out (bad input), except in an unchecked run, where the
+    // steps simply end there.
     bool runSteps() {
         for (const auto& step : sc_.steps) {
             if (!runStep(step)) {
@@ -108,13 +109,14 @@ class ScenarioRun {
 
     int reportFaultRun() {
         for (const auto& e : user_.errors())
-            err_ << "hostsim: " << sc_.file << ": script error (fault run): " << e << "\n";
-        out_ << "hostsim: fault run ended\n";
+            err_ << "hostsim: " << sc_.file << ": script error (unchecked): " << e << "\n";
+        out_ << "hostsim: unchecked run ended\n";
         return kExitOk;
     }
 
     bool connect() {
         host_.offerServices(sc_.offerServices);
+        if (!sc_.mainMenu) host_.removeMainMenu();
         if (options_.failCall) host_.failCall(options_.failCall);
         if (options_.failFrom) host_.failFrom(options_.failFrom);
         if (options_.callBound) host_.setCallBound(options_.callBound);
@@ -147,12 +149,23 @@ class ScenarioRun {
                 error = step.path + " is not open";
                 break;
             }
+            case ScenarioStep::Close: {
+                // The user closes the file without saving, as the host's own window would.
+                transcript_.step("close " + step.path);
+                VsObjectId id = host_.findOpen(sc_.resolve(step.path));
+                if (id) {
+                    host_.model().forget(id);
+                    host_.model().eraseOwner(id);
+                    return true;
+                }
+                error = step.path + " is not open";
+                break;
+            }
             case ScenarioStep::Select:
                 return select(step.selection);
             case ScenarioStep::Initialize:
                 transcript_.step("initialize " + std::to_string(step.number));
                 host_.initialize(step.number);
-                noteNewMenuCommands();
                 return true;
             case ScenarioStep::Command:
                 transcript_.step("command " + std::to_string(step.number));
@@ -161,14 +174,6 @@ class ScenarioRun {
         }
         err_ << "hostsim: " << sc_.file << ": " << error << "\n";
         return false;
-    }
-
-    // What the plug-in put into the host's menus shows in the transcript.
-    void noteNewMenuCommands() {
-        auto entries = host_.menuCommands();
-        for (size_t i = menuEntriesSeen_; i < entries.size(); ++i)
-            transcript_.note("  defined " + entries[i]);
-        menuEntriesSeen_ = entries.size();
     }
 
     bool select(const SelectionWanted& s) {
@@ -204,8 +209,11 @@ class ScenarioRun {
 
     void saveChanged() {
         for (const auto& f : host_.openFiles()) {
-            if (!f.changed || f.path.empty()) continue;
-            std::string target = savePathFor(sc_, f.path, options_.saveDir);
+            if (!f.changed) continue;
+            // A new document that was never saved goes in as NAME.hdoc ("Untitled1.hdoc").
+            std::string target = f.path.empty() ? untitledSavePath(f.id)
+                                                : savePathFor(sc_, f.path, options_.saveDir);
+            if (target.empty()) continue;
             std::error_code ec;
             fs::create_directories(fs::path(target).parent_path(), ec);
             std::string error;
@@ -239,9 +247,28 @@ class ScenarioRun {
         compare("the transcript", sc_.expectTranscript, transcript_.text());
     }
 
+    std::string untitledSavePath(VsObjectId id) {
+        const Document* d = host_.model().doc(id);
+        if (!d || d->name.empty()) return "";
+        return (fs::path(options_.saveDir) / (d->name + ".hdoc"))
+            .lexically_normal()
+            .generic_string();
+    }
+
+    // A document as the scenario names it: by its path, or a new one never saved by its name.
+    VsObjectId expectedDocument(const std::string& name) {
+        if (VsObjectId doc = host_.findOpen(sc_.resolve(name))) return doc;
+        for (const auto& f : host_.openFiles()) {
+            const Document* d = host_.model().doc(f.id);
+            if (d && f.path.empty() && d->name == name) return f.id;
+        }
+        return 0;
+    }
+
     void checkDocument(const DocumentExpectation& e) {
-        VsObjectId doc = host_.findOpen(sc_.resolve(e.document));
+        VsObjectId doc = expectedDocument(e.document);
         if (!doc) return fail(e.document + " is not open after the run");
+        // Written with the paths below the scenario's folder relative to it, as in the transcript.
         if (!e.show.empty())
             compare("the contents of " + e.document, e.show, transcript_.relative(host_.show(doc)));
         if (!e.saved.empty())
@@ -282,7 +309,6 @@ class ScenarioRun {
     ScriptedUser user_;
     Host host_;
     std::vector<std::string> failures_;
-    size_t menuEntriesSeen_ = 0;
 };
 
 }  // namespace

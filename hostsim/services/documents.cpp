@@ -153,12 +153,14 @@ int32_t getNamedObject(Host& h, VsObjectId doc, int32_t type, const char* name, 
     if (!name) return err::kBadParam;
     Model& m = h.model();
     if (type == code::kMenu) {
-        for (VsObjectId id : {m.mainMenu, m.contextMenu})
-            if (m.get<Menu>(id, Kind::Menu)->tag == name) return *out = id, 0;
-        for (VsObjectId id : m.commands)
-            if (auto* menu = m.get<Menu>(id, Kind::Menu); menu && menu->tag == name)
-                return *out = id, 0;
-        return err::kNameNotFound;
+        VsObjectId id = m.menuNamed(name);
+        MenuEvent lookUp;
+        lookUp.name = name;
+        lookUp.result = id ? 0 : err::kNameNotFound;
+        h.user().menuEvent(lookUp);
+        if (!id) return err::kNameNotFound;
+        *out = id;
+        return 0;
     }
     Document* d = m.doc(doc);
     if (!d) return err::kInvalidDoc;

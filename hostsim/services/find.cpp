@@ -1,5 +1,7 @@
 // Searching a document in search order: plain text (parameter 1, wrapping with 15 = 1) and runs
-// of character tags (parameter 13). Text never matches across an anchored object.
+// of character tags (parameter 13). Text never matches across a variable, whose text is shown in
+// the document; the invisible anchors of markers, footnotes, frames and tables inside a hit are
+// passed over, so that the hit's range holds them. A hit always begins and ends at a character.
 #include <algorithm>
 #include <set>
 
@@ -38,14 +40,30 @@ int32_t parse(const VsPropertyList* params, Query* q) {
     return 0;
 }
 
+// An anchor that the text search passes over inside a hit: every anchored object but a variable.
+bool invisibleAnchor(const Model& m, const Pos& pos) {
+    if (!pos.anchor) return false;
+    const Object* o = m.find(pos.anchor);
+    return o && o->kind != Kind::Var;
+}
+
 // The first hit in p that begins at or after `from` (and before `before`); -1 none.
-int textHit(const Paragraph& p, const std::u32string& text, int from, int before, int* end) {
+int textHit(const Model& m, const Paragraph& p, const std::u32string& text, int from, int before,
+            int* end) {
     int n = static_cast<int>(p.pos.size()), len = static_cast<int>(text.size());
-    for (int i = std::max(from, 0); i + len <= n && i < before; ++i) {
-        int k = 0;
-        while (k < len && !p.pos[i + k].anchor && p.pos[i + k].ch == text[k]) ++k;
+    for (int i = std::max(from, 0); i < n && i < before; ++i) {
+        int k = 0, at = i;
+        while (k < len && at < n) {
+            if (k > 0 && invisibleAnchor(m, p.pos[at])) {
+                ++at;
+                continue;
+            }
+            if (p.pos[at].anchor || p.pos[at].ch != text[k]) break;
+            ++k;
+            ++at;
+        }
         if (k == len) {
-            *end = i + len;
+            *end = at;
             return i;
         }
     }
@@ -89,7 +107,7 @@ int32_t find(Host& h, VsObjectId doc, const VsTextLoc& start, const VsPropertyLi
         const Paragraph* p = h.model().pgf(order[index]);
         int end = 0;
         int b = q.byTags ? tagHit(*d, *p, q.tags, from, before, &end)
-                         : textHit(*p, q.text, from, before, &end);
+                         : textHit(h.model(), *p, q.text, from, before, &end);
         if (b < 0) return false;
         *r = {{p->id, b}, {p->id, end}};
         return true;

@@ -91,12 +91,29 @@ int32_t modalDialog(Host& h, int32_t number, VsObjectId dialog) {
 #endif
 }
 
+namespace {
+
+// The menu or command as the plug-in asked for it, for the user's view of the menus.
+MenuEvent definition(Host& h, MenuEvent::Kind kind, VsObjectId menu, const char* tag,
+                     const char* label) {
+    MenuEvent e;
+    e.kind = kind;
+    e.name = tag;
+    e.label = label;
+    if (const Menu* in = h.model().get<Menu>(menu, Kind::Menu)) e.menu = in->tag;
+    return e;
+}
+
+}  // namespace
+
 int32_t defineMenu(Host& h, VsObjectId parent, const char* tag, const char* label,
                    VsObjectId* out) {
     Model& m = h.model();
-    Menu* p = m.get<Menu>(parent, Kind::Menu);
-    if (!p) return -72;
     if (!tag || !label) return err::kBadParam;
+    MenuEvent e = definition(h, MenuEvent::DefineMenu, parent, tag, label);
+    e.result = m.get<Menu>(parent, Kind::Menu) ? 0 : err::kNotMenu;
+    h.user().menuEvent(e);
+    if (e.result != 0) return e.result;
     Menu& menu = m.make<Menu>(0);
     menu.tag = tag;
     menu.label = label;
@@ -110,8 +127,13 @@ int32_t defineMenu(Host& h, VsObjectId parent, const char* tag, const char* labe
 int32_t defineCommand(Host& h, int32_t number, VsObjectId menu, const char* tag, const char* label,
                       const char* shortcut, VsObjectId* out) {
     Model& m = h.model();
-    if (!m.get<Menu>(menu, Kind::Menu)) return -72;
     if (!tag || !label) return err::kBadParam;
+    MenuEvent e = definition(h, MenuEvent::DefineCommand, menu, tag, label);
+    e.number = number;
+    e.shortcut = shortcut ? shortcut : "";
+    e.result = m.get<Menu>(menu, Kind::Menu) ? 0 : err::kNotMenu;
+    h.user().menuEvent(e);
+    if (e.result != 0) return e.result;
     Command& c = m.make<Command>(0);
     c.number = number;
     c.menu = menu;

@@ -183,4 +183,8 @@ void InteractiveUser::scriptError(const std::string& message) {
     out_ << "[problem] " << message << "\n";
 }
 
+void InteractiveUser::menuEvent(const MenuEvent& event) {
+    transcript_.menuEvent(event);
+}
+
 }  // namespace hostsim

@@ -29,6 +29,7 @@ class InteractiveUser : public User {
     void actRefused(const std::string& why) override;
     bool stopRequested() override;
     void console(const std::string& text) override;
+    void menuEvent(const MenuEvent& event) override;
     void scriptError(const std::string& message) override;
 
     // Parses one line of the dialog commands (choose, radio, type, press, enter, escape); false

@@ -197,11 +197,14 @@ ScenarioStep readStep(const json& j, const std::string& where) {
     } else if (key == "activate") {
         s.kind = ScenarioStep::Activate;
         s.path = text(v, w);
+    } else if (key == "close") {
+        s.kind = ScenarioStep::Close;
+        s.path = text(v, w);
     } else if (key == "select") {
         s.kind = ScenarioStep::Select;
         s.selection = readSelection(v, w);
     } else {
-        bad(w, "a step is one of initialize, command, open, activate, select");
+        bad(w, "a step is one of initialize, command, open, activate, close, select");
     }
     return s;
 }
@@ -232,11 +235,16 @@ void readExpectations(const json& j, const std::string& where, Scenario* sc) {
 void readScenario(const json& j, Scenario* sc) {
     object(j, "");
     onlyKeys(j, "",
-             {"description", "services", "open", "active", "select", "steps", "answers", "expect"});
+             {"description", "services", "mainMenu", "open", "active", "select", "steps", "answers",
+              "expect"});
     if (j.contains("description")) sc->description = text(j["description"], "/description");
     if (j.contains("services")) {
         if (!j["services"].is_boolean()) bad("/services", "expected true or false");
         sc->offerServices = j["services"].get<bool>();
+    }
+    if (j.contains("mainMenu")) {
+        if (!j["mainMenu"].is_boolean()) bad("/mainMenu", "expected true or false");
+        sc->mainMenu = j["mainMenu"].get<bool>();
     }
     if (j.contains("open")) {
         const json& files = j["open"];

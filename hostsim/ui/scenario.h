@@ -42,10 +42,10 @@ struct SelectionWanted {
 };
 
 struct ScenarioStep {
-    enum Kind { Open, Activate, Select, Initialize, Command };
+    enum Kind { Open, Activate, Close, Select, Initialize, Command };
     Kind kind = Command;
     int number = 0;    // initialize kind, command number
-    std::string path;  // open, activate: relative to the scenario
+    std::string path;  // open, activate, close: relative to the scenario
     SelectionWanted selection;
 };
 
@@ -60,6 +60,7 @@ struct Scenario {
     std::string folder;  // its folder, absolute: every path of the scenario is relative to it
     std::string description;
     bool offerServices = true;
+    bool mainMenu = true;             // false: the host has no main menu bar
     std::vector<ScenarioStep> steps;  // top-level open / active / select first, then "steps"
     std::vector<ScriptAnswer> answers;
     std::string expectTranscript;  // "" = not compared

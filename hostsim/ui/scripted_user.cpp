@@ -210,4 +210,8 @@ void ScriptedUser::console(const std::string& text) {
     if (failed()) countAfterFailure();
 }
 
+void ScriptedUser::menuEvent(const MenuEvent& event) {
+    transcript_.menuEvent(event);
+}
+
 }  // namespace hostsim

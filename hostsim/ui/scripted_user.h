@@ -33,6 +33,7 @@ class ScriptedUser : public User {
     void dialogClosed(int dialogNumber, const Dialog& dialog, int item) override;
     bool stopRequested() override;
     void console(const std::string& text) override;
+    void menuEvent(const MenuEvent& event) override;
     void scriptError(const std::string& message) override;
 
     bool failed() const { return !errors_.empty(); }

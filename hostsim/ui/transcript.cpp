@@ -150,6 +150,23 @@ void Transcript::console(const std::string& text) {
     line("console " + q(text));
 }
 
+std::string Transcript::menuEntry(const MenuEvent& e) {
+    std::string in = e.menu.empty() ? "in no menu" : "in " + quote(e.menu);
+    std::string what = e.kind == MenuEvent::DefineCommand
+                           ? "command " + std::to_string(e.number) + " " + quote(e.name)
+                           : "menu " + quote(e.name);
+    std::string entry = what + " label " + quote(e.label) + " " + in;
+    if (e.kind == MenuEvent::DefineCommand) entry += " shortcut " + quote(e.shortcut);
+    return entry;
+}
+
+void Transcript::menuEvent(const MenuEvent& e) {
+    if (e.kind == MenuEvent::LookUp)
+        return line("  looked up menu " + quote(e.name) + (e.result == 0 ? "" : " -> not found"));
+    if (e.result == 0) return line("  defined " + menuEntry(e));
+    line("  refused " + menuEntry(e) + " -> " + std::to_string(e.result));
+}
+
 void Transcript::stopCheck(bool stop) {
     line(std::string("stop check -> ") + (stop ? "stop" : "go on"));
 }

@@ -26,6 +26,7 @@ class Transcript {
     void prompt(const std::string& message, const std::string& initial,
                 const std::optional<std::string>& answer);
     void console(const std::string& text);
+    void menuEvent(const MenuEvent& event);  // "  looked up menu ...", "  defined command ..."
     void stopCheck(bool stop);
     void dialogShown(int dialogNumber, const Dialog& dialog);
     void dialogAct(const Dialog& dialog, const DialogAct& act);
@@ -44,6 +45,8 @@ class Transcript {
     // One item's value as it appears in a dialog's lines; empty for items without a value.
     static std::string itemValue(const DialogItem& item);
     static std::string alertKindName(int kind);
+    // A menu or command as defined: menu "color" label "color" in "!HostMainMenu".
+    static std::string menuEntry(const MenuEvent& definition);
 
   private:
     void line(const std::string& text);

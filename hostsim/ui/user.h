@@ -2,6 +2,7 @@
 // Whatever the host shows goes through here, and so into the transcript.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,19 @@ struct DialogAct {
     int item = -1;     // item number (Choose, Radio, Type, Press)
     int index = -1;    // Choose: the entry index (-1 clears the selection)
     std::string text;  // Type: the new text
+};
+
+// What the plug-in did with the host's menus: a look-up by name, or a menu or command that it
+// defined (result 0) or that the host refused (result: the error number).
+struct MenuEvent {
+    enum Kind { LookUp, DefineMenu, DefineCommand };
+    Kind kind = LookUp;
+    int32_t result = 0;
+    std::string name;      // look-up: the name asked for; a definition: the tag
+    std::string label;     // a definition
+    std::string menu;      // a definition: the tag of the menu it goes in, "" when that is none
+    int32_t number = 0;    // command
+    std::string shortcut;  // command
 };
 
 class User {
@@ -41,6 +55,8 @@ class User {
     virtual bool stopRequested() = 0;
     // A text written to the host's console window.
     virtual void console(const std::string& text) = 0;
+    // The plug-in looked up or defined a menu or command.
+    virtual void menuEvent(const MenuEvent& /*event*/) {}
     // What happened in a dialog that is up: the act the host carried out, the items whose values
     // the plug-in changed while handling its event, and the push button that ended the run.
     virtual void dialogActTaken(int /*dialogNumber*/, const Dialog& /*dialog*/,

@@ -1,8 +1,6 @@
 // replaceWithVariable inside hostsim: the plug-in's code on hostsim's model, in one process.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,10 +8,9 @@
 #include "client/state.h"
 #include "hostsim/host.h"
 #include "hostsim/model/model.h"
+#include "tests/support/host_fixture.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Paragraph 0 holds "Widget Pro" whose first character is bold Emphasis in 11 pt and the rest
 // Strong; paragraph 1 the same text marked red; paragraph 2 red text whose first character has a
@@ -37,49 +34,14 @@ const char* kDocument = R"({
   ]
 })";
 
-class Listener : public hostsim::User {
-  public:
-    std::vector<std::string> alerts;
-    int alert(int, const std::string& text) override {
-        alerts.push_back(text);
-        return 0;
-    }
-    std::optional<std::string> chooseFile(const std::string&, const std::string&,
-                                          const std::string&, int) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> prompt(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-    void dialogShown(int, const hostsim::Dialog&) override {}
-    std::optional<hostsim::DialogAct> nextDialogAct(int, const hostsim::Dialog&) override {
-        return std::nullopt;
-    }
-    bool stopRequested() override { return false; }
-    void console(const std::string&) override {}
-    void scriptError(const std::string& message) override { alerts.push_back("error: " + message); }
-};
-
-class ReplaceInHost : public ::testing::Test {
+class ReplaceInHost : public testsupport::HostFixture {
   protected:
     void SetUp() override {
-        // One file per test: ctest runs the tests of this program side by side.
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "." + test->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        path = fs::path(::testing::TempDir()) / (name + ".hdoc");
-        std::ofstream(path) << kDocument;
-        std::string error;
-        doc = host.open(path.string(), &error);
-        ASSERT_NE(doc, 0u) << error;
-        resetClientState();
-        hostConnect(host.services());
+        HostFixture::SetUp();
+        write("widget.hdoc", kDocument);
+        doc = open("widget.hdoc");
+        ASSERT_NE(doc, 0u);
         format = host.model().namedObject(*document(), 29, "Product");
-    }
-    void TearDown() override {
-        hostConnect(nullptr);
-        fs::remove(path);
     }
 
     hostsim::Document* document() const { return host.model().doc(doc); }
@@ -96,9 +58,6 @@ class ReplaceInHost : public ::testing::Test {
     }
     std::string text(int index) const { return hostsim::paragraphText(paragraph(index)); }
 
-    fs::path path;
-    Listener user;
-    hostsim::Host host{user};
     VsObjectId doc = 0;
     VsObjectId format = 0;
 };

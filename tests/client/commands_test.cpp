@@ -3,13 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "apply/find_and_set.h"
+#include "authoring/create_from_selection.h"
+#include "authoring/import_from_list.h"
 #include "client/dialog_events.h"
 #include "client/host/services.h"
 #include "client/state.h"
 #include "fake_host.h"
+#include "varlist/language_dialog.h"
 
 namespace {
 
@@ -24,9 +30,8 @@ class DispatchTest : public ::testing::Test {
 };
 
 TEST_F(DispatchTest, NumbersWithoutAnOperationDoNothingAtAll) {
-    // Outside the table, and the rows whose operations are not part of this build.
-    const int numbers[] = {0,    5,  6,  15, 16, 17, 18, 19, 22, 23, 54, 56, 64, 66, 67,
-                           1000, -1, -9, 1,  2,  3,  4,  7,  8,  12, 13, 14, 20, 21, 65};
+    // Numbers outside the table.
+    const int numbers[] = {0, 5, 6, 15, 16, 17, 18, 19, 22, 23, 54, 56, 64, 66, 67, 1000, -1, -9};
     for (int n : numbers) {
         clientState.continueFlag = 0;
         clientState.dialogId = 42;
@@ -80,11 +85,8 @@ TEST_F(DispatchTest, TheTableIsComplete) {
         EXPECT_EQ(row.closesDialog, want.closes) << want.number;
         EXPECT_EQ(row.reportsEnd, want.reports) << want.number;
     }
-    // Only the commands built so far are available.
-    for (const CommandRow& row : table) {
-        bool built = row.number == 9 || row.number == 10 || row.number == 11 || row.number == 55;
-        EXPECT_EQ(findCommand(row.number) != nullptr, built) << row.number;
-    }
+    // Every row of the table has its operation.
+    for (const CommandRow& row : table) EXPECT_NE(findCommand(row.number), nullptr) << row.number;
 }
 
 // ---- The steps of a row, with a test operation
@@ -248,8 +250,12 @@ TEST(BetaNotice, ElevenLinesEndingWithTheContactAddress) {
 
 // ---- Dialog events ---------------------------------------------------------------------------
 
-TEST_F(DispatchTest, DialogEventsHaveNoHandlerInThisBuild) {
-    for (int dialog : {-1, 0, 1, 2, 3, 4, 5, 100}) {
+TEST_F(DispatchTest, DialogEventsOfOtherDialogsAreDropped) {
+    EXPECT_EQ(findDialogEventHandler(1), &findAndSetEvent);
+    EXPECT_EQ(findDialogEventHandler(2), &createFromSelectionEvent);
+    EXPECT_EQ(findDialogEventHandler(3), &importFromListEvent);
+    EXPECT_EQ(findDialogEventHandler(4), &languageDialogEvent);
+    for (int dialog : {-1, 0, 5, 100}) {
         EXPECT_EQ(findDialogEventHandler(dialog), nullptr) << dialog;
         clientState.lastDialogItem = 77;
         routeDialogEvent(dialog, 4, 0);

@@ -78,6 +78,28 @@ TEST_F(PrintHostErrorTest, AfterAFailureAndSuccessesItPrintsThatFailure) {
     EXPECT_EQ(host.consoleText(), "The client specified an invalid document ID.\n");
 }
 
+TEST_F(PrintHostErrorTest, TheLatestFailureCountsNotTheFirst) {
+    host.errors[fake::Key(0, 0, HP_ActiveDocument)] = -2;
+    hostGetId(0, 0, HP_ActiveDocument);
+    hostGetNamedObject(0, HO_Menu, "!NoSuchMenu");  // the fake host answers -20
+    host.ids[fake::Key(0, 0, HP_ActiveBook)] = 4;
+    hostGetId(0, 0, HP_ActiveBook);
+    EXPECT_EQ(printHostError(), 1);
+    EXPECT_EQ(host.consoleText(), "The API can't find the object with the specified name.\n");
+}
+
+TEST_F(PrintHostErrorTest, AnUnreachableHostIsTheFailureThatCounts) {
+    hostConnect(nullptr);
+    hostGetId(0, 0, HP_ActiveDocument);
+    hostConnect(host.services());
+    host.ids[fake::Key(0, 0, HP_ActiveBook)] = 4;
+    hostGetId(0, 0, HP_ActiveBook);
+    EXPECT_EQ(printHostError(), 1);
+    EXPECT_EQ(host.consoleText(),
+              "Communication between the host product and the API application is not working "
+              "correctly.\n");
+}
+
 TEST_F(PrintHostErrorTest, NumbersWithoutTextPrintNothing) {
     std::set<int32_t> numbers = kWithoutText;
     numbers.insert({-102, -500, 1, 7});

@@ -2,15 +2,15 @@
 # A hostsim killed (SIGKILL) while it saves a document leaves the previous file as it was, whether
 # the kill comes halfway through writing or between writing and the rename; the next save then
 # completes. The save stops at those points through hostsim's HOSTSIM_SAVE_PAUSE test hook.
-# usage: kill_save_test.sh HOSTSIM PLUG-IN SUITE-FOLDER (the shell suite of tests/faults)
+# usage: kill_save_test.sh HOSTSIM PLUG-IN SUITE-FOLDER (tests/scenarios/shell)
 set -euo pipefail
 hostsim=$1
 client=$2
 suite=$3
-scenario=$suite/delete-unused.scenario.json
+scenario=$suite/delete-at-start.scenario.json
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-target=$work/out/docs/formats.hdoc
+target=$work/out/start.hdoc
 previous='{"hdoc": 1, "text": ["the previous version"]}'
 failures=0
 
@@ -26,7 +26,7 @@ save() {  # save [HOOK]: the scenario's run, saving below $work/out
 
 for point in half before-rename; do
   before=$failures
-  mkdir -p "$work/out/docs"
+  mkdir -p "$work/out"
   printf '%s\n' "$previous" >"$target"
   rm -f "$work/paused"
   hook=$work/paused
@@ -47,9 +47,7 @@ done
 
 # A save that runs to its end replaces the file, over the temporary file the killed one left.
 save || fail "the complete save failed: $(cat "$work/log")"
-"$hostsim" show "$target" >"$work/shown" || fail "the saved file cannot be read"
-grep -q '"Product"' "$work/shown" || fail "the saved file lacks the kept format"
-! grep -q '"Unused A"' "$work/shown" || fail "the saved file still has a deleted format"
+cmp -s "$target" "$suite/delete-at-start.saved.hdoc" || fail "the saved file is not the expected one"
 [ ! -e "$target.tmp-hostsim" ] || fail "the temporary file is left after a complete save"
 
 [ $failures = 0 ] || exit 1

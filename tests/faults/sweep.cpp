@@ -2,7 +2,8 @@
 // its plug-in makes (N), then once for every K in 1..N with the K-th call failing, and a few times
 // with every call from K on failing. Each faulted run must end cleanly:
 //   - no signal, no sanitizer report, no hang (a timeout, and hostsim's own call bound);
-//   - exit status 0 (a fault run of hostsim checks no expectation, it must only end);
+//   - exit status 0 (every run is unchecked: it checks no expectation, it must only end; the
+//     scenario's own test checks its expectations, with the suite's own options);
 //   - every call into the plug-in came back, none answered non-zero, no host memory left held;
 //   - the transcript is the fault-free run's, or every note the plug-in showed is one of its own
 //     texts: a string of the plug-in's file, one that begins with such a string of at least
@@ -288,7 +289,8 @@ class Sweep {
 
     Outcome runJob(const Job& job) {
         const Scenario& s = scenarios_[job.scenario];
-        std::vector<std::string> args = {"run", s.file, "--client", s.client};
+        // Unchecked: the scenario's own test checks its expectations; here a run must only end.
+        std::vector<std::string> args = {"run", s.file, "--client", s.client, "--unchecked"};
         args.insert(args.end(), job.faultArgs.begin(), job.faultArgs.end());
         return runHostsim(o_, args, s.folder, work_, serial_++);
     }

@@ -5,6 +5,7 @@
 
 #include "hostsim/dialogs/runtime.h"
 #include "tests/hostsim/dialog_fixture.h"
+#include "tests/support/test_user.h"
 
 namespace {
 
@@ -12,25 +13,11 @@ using hostsim::Dialog;
 using hostsim::DialogAct;
 
 // A user that plays a fixed list of acts and notes what the run told it.
-class ActsUser : public hostsim::User {
+class ActsUser : public testsupport::TestUser {
   public:
-    explicit ActsUser(std::deque<DialogAct> acts) : acts_(std::move(acts)) {}
-    int alert(int, const std::string&) override { return 0; }
-    std::optional<std::string> chooseFile(const std::string&, const std::string&,
-                                          const std::string&, int) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> prompt(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
+    explicit ActsUser(std::deque<DialogAct> acts) { dialogActs = std::move(acts); }
     void dialogShown(int number, const Dialog&) override {
         log.push_back("shown " + std::to_string(number));
-    }
-    std::optional<DialogAct> nextDialogAct(int, const Dialog&) override {
-        if (acts_.empty()) return std::nullopt;
-        DialogAct a = acts_.front();
-        acts_.pop_front();
-        return a;
     }
     void dialogUpdated(int, const Dialog&, const std::vector<int>& changed) override {
         std::string s = "updated";
@@ -41,14 +28,9 @@ class ActsUser : public hostsim::User {
         log.push_back("closed " + std::to_string(item));
     }
     void actRefused(const std::string& why) override { log.push_back("refused: " + why); }
-    bool stopRequested() override { return false; }
-    void console(const std::string&) override {}
     void scriptError(const std::string& message) override { log.push_back("error: " + message); }
 
     std::vector<std::string> log;
-
-  private:
-    std::deque<DialogAct> acts_;
 };
 
 DialogAct act(DialogAct::Kind kind, int item = -1, int index = -1, std::string text = {}) {

@@ -10,6 +10,7 @@
 
 #include "hostsim/host.h"
 #include "hostsim/model/model.h"
+#include "hostsim/ui/transcript.h"
 
 namespace hostsim::test {
 
@@ -36,7 +37,9 @@ class RecordingUser : public User {
     bool stopRequested() override { return stop; }
     void console(const std::string& text) override { consoleText += text; }
     void scriptError(const std::string& m) override { errors.push_back(m); }
+    void menuEvent(const MenuEvent& e) override { menus.menuEvent(e); }
     std::vector<std::string> alerts, errors;
+    Transcript menus;  // the menu lines, as a run writes them
     std::string consoleText;
     std::optional<std::string> chosen;
     bool stop = false;

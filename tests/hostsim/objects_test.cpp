@@ -177,7 +177,7 @@ TEST_F(ObjectsTest, MenusAndCommandsOfThePlugin) {
     EXPECT_EQ(host.menuCommands(),
               (std::vector<std::string>{
                   "menu \"color\" label \"color\" in \"!HostMainMenu\"",
-                  "command 55 \"set\" label \"set\" in \"color\" shortcut \"\\!YV\""}));
+                  "command 55 \"set\" label \"set\" in \"color\" shortcut \"\\\\!YV\""}));
 }
 
 class ThrowingUser : public RecordingUser {

@@ -11,6 +11,7 @@ using hostsim::ScriptAnswer;
 TEST(ScenarioParse, ReadsEverySection) {
     const char* text = R"({
       "description": "all of it",
+      "mainMenu": false,
       "open": ["docs/a.hdoc", "book.hbook"],
       "active": "docs/a.hdoc",
       "select": {"text": "Hello", "occurrence": 2},
@@ -41,6 +42,8 @@ TEST(ScenarioParse, ReadsEverySection) {
     EXPECT_EQ(sc->folder, "/base/dir");
     EXPECT_EQ(sc->resolve("docs/../x.hdoc"), "/base/dir/x.hdoc");
     EXPECT_EQ(sc->description, "all of it");
+    EXPECT_FALSE(sc->mainMenu);
+    EXPECT_TRUE(sc->offerServices);
     ASSERT_EQ(sc->steps.size(), 8u);
     EXPECT_EQ(sc->steps[0].kind, ScenarioStep::Open);
     EXPECT_EQ(sc->steps[1].path, "book.hbook");
@@ -124,6 +127,7 @@ TEST(ScenarioParse, MistakesGiveOneLineNamingThePlace) {
          "/expect/documents/0: needs \"show\" or \"saved\""},
         {R"({"expect": {"transcrpt": "t"}})", "/expect/transcrpt: unknown key"},
         {R"({"services": 0})", "/services: expected true or false"},
+        {R"({"mainMenu": "no"})", "/mainMenu: expected true or false"},
     };
     for (const auto& [text, message] : cases) {
         std::string error;

@@ -81,6 +81,24 @@ TEST_F(ServicesTest, FindTextInOrderNeverInsideAVariableAndWrapsAround) {
     EXPECT_EQ(f.beg, 0);
 }
 
+TEST_F(ServicesTest, FindTextPassesOverInvisibleAnchorsInsideAHitOnly) {
+    VsObjectId doc = openText(R"({"hdoc": 1, "text": [
+      {"content": ["Wid", {"marker": "Index"}, "g", {"footnote": "n"}, "et", {"frame": "F"}]},
+      {"content": [{"marker": "Index"}, "Widget"]}
+    ]})");
+    auto p = paragraphs(doc);
+    // The hit holds the marker and the footnote anchor, but not the frame anchor after it.
+    Found f = findText(doc, {p[0], 0}, "Widget", false);
+    EXPECT_EQ(f.obj, p[0]);
+    EXPECT_EQ(f.beg, 0);
+    EXPECT_EQ(f.end, 8);
+    // A hit never begins at an anchor.
+    f = findText(doc, {p[0], 1}, "Widget", false);
+    EXPECT_EQ(f.obj, p[1]);
+    EXPECT_EQ(f.beg, 1);
+    EXPECT_EQ(f.end, 7);
+}
+
 TEST_F(ServicesTest, FindTagRunsStartAtOrAfterTheStart) {
     VsObjectId doc = openText(kDoc);
     auto p = paragraphs(doc);
@@ -299,6 +317,40 @@ TEST_F(ServicesTest, TablesRowsSelectionAndTableSortOnTwoKeys) {
     EXPECT_EQ(s->callClient(s, "TableSort", "sideways"), -43);
 }
 
+// The table selected last is sorted, whichever document is in front: a plug-in selects and sorts
+// the tables of two documents in turn.
+TEST_F(ServicesTest, TableSortSortsTheActiveDocumentsSelection) {
+    const char* list = R"({"hdoc": 1, "text": [{"content": [{"table": {"title": "T",
+        "rows": [["h"], ["b"], ["a"], ["c"]]}}]}]})";
+    VsObjectId first = openText(list, "first.hdoc");
+    VsObjectId second = openText(list, "second.hdoc");
+    VsObjectId front = openText(kDoc, "front.hdoc");
+    ASSERT_EQ(id(0, 0, code::kActiveDocument), front);
+    auto column = [&](VsObjectId doc) {
+        std::string out;
+        VsObjectId table = id(0, doc, code::kFirstTbl);
+        for (VsObjectId row = id(doc, table, code::kFirstRow); row;
+             row = id(doc, row, code::kNextRow))
+            out += text(doc, id(doc, row, code::kFirstCell));
+        return out;
+    };
+    ASSERT_EQ(s->selectTableCells(s, first, id(0, first, code::kFirstTbl), 1, 3, 0, 0), 0);
+    ASSERT_EQ(s->selectTableCells(s, second, id(0, second, code::kFirstTbl), 2, 3, 0, 0), 0);
+    // The front document has no table selection: nothing is sorted anywhere.
+    EXPECT_NE(s->callClient(s, "TableSort", "row case 0 descending -1 ascending"), 0);
+    EXPECT_EQ(column(first), "hbac");
+    EXPECT_EQ(column(second), "hbac");
+    // Property 32 brings the second list to the front; its selection is the one sorted.
+    ASSERT_EQ(s->setInt(s, 0, second, code::kFront, 1), 0);
+    ASSERT_EQ(s->callClient(s, "TableSort", "row case 0 descending -1 ascending"), 0);
+    EXPECT_EQ(column(second), "hbca");
+    EXPECT_EQ(column(first), "hbac") << "only the active document's selection is sorted";
+    ASSERT_EQ(s->setInt(s, 0, first, code::kFront, 1), 0);
+    ASSERT_EQ(s->callClient(s, "TableSort", "row case 0 ascending -1 ascending"), 0);
+    EXPECT_EQ(column(first), "habc");
+    EXPECT_EQ(id(0, 0, code::kActiveDocument), first) << "sorting brings nothing to the front";
+}
+
 TEST_F(ServicesTest, ActiveDocumentFollowsOpenFrontAndClose) {
     VsObjectId a = openText(kDoc, "a.hdoc");
     VsObjectId b = openText(kDoc, "b.hdoc");
@@ -341,6 +393,51 @@ TEST_F(ServicesTest, OpenReportsMissingGraphicAndTextFiles) {
     EXPECT_EQ(s->open(s, (dir() / "none.hdoc").string().c_str(), nullptr, &ret, &doc), -42);
     ASSERT_NE(ret, nullptr) << "the return list comes also when the open fails";
     s->releasePropertyList(s, ret);
+}
+
+TEST_F(ServicesTest, MenuLookUpsAndDefinitionsShowAsTheyHappen) {
+    VsObjectId bar = 0, context = 0, none = 77, menu = 0, command = 0, refused = 99;
+    EXPECT_EQ(s->getNamedObject(s, 0, code::kMenu, "!HostMainMenu", &bar), 0);
+    EXPECT_NE(bar, 0u);
+    EXPECT_EQ(s->defineMenu(s, bar, "color", "color", &menu), 0);
+    EXPECT_EQ(s->defineCommand(s, 55, menu, "set", "set", "\\!YV", &command), 0);
+    EXPECT_EQ(s->defineCommand(s, 56, 0, "q\"t", "q", nullptr, &refused), err::kNotMenu);
+    EXPECT_EQ(s->defineMenu(s, command, "sub", "sub", &refused), err::kNotMenu);
+    EXPECT_EQ(refused, 99u) << "a refused definition hands out nothing";
+    EXPECT_EQ(s->getNamedObject(s, 0, code::kMenu, "!Nope", &none), err::kNameNotFound);
+    EXPECT_EQ(none, 77u);
+    EXPECT_EQ(s->getNamedObject(s, 0, code::kMenu, "color", &context), 0);
+    EXPECT_EQ(context, menu) << "a menu the plug-in defined is found by its tag";
+    EXPECT_EQ(s->getNamedObject(s, 0, code::kMenu, "!TextContextMenu", &context), 0);
+    EXPECT_NE(context, bar);
+    EXPECT_EQ(user.menus.text(),
+              "  looked up menu \"!HostMainMenu\"\n"
+              "  defined menu \"color\" label \"color\" in \"!HostMainMenu\"\n"
+              "  defined command 55 \"set\" label \"set\" in \"color\" shortcut \"\\\\!YV\"\n"
+              "  refused command 56 \"q\\\"t\" label \"q\" in no menu shortcut \"\" -> -72\n"
+              "  refused menu \"sub\" label \"sub\" in no menu -> -72\n"
+              "  looked up menu \"!Nope\" -> not found\n"
+              "  looked up menu \"color\"\n"
+              "  looked up menu \"!TextContextMenu\"\n");
+    EXPECT_EQ(host.menuCommands(),
+              (std::vector<std::string>{
+                  "menu \"color\" label \"color\" in \"!HostMainMenu\"",
+                  "command 55 \"set\" label \"set\" in \"color\" shortcut \"\\\\!YV\""}));
+}
+
+TEST_F(ServicesTest, AHostWithoutAMainMenuBar) {
+    host.removeMainMenu();
+    VsObjectId bar = 5, context = 0, menu = 6;
+    EXPECT_EQ(s->getNamedObject(s, 0, code::kMenu, "!HostMainMenu", &bar), err::kNameNotFound);
+    EXPECT_EQ(bar, 5u);
+    EXPECT_EQ(s->defineMenu(s, 0, "color", "color", &menu), err::kNotMenu);
+    EXPECT_EQ(s->getNamedObject(s, 0, code::kMenu, "!TextContextMenu", &context), 0);
+    EXPECT_NE(context, 0u);
+    EXPECT_TRUE(host.menuCommands().empty());
+    EXPECT_EQ(user.menus.text(),
+              "  looked up menu \"!HostMainMenu\" -> not found\n"
+              "  refused menu \"color\" label \"color\" in no menu -> -72\n"
+              "  looked up menu \"!TextContextMenu\"\n");
 }
 
 TEST_F(ServicesTest, FaultInjectionFailsTheCountedCallOnly) {

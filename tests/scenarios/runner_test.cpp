@@ -152,22 +152,24 @@ TEST_F(RunnerTest, AFailedHostCallReachesThePlugIn) {
     EXPECT_TRUE(outHas("alert note \"Active document: docs/a.hdoc\" -> accepted")) << out;
 }
 
-TEST_F(RunnerTest, AFaultRunChecksNoExpectationButReportsItsCounts) {
+TEST_F(RunnerTest, AnUncheckedFaultRunChecksNoExpectationButReportsItsCounts) {
     // Command 2 asks a confirmation; with that call failing the answer goes unused, and the
     // transcript (a file that does not exist) is not compared.
     const char* scenario = R"({"steps": [{"command": 2}, {"command": 1}],
                                "answers": [{"alert": "accept"}],
                                "expect": {"transcript": "missing.transcript"}})";
-    EXPECT_EQ(run(scenario), hostsim::kExitFailed) << "without a fault the expectations count";
+    EXPECT_EQ(run(scenario), hostsim::kExitFailed) << "a checked run compares the transcript";
     hostsim::RunOptions fault;
     fault.failCall = 1;
     fault.failError = -43;
+    EXPECT_EQ(run(scenario, fault), hostsim::kExitFailed) << "failing calls alone check as usual";
+    fault.unchecked = true;
     EXPECT_EQ(run(scenario, fault), hostsim::kExitOk) << err;
-    EXPECT_TRUE(outHas("hostsim: fault run ended")) << out;
+    EXPECT_TRUE(outHas("hostsim: unchecked run ended")) << out;
     EXPECT_TRUE(errHas("hostsim: host calls: ")) << err;
     EXPECT_TRUE(errHas("hostsim: callbacks entered: 4, returned: 4, failed: 0\n")) << err;
     EXPECT_TRUE(errHas("hostsim: host memory blocks held: 0\n")) << err;
-    // A step that cannot be carried out ends the steps of a fault run, not the run.
+    // A step that cannot be carried out ends the steps of an unchecked run, not the run.
     EXPECT_EQ(run(R"({"steps": [{"command": 1}, {"activate": "absent.hdoc"}]})", fault),
               hostsim::kExitOk)
         << err;

@@ -1,0 +1,194 @@
+#include "apply/find_and_set.h"
+
+#include <string>
+#include <vector>
+
+#include "authoring/replace_with_variable.h"
+#include "client/messages.h"
+#include "client/state.h"
+#include "varlist/read_list.h"
+
+namespace {
+
+constexpr int kDialogNumber = 1;
+constexpr const char* kDialogName = "DSP_QUIMEV0100";
+
+// Items of dialog 1.
+constexpr int kItemName = 0;
+constexpr int kItemDefinition = 1;
+constexpr int kItemBefore = 2;
+constexpr int kItemAfter = 3;
+constexpr int kItemFind = 4;
+constexpr int kItemChange = 5;
+constexpr int kItemChangeFind = 6;
+constexpr int kItemNextWord = 7;
+constexpr int kItemCancel = 8;
+constexpr int kItemNo = 10;
+
+void fail(const std::string& message) {
+    showMessage(message);
+    clientState.continueFlag = 0;
+}
+
+bool sameBegin(const TextRange& a, const TextLocation& b) {
+    return a.beg.obj == b.obj && a.beg.offset == b.offset;
+}
+
+bool isAnchor(int32_t kind) {
+    return kind == TI_FnAnchor || kind == TI_FrameAnchor || kind == TI_MarkerAnchor ||
+           kind == TI_TblAnchor;
+}
+
+PropertyList findParams(ObjectId doc, ObjectId format) {
+    PropertyList params = hostNewPropertyList(2);
+    params.setString(0, FIND_Text, hostGetString(doc, format, HP_Definition));
+    params.setInt(1, FIND_Code15, 1);
+    return params;
+}
+
+bool setItemText(int index, const std::string& text) {
+    ObjectId dialog = clientState.dialogId;
+    ObjectId item = hostDialogItem(dialog, index);
+    if (item == 0) {
+        fail("Unable to open dialog item.");
+        return false;
+    }
+    hostSetString(dialog, item, HP_ItemText, text);
+    return true;
+}
+
+bool fillDialog(ObjectId doc, ObjectId format, const TextRange& occurrence) {
+    return setItemText(kItemName, hostGetString(doc, format, HP_Name)) &&
+           setItemText(kItemDefinition, hostGetString(doc, format, HP_Definition)) &&
+           setItemText(kItemBefore, cellText(doc, occurrence.beg.obj)) &&
+           setItemText(kItemAfter, "");
+}
+
+// The colour mode chosen under "Color Set"; -1 (after its message) when "No" is missing.
+int chosenColourMode(int mode) {
+    ObjectId dialog = clientState.dialogId;
+    ObjectId no = hostDialogItem(dialog, kItemNo);
+    if (no == 0) {
+        fail("ft_itemId error! ");
+        return -1;
+    }
+    return hostGetInt(dialog, no, HP_ItemState) == 1 ? ColourOwn : mode;
+}
+
+// Shows dialog 1 once. A dialog that the host cannot show ends the run as a cancelled one would
+// (continueFlag 2, no message): otherwise the item of an earlier showing would be acted on again
+// and again without the user.
+bool showDialog() {
+    if (hostModalDialog(kDialogNumber, clientState.dialogId) == 0) return true;
+    clientState.continueFlag = 2;
+    return false;
+}
+
+enum class Replaced { Done, Refused, Failed };
+
+// Replaces the occurrence, trimmed of its anchors, by a variable of the format.
+Replaced replaceOccurrence(ObjectId doc, ObjectId format, TextRange& occurrence, int colourMode) {
+    occurrence = trimAnchors(doc, occurrence);
+    if (clientState.continueFlag == 0) {
+        showMessage("No Variable set! ");
+        return Replaced::Refused;
+    }
+    replaceWithVariable(doc, format, occurrence, colourMode);
+    if (clientState.continueFlag == 0) {
+        fail("No Variable set! ");
+        return Replaced::Failed;
+    }
+    return Replaced::Done;
+}
+
+// After "Change": the paragraph as it reads now, shown until a button other than "Change"
+// closes the dialog. False when the run is to end here.
+bool showAfter(ObjectId doc, const TextRange& occurrence) {
+    if (!setItemText(kItemAfter, cellText(doc, occurrence.beg.obj))) return false;
+    do {
+        if (!showDialog()) return false;
+    } while (clientState.lastDialogItem == kItemChange);
+    return true;
+}
+
+}  // namespace
+
+void findAndSet(ObjectId doc, ObjectId format, int mode) {
+    ClientState& state = clientState;
+    hostRedisplay(doc);
+    TextLocation start{hostGetId(0, doc, HP_FirstPgf), 0};
+    if (start.obj == 0) return fail("Not first text range ! ");
+    PropertyList params = findParams(doc, format);
+
+    TextRange occurrence = hostFind(doc, start, params);
+    const TextLocation first = occurrence.beg;
+    while (occurrence.beg.obj != 0) {
+        state.dialogId = hostOpenResource(HO_DialogResource, kDialogName);
+        if (state.dialogId == 0) return fail("Unable to open dialog resource.");
+        if (!fillDialog(doc, format, occurrence)) return;
+        if (!showDialog()) return;
+        int colourMode = chosenColourMode(mode);
+        if (colourMode < 0) return;
+
+        switch (state.lastDialogItem) {
+            case kItemFind:
+                start = {occurrence.end.obj, occurrence.beg.offset + 1};
+                break;
+            case kItemChange: {
+                Replaced r = replaceOccurrence(doc, format, occurrence, colourMode);
+                if (r == Replaced::Failed) return;
+                if (r == Replaced::Done && !showAfter(doc, occurrence)) return;
+                break;
+            }
+            case kItemChangeFind:
+                if (replaceOccurrence(doc, format, occurrence, colourMode) == Replaced::Failed)
+                    return;
+                break;
+            case kItemNextWord:
+                state.continueFlag = 1;
+                return;
+            case kItemCancel:
+                state.continueFlag = 2;
+                return;
+            default:
+                break;
+        }
+
+        occurrence = hostFind(doc, start, params);
+        hostRedisplay(doc);
+        // The search has come round to where it began.
+        if (sameBegin(occurrence, first)) {
+            state.continueFlag = 1;
+            return;
+        }
+        hostRedisplay(doc);
+    }
+    state.continueFlag = 1;
+}
+
+void findAndSetEvent(int item, int /*modifiers*/) {
+    bool button = item >= kItemFind && item <= kItemCancel;
+    clientState.lastDialogItem = button ? item : 0;
+}
+
+TextRange trimAnchors(ObjectId doc, TextRange range) {
+    std::vector<int> anchors;  // anchor offsets, in text order
+    {
+        TextItemList items = hostGetText(doc, range.beg.obj, TI_Anchors);
+        for (const TextItem& item : items)
+            if (isAnchor(item.kind))
+                anchors.push_back(hostGetTextLoc(doc, item.obj, HP_AnchorLocation).offset);
+    }
+    for (int offset : anchors)
+        if (offset == range.beg.offset) ++range.beg.offset;
+    for (auto it = anchors.rbegin(); it != anchors.rend(); ++it)
+        if (*it + 1 == range.end.offset) --range.end.offset;
+    for (int offset : anchors) {
+        if (offset > range.beg.offset && offset < range.end.offset) {
+            clientState.continueFlag = 0;
+            return TextRange{};
+        }
+    }
+    clientState.continueFlag = 1;
+    return range;
+}

@@ -1,0 +1,27 @@
+# Reads the version from the headers that nlohmann_jsonConfig.cmake stages.
+find_path(_varsync_json_root nlohmann/json.hpp PATHS /usr/include /usr/local/include
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH NO_CACHE)
+set(PACKAGE_VERSION "0")
+set(_varsync_lines "")
+foreach(header nlohmann/detail/abi_macros.hpp nlohmann/json.hpp)
+  if(_varsync_json_root AND EXISTS ${_varsync_json_root}/${header})
+    file(STRINGS ${_varsync_json_root}/${header} _varsync_found
+         REGEX "#define NLOHMANN_JSON_VERSION_(MAJOR|MINOR|PATCH) ")
+    list(APPEND _varsync_lines ${_varsync_found})
+  endif()
+endforeach()
+foreach(part MAJOR MINOR PATCH)
+  string(REGEX MATCH "NLOHMANN_JSON_VERSION_${part} +([0-9]+)" _varsync_m "${_varsync_lines}")
+  set(_varsync_${part} "${CMAKE_MATCH_1}")
+endforeach()
+if(NOT _varsync_MAJOR STREQUAL "")
+  set(PACKAGE_VERSION "${_varsync_MAJOR}.${_varsync_MINOR}.${_varsync_PATCH}")
+endif()
+set(PACKAGE_VERSION_COMPATIBLE FALSE)
+if(_varsync_MAJOR STREQUAL "3" AND NOT PACKAGE_VERSION VERSION_LESS PACKAGE_FIND_VERSION
+   AND (PACKAGE_FIND_VERSION_MAJOR STREQUAL "" OR PACKAGE_FIND_VERSION_MAJOR STREQUAL "3"))
+  set(PACKAGE_VERSION_COMPATIBLE TRUE)
+endif()
+if(PACKAGE_FIND_VERSION STREQUAL PACKAGE_VERSION)
+  set(PACKAGE_VERSION_EXACT TRUE)
+endif()

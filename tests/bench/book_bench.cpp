@@ -1,0 +1,124 @@
+// Commands 13, 14 and 65 on books of 50, 100 and 200 chapters with 100 variable formats each,
+// inside hostsim. Each run opens the book in a fresh host, so every command opens its chapters.
+//
+// A chapter's formats: 60 alike in every chapter, 20 names shared by all chapters whose
+// definitions differ per chapter, 20 names of its own. 80 of them are used by a variable; the
+// other 20 are what command 14 deletes and what command 13 lists only when asked for all.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "book/walk.h"
+#include "client/commands.h"
+#include "client/host/services.h"
+#include "client/state.h"
+#include "hostsim/host.h"
+#include "tests/support/test_user.h"
+#include "varlist/generate.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFormatsPerChapter = 100;
+
+std::string chapterText(int chapter) {
+    std::string formats, content = "\"Chapter " + std::to_string(chapter) + "\"";
+    for (int i = 0; i < kFormatsPerChapter; ++i) {
+        std::string name, definition;
+        if (i < 60) {
+            name = "Common " + std::to_string(i);
+            definition = "common text " + std::to_string(i);
+        } else if (i < 80) {
+            name = "Shared " + std::to_string(i);
+            definition = "text " + std::to_string(i) + " of chapter " + std::to_string(chapter);
+        } else {
+            name = "Own " + std::to_string(chapter) + "." + std::to_string(i);
+            definition = "own text " + std::to_string(i);
+        }
+        if (i % 5 == 4) definition = name;  // some go to the "No trans" list
+        formats += std::string(formats.empty() ? "" : ", ") + "{\"name\": \"" + name +
+                   "\", \"definition\": \"" + definition + "\"}";
+        if (i % 5 != 3) content += ", \" \", {\"var\": \"" + name + "\"}";
+    }
+    return "{\"hdoc\": 1, \"variableFormats\": [" + formats + "], \"text\": [{\"content\": [" +
+           content + "]}]}";
+}
+
+// The book of that many chapters, written once per size.
+std::string bookPath(int chapters) {
+    static std::map<int, std::string> written;
+    if (auto it = written.find(chapters); it != written.end()) return it->second;
+    fs::path dir = fs::temp_directory_path() / ("varsync-bench-" + std::to_string(chapters));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string components;
+    for (int c = 1; c <= chapters; ++c) {
+        std::string file = "ch" + std::to_string(c) + ".hdoc";
+        std::ofstream(dir / file) << chapterText(c);
+        components += std::string(components.empty() ? "\"" : ", \"") + file + "\"";
+    }
+    std::ofstream(dir / "book.hbook") << "{\"hbook\": 1, \"components\": [" << components << "]}";
+    return written[chapters] = (dir / "book.hbook").string();
+}
+
+template <typename Run>
+void runOnBook(benchmark::State& state, Run run) {
+    int chapters = static_cast<int>(state.range(0));
+    std::string book = bookPath(chapters);
+    for (auto _ : state) {
+        state.PauseTiming();
+        testsupport::TestUser user;
+        user.alertAnswerForKind[4] = 1;  // "Used only?": No, every format
+        auto host = std::make_unique<hostsim::Host>(user);
+        std::string error;
+        if (!host->open(book, &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        hostConnect(host->services());
+        resetClientState();
+        state.ResumeTiming();
+        run();
+        state.PauseTiming();
+        hostConnect(nullptr);
+        host.reset();
+        state.ResumeTiming();
+    }
+    state.counters["chapters"] = chapters;
+}
+
+void BM_Command13(benchmark::State& state) {
+    runOnBook(state, [] { dispatchCommand(13); });
+}
+void BM_Command14(benchmark::State& state) {
+    runOnBook(state, [] { dispatchCommand(14); });
+}
+void BM_Command65(benchmark::State& state) {
+    runOnBook(state, [] { dispatchCommand(65); });
+}
+
+// The collection of command 13 reading the list tables back on every format, without the record:
+// for comparison only.
+void BM_CollectWithoutRecord(benchmark::State& state) {
+    runOnBook(state, [] {
+        BookWalk walk;
+        walk.step = [](ObjectId doc) {
+            collectDocumentVariables(doc, true, nullptr);
+            return clientState.continueFlag != 0;
+        };
+        processBookComponents(walk);
+    });
+}
+
+}  // namespace
+
+BENCHMARK(BM_Command13)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Command14)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Command65)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectWithoutRecord)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

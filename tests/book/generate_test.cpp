@@ -1,0 +1,157 @@
+// Generating lists: file names, and the record of what a collection wrote, which must give the
+// same lists as reading the tables back from the host every time.
+#include "varlist/generate.h"
+
+#include "tests/support/host_fixture.h"
+#include "varlist/format.h"
+
+namespace {
+
+TEST(FileNameOfPath, TakesWhatFollowsTheLastBackslashOrSlash) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\books\\manual\\ch2.hdoc", "ch2.hdoc"},
+        {"/home/x/book/ch2.hdoc", "ch2.hdoc"},
+        {"C:/books\\manual/ch2.hdoc", "ch2.hdoc"},
+        {"D:\\books/manual\\ch2.hdoc", "ch2.hdoc"},
+        {"ch2.hdoc", "ch2.hdoc"},
+        {"", ""},
+        {"C:\\books\\", ""},
+        {"/", ""},
+    };
+    for (const auto& [path, name] : cases) EXPECT_EQ(fileNameOfPath(path), name) << path;
+}
+
+class GenerateTest : public testsupport::HostFixture {
+  protected:
+    // Collects every chapter into new lists, with or without the record; the shows of both lists.
+    std::pair<std::string, std::string> collect(const std::vector<std::string>& chapters,
+                                                bool withRecord, bool allFormats = true) {
+        resetClientState();
+        RecordedRows recorded;
+        for (const std::string& file : chapters) {
+            collectDocumentVariables(open(file), allFormats, withRecord ? &recorded : nullptr);
+            EXPECT_EQ(clientState.continueFlag, 1) << file;
+        }
+        auto shown = [&](ListKind kind) {
+            VsObjectId list = clientState.listDocByKind[kindIndex(kind)];
+            return list ? host.show(list) : std::string("none");
+        };
+        return {shown(ListKind::Tran), shown(ListKind::NoTran)};
+    }
+};
+
+// Names met again with other definitions, definitions met again in later chapters, and a format
+// that matches the heading line itself ("Variable name" = "English"): its comment "Comment" is not
+// empty, so the chapter's name goes in front of it, the same with and without the record.
+TEST_F(GenerateTest, TheRecordGivesTheListsOfTheFullWalk) {
+    write("one.hdoc", chapter({{"A", "a1"}, {"B", "b1"}, {"Same", "Same"}, {"-U", "u"}}));
+    write("two.hdoc", chapter({{"A", "a2"}, {"B", "b1"}, {"Variable name", "English"}}));
+    write("three.hdoc", chapter({{"A", "a2"}, {"C", "c"}, {"Same", "Same"}}));
+    write("four.hdoc", chapter({{"A", "a1"}}));
+    write("five.hdoc", chapter({{"A", "a3"}}));
+    write("six.hdoc", chapter({{"A", "a2"}, {"Variable name", "English"}}));
+    std::vector<std::string> chapters = {"one.hdoc",  "two.hdoc",  "three.hdoc",
+                                         "four.hdoc", "five.hdoc", "six.hdoc"};
+
+    auto [tranRecorded, noTranRecorded] = collect(chapters, true);
+    int rowsRecorded = clientState.rowsAddedByKind[kindIndex(ListKind::Tran)];
+    auto [tranRead, noTranRead] = collect(chapters, false);
+    EXPECT_EQ(clientState.rowsAddedByKind[kindIndex(ListKind::Tran)], rowsRecorded);
+    // The two runs made their lists in different documents; compare the tables only.
+    auto tableOf = [](const std::string& show) { return show.substr(show.find("  title ")); };
+    EXPECT_EQ(tableOf(tranRecorded), tableOf(tranRead));
+    EXPECT_EQ(tableOf(noTranRecorded), tableOf(noTranRead));
+
+    // What the walk gives, row by row.
+    std::string tran = tableOf(tranRecorded);
+    const char* rows[] = {
+        "row 0: [2] \"Set\" | [3] \"Variable name\" | [4] \"English\" | [5] \"six.hdoc, two.hdoc, "
+        "Comment\"\n",
+        "row 1: [6] \"Yes\" | [7] \"A\" | [8] \"a1\" | [9]\n",
+        "row 2: [10] \"Yes\" | [11] \"B\" | [12] \"b1\" | [13]\n",
+        "row 3: [14] \"Yes\" | [15] \"U\" | [16] \"u\" | [17]\n",
+        "row 4: [18] \"Yes\" | [19] \"A\" | [20] \"a2\" | [21] \"six.hdoc, three.hdoc, "
+        "two.hdoc\"\n",
+        "row 5: [22] \"Yes\" | [23] \"C\" | [24] \"c\" | [25]\n",
+        "row 6: [26] \"Yes\" | [27] \"A\" | [28] \"a3\" | [29] \"five.hdoc\"\n",
+    };
+    for (const char* row : rows) EXPECT_NE(tran.find(row), std::string::npos) << row << tran;
+    EXPECT_EQ(tran.find("row 7"), std::string::npos) << tran;
+    EXPECT_EQ(rowsRecorded, 6);
+    EXPECT_NE(noTranRecorded.find("row 1: [6] \"Yes\" | [7] \"Same\" | [8] \"Same\" | [9]\n"),
+              std::string::npos)
+        << noTranRecorded;
+}
+
+// A list that the collection did not make is read once and then kept up to date.
+TEST_F(GenerateTest, AnExistingListIsReadOnceAndKeptUpToDate) {
+    write("list.hdoc", R"({"hdoc": 1, "text": [{"content": [{"table": {"title": "Variable list",
+        "rows": [["Set", "Variable name", "English", "Comment"],
+                 ["Yes", "A", "a1", ""], ["Yes", "A", "a2", "old.hdoc"]]}}]}]})");
+    write("src.hdoc", chapter({{"X", "x"}}));
+    VsObjectId list = open("list.hdoc");
+    VsObjectId src = open("src.hdoc");
+    RecordedRows recorded;
+    for (const char* definition : {"a2", "a1", "a4", "a4", "a2"})
+        EXPECT_EQ(recordInList(src, list, "A", definition, kTranTitle, &recorded), list);
+    std::string shown = host.show(list);
+    EXPECT_NE(shown.find("\"a2\" | [13] \"src.hdoc, src.hdoc, old.hdoc\""), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("\"a1\" | [9]\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"a4\" | [17] \"src.hdoc, src.hdoc\""), std::string::npos) << shown;
+    EXPECT_EQ(clientState.rowsAddedByKind[kindIndex(ListKind::Tran)], 1);
+}
+
+// A list whose first table has no title: the walk says so, and so does the record's first use.
+TEST_F(GenerateTest, AnUntitledTableBeforeTheListFails) {
+    write("list.hdoc", R"({"hdoc": 1, "text": [{"content": [{"table": {"columns": 2,
+        "rows": [["x", "y"]]}}]}]})");
+    write("src.hdoc", chapter({{"A", "a1"}}));
+    VsObjectId list = open("list.hdoc");
+    VsObjectId src = open("src.hdoc");
+    RecordedRows recorded;
+    EXPECT_EQ(recordInList(src, list, "A", "a1", kTranTitle, &recorded), list);
+    EXPECT_EQ(clientState.continueFlag, 0);
+    EXPECT_EQ(user.alerts, (std::vector<std::string>{"No table title ! ", "No mil_tableId! "}));
+}
+
+// Rows that lack cells are met by the walk as it goes, with or without the record.
+TEST_F(GenerateTest, ARowWithoutItsDefinitionCellFailsWhenItsNameIsMet) {
+    write("list.hdoc", R"({"hdoc": 1, "text": [{"content": [{"table": {"title": "Variable list",
+        "rows": [["Set", "Variable name"], ["Yes", "A"]]}}]}]})");
+    write("src.hdoc", chapter({{"A", "a1"}}));
+    for (bool withRecord : {false, true}) {
+        resetClientState();
+        user.alerts.clear();
+        VsObjectId list = open("list.hdoc");
+        VsObjectId src = open("src.hdoc");
+        RecordedRows recorded;
+        recordInList(src, list, "A", "a1", kTranTitle, withRecord ? &recorded : nullptr);
+        EXPECT_EQ(user.alerts, std::vector<std::string>{"No Cellid! "}) << withRecord;
+        EXPECT_EQ(clientState.continueFlag, 0);
+    }
+}
+
+TEST_F(GenerateTest, DocumentsWithoutFormatsOrWithOnlyBuiltInOnes) {
+    write("none.hdoc", R"({"hdoc": 1, "text": ["x"]})");
+    write("system.hdoc", R"({"hdoc": 1, "variableFormats": [{"name": "Page Count",
+        "definition": "<$lastpagenum>", "system": true}], "text": ["x"]})");
+    collectDocumentVariables(open("none.hdoc"), true);
+    EXPECT_EQ(user.alerts, std::vector<std::string>{"Not gvi_varfmtId"});
+    EXPECT_EQ(clientState.continueFlag, 0);
+
+    resetClientState();
+    user.alerts.clear();
+    collectDocumentVariables(open("system.hdoc"), true);
+    EXPECT_TRUE(user.alerts.empty());
+    EXPECT_EQ(clientState.listDocByKind[0], 0u) << "no list document is made";
+    EXPECT_EQ(clientState.listDocByKind[1], 0u);
+
+    resetClientState();
+    user.alerts.clear();
+    collectDocumentVariables(0, true);
+    EXPECT_EQ(user.alerts,
+              std::vector<std::string>{"Please open a document before invoking this command."});
+}
+
+}  // namespace

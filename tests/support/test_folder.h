@@ -1,0 +1,23 @@
+// An empty folder of the running test's own. ctest runs the tests of one program side by side,
+// so a test that writes files writes them below a folder named after it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+inline std::filesystem::path freshTestFolder(const std::string& prefix) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = prefix + test->test_suite_name() + "." + test->name();
+    for (char& c : name)
+        if (c == '/') c = '_';  // parameterised tests
+    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+}  // namespace testsupport

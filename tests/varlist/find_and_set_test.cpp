@@ -1,0 +1,333 @@
+#include "apply/find_and_set.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <set>
+#include <string>
+
+#include "list_fixture.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+constexpr VsObjectId kDialog = 77;
+constexpr VsObjectId kFormat = 60;
+constexpr VsObjectId kFirstPgf = 10;
+constexpr VsObjectId kItemBase = 900;  // item i of the dialog is kItemBase + i
+
+// What the replaced services answer and saw.
+struct Script {
+    std::deque<VsTextRange> hits;   // answers of find, in order; then nothing
+    std::vector<VsTextLoc> starts;  // where each search began
+    std::deque<int> events;         // the item each showing delivers; -1 none
+    int showings = 0;
+    bool resourceFails = false;
+    int modalFailsFrom = -1;  // the showing (0-based) from which the host cannot show the dialog
+    std::set<int32_t> missingItems;
+    std::vector<std::pair<int32_t, std::string>> params;  // the find parameters of the first search
+};
+Script script;
+
+int32_t VS_CALL scriptedFind(const VsHostServices*, VsObjectId, const VsTextLoc* start,
+                             const VsPropertyList* params, VsTextRange* out) {
+    fake::Host::current->log.push_back("find");
+    if (script.starts.empty())
+        for (uint32_t i = 0; i < params->len; ++i) {
+            const VsPropVal& v = params->val[i];
+            std::string value = v.value.kind == VS_VAL_STRING ? std::string(v.value.sval)
+                                                              : std::to_string(v.value.ival);
+            script.params.emplace_back(v.prop, std::to_string(v.value.kind) + ":" + value);
+        }
+    script.starts.push_back(*start);
+    *out = VsTextRange{};
+    if (script.hits.empty()) return -95;
+    *out = script.hits.front();
+    script.hits.pop_front();
+    return 0;
+}
+
+int32_t VS_CALL scriptedResource(const VsHostServices*, int32_t, const char* name,
+                                 VsObjectId* out) {
+    fake::Host::current->log.push_back(std::string("openResource(") + name + ")");
+    if (script.resourceFails) return -5;
+    *out = kDialog;
+    return 0;
+}
+
+int32_t VS_CALL scriptedItem(const VsHostServices*, VsObjectId, int32_t index, VsObjectId* out) {
+    if (script.missingItems.count(index)) return -3;
+    *out = kItemBase + static_cast<VsObjectId>(index);
+    return 0;
+}
+
+// The host delivers the user's button as a DialogEvent while the dialog is up.
+int32_t VS_CALL scriptedModal(const VsHostServices*, int32_t number, VsObjectId) {
+    fake::Host::current->log.push_back("modalDialog(" + std::to_string(number) + ")");
+    if (script.modalFailsFrom >= 0 && script.showings >= script.modalFailsFrom) return -5;
+    ++script.showings;
+    int item = -1;
+    if (!script.events.empty()) {
+        item = script.events.front();
+        script.events.pop_front();
+    }
+    if (item >= 0) findAndSetEvent(item, 0);
+    return 0;
+}
+
+VsTextRange at(VsObjectId pgf, int32_t beg, int32_t end) {
+    return {{pgf, beg}, {pgf, end}};
+}
+
+class FindAndSet : public ListFixture {
+  protected:
+    void SetUp() override {
+        ListFixture::SetUp();
+        script = Script{};
+        services().find = scriptedFind;
+        services().openResource = scriptedResource;
+        services().dialogItem = scriptedItem;
+        services().modalDialog = scriptedModal;
+        host.ids[{0, kTarget, HP_FirstPgf}] = kFirstPgf;
+        host.strings[{kTarget, kFormat, HP_Name}] = "WidgetName";
+        host.strings[{kTarget, kFormat, HP_Definition}] = "Widget";
+        host.named[{kTarget, HO_Color, "red"}] = 55;  // replacements in modes 0 and 1 succeed
+        setNo(false);
+    }
+
+    void restart(std::deque<VsTextRange> hits, std::deque<int> events) {
+        script = Script{};
+        script.hits = std::move(hits);
+        script.events = std::move(events);
+    }
+
+    void setNo(bool on) { host.ints[{kDialog, kItemBase + 10, HP_ItemState}] = on ? 1 : 0; }
+
+    int count(const std::string& line) const {
+        return static_cast<int>(std::count(host.log.begin(), host.log.end(), line));
+    }
+    int replacements() const {
+        return static_cast<int>(std::count_if(host.log.begin(), host.log.end(), [](auto& l) {
+            return l.rfind("newAnchoredObject(", 0) == 0;
+        }));
+    }
+};
+
+TEST_F(FindAndSet, SearchesForTheDefinitionFromTheFirstParagraph) {
+    findAndSet(kTarget, kFormat, 0);
+    EXPECT_EQ(script.params,
+              (std::vector<std::pair<int32_t, std::string>>{{1, "3:Widget"}, {15, "1:1"}}));
+    ASSERT_EQ(script.starts.size(), 1u);
+    EXPECT_EQ(script.starts[0], (VsTextLoc{kFirstPgf, 0}));
+    EXPECT_EQ(script.showings, 0);  // nothing found: no dialog
+    EXPECT_EQ(clientState.continueFlag, 1);
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(FindAndSet, FindMovesOnFromTheOccurrencesEndObjectOneCharacterPastItsBegin) {
+    // An occurrence that runs from one object into the next.
+    script.hits = {{{kFirstPgf, 4}, {11, 2}}, at(12, 0, 6), {{kFirstPgf, 4}, {11, 2}}};
+    script.events = {4, 4};
+    findAndSet(kTarget, kFormat, 0);
+    ASSERT_EQ(script.starts.size(), 3u);
+    EXPECT_EQ(script.starts[1], (VsTextLoc{11, 5}));
+    EXPECT_EQ(script.starts[2], (VsTextLoc{12, 1}));
+    EXPECT_EQ(script.showings, 2);  // back at the first occurrence: the run ends
+    EXPECT_EQ(clientState.continueFlag, 1);
+}
+
+TEST_F(FindAndSet, ChangeFindReplacesAndSearchesFromTheSameStart) {
+    script.hits = {at(kFirstPgf, 4, 10), at(kFirstPgf, 8, 14)};
+    script.events = {6, 6};
+    findAndSet(kTarget, kFormat, 0);
+    EXPECT_EQ(replacements(), 2);
+    for (const VsTextLoc& start : script.starts) EXPECT_EQ(start, (VsTextLoc{kFirstPgf, 0}));
+    EXPECT_EQ(clientState.continueFlag, 1);
+}
+
+TEST_F(FindAndSet, ChangeShowsTheResultAgainWhileChangeIsPressed) {
+    script.hits = {at(kFirstPgf, 4, 10)};
+    setText(kTarget, kFirstPgf, {"Now ", "done"});
+    script.events = {5, 5, 5, 8};  // Change, Change again twice, then Cancel: the run goes on
+    findAndSet(kTarget, kFormat, 0);
+    EXPECT_EQ(script.showings, 4);
+    EXPECT_EQ(replacements(), 1);
+    fake::Key after{kDialog, kItemBase + 3, HP_ItemText};
+    EXPECT_EQ(host.strings[after], "Now done");
+    EXPECT_EQ(script.starts.size(), 2u);  // searched on after the Cancel
+    EXPECT_EQ(clientState.continueFlag, 1);
+}
+
+TEST_F(FindAndSet, NextWordAndCancelEndTheRun) {
+    script.hits = {at(kFirstPgf, 4, 10), at(kFirstPgf, 20, 26)};
+    script.events = {7};
+    findAndSet(kTarget, kFormat, 1);
+    EXPECT_EQ(clientState.continueFlag, 1);
+    EXPECT_EQ(script.starts.size(), 1u);
+
+    restart({at(kFirstPgf, 4, 10)}, {8});
+    findAndSet(kTarget, kFormat, 1);
+    EXPECT_EQ(clientState.continueFlag, 2);
+    EXPECT_EQ(replacements(), 0);
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(FindAndSet, AShowingWithoutAnEventActsOnTheItemBefore) {
+    clientState.lastDialogItem = 7;  // left by an earlier showing
+    script.hits = {at(kFirstPgf, 4, 10)};
+    script.events = {-1};
+    findAndSet(kTarget, kFormat, 0);
+    EXPECT_EQ(script.showings, 1);
+    EXPECT_EQ(clientState.continueFlag, 1);
+    EXPECT_EQ(script.starts.size(), 1u);  // "Next word": no further search
+}
+
+TEST_F(FindAndSet, TheNoButtonSelectsTheFormatsOwnColour) {
+    // With "No" off the command mode marks red; with it on the own colour is wanted, which this
+    // document's formats do not give: the replacement fails and ends the run.
+    script.hits = {at(kFirstPgf, 4, 10)};
+    script.events = {6};
+    findAndSet(kTarget, kFormat, 1);
+    EXPECT_EQ(count("getNamedObject(2,35,red)"), 1);
+    EXPECT_TRUE(messages().empty());
+
+    restart({at(kFirstPgf, 4, 10), at(kFirstPgf, 4, 10)}, {6});
+    setNo(true);
+    findAndSet(kTarget, kFormat, 1);
+    EXPECT_EQ(count("getNamedObject(2,35,red)"), 1);
+    EXPECT_EQ(messages(), (Strings{"No color! ", "No Variable set! "}));
+    EXPECT_EQ(clientState.continueFlag, 0);
+    EXPECT_EQ(script.starts.size(), 1u);  // no search after the failure
+}
+
+TEST_F(FindAndSet, AnOccurrenceWithAnAnchorInsideIsRefusedAndFoundAgain) {
+    host.texts[{kTarget, kFirstPgf}] = {VsTextItem{6, VS_TI_MARKER_ANCHOR, nullptr, 300}};
+    host.locs[{kTarget, 300, HP_AnchorLocation}] = {kFirstPgf, 6};
+    VsTextRange first = at(kFirstPgf, 0, 3), split = at(kFirstPgf, 4, 10);
+    script.hits = {first, split, split, first};
+    script.events = {4, 5, 4};
+    findAndSet(kTarget, kFormat, 0);
+    EXPECT_EQ(messages(), Strings{"No Variable set! "});
+    EXPECT_EQ(replacements(), 0);
+    EXPECT_EQ(script.showings, 3);
+    EXPECT_EQ(script.starts[2], script.starts[1]);  // the refused one is searched for again
+    EXPECT_EQ(clientState.continueFlag, 1);
+}
+
+TEST_F(FindAndSet, ADialogTheHostCannotShowEndsTheRunAsCancelled) {
+    // Left from an earlier showing; acting on it without the user could go on for ever.
+    clientState.lastDialogItem = 5;
+    script.hits = {at(kFirstPgf, 4, 10), at(kFirstPgf, 4, 10)};
+    script.modalFailsFrom = 0;
+    findAndSet(kTarget, kFormat, 0);
+    EXPECT_EQ(clientState.continueFlag, 2);
+    EXPECT_EQ(replacements(), 0);
+    EXPECT_TRUE(messages().empty());
+
+    // The same while the result of a "Change" is shown again.
+    restart({at(kFirstPgf, 4, 10), at(kFirstPgf, 4, 10)}, {5});
+    script.modalFailsFrom = 1;
+    findAndSet(kTarget, kFormat, 0);
+    EXPECT_EQ(clientState.continueFlag, 2);
+    EXPECT_EQ(replacements(), 1);
+    EXPECT_EQ(script.starts.size(), 1u);
+}
+
+TEST_F(FindAndSet, NoFirstParagraph) {
+    host.ids.erase({0, kTarget, HP_FirstPgf});
+    findAndSet(kTarget, kFormat, 0);
+    EXPECT_EQ(messages(), Strings{"Not first text range ! "});
+    EXPECT_EQ(clientState.continueFlag, 0);
+    EXPECT_TRUE(script.starts.empty());
+}
+
+TEST_F(FindAndSet, NoDialogResource) {
+    script.hits = {at(kFirstPgf, 4, 10)};
+    script.resourceFails = true;
+    findAndSet(kTarget, kFormat, 0);
+    EXPECT_EQ(messages(), Strings{"Unable to open dialog resource."});
+    EXPECT_EQ(clientState.continueFlag, 0);
+    EXPECT_EQ(script.showings, 0);
+}
+
+class MissingItem : public FindAndSet, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MissingItem, EndsTheRunWithItsMessage) {
+    int index = GetParam();
+    script.hits = {at(kFirstPgf, 4, 10)};
+    script.events = {5, 7};
+    script.missingItems = {index};
+    findAndSet(kTarget, kFormat, 0);
+    EXPECT_EQ(messages(),
+              Strings{index == 10 ? "ft_itemId error! " : "Unable to open dialog item."});
+    EXPECT_EQ(clientState.continueFlag, 0);
+    // A text box is filled before the showing; "No" is read after it, before any change.
+    EXPECT_EQ(script.showings, index == 10 ? 1 : 0);
+    EXPECT_EQ(replacements(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, MissingItem, ::testing::Values(0, 1, 2, 3, 10));
+
+TEST(FindAndSetEvent, RecordsTheFiveButtonsAndZeroForAnyOtherItem) {
+    for (int item = -2; item <= 20; ++item) {
+        clientState.lastDialogItem = 99;
+        findAndSetEvent(item, 0x7);
+        int expected = item >= 4 && item <= 8 ? item : 0;
+        EXPECT_EQ(clientState.lastDialogItem, expected) << "item " << item;
+    }
+}
+
+// ---- trimAnchors ----
+
+struct TrimCase {
+    const char* name;
+    std::vector<int32_t> anchors;  // anchor offsets, in text order
+    int32_t beg, end;
+    bool accepted;
+    int32_t trimmedBeg, trimmedEnd;
+};
+
+class TrimAnchors : public ListFixture, public ::testing::WithParamInterface<TrimCase> {};
+
+TEST_P(TrimAnchors, StepsOverAnchorsAtTheEndsAndRefusesOneInside) {
+    const TrimCase& c = GetParam();
+    const int32_t kinds[] = {VS_TI_MARKER_ANCHOR, VS_TI_FN_ANCHOR, VS_TI_TBL_ANCHOR,
+                             VS_TI_FRAME_ANCHOR};
+    std::vector<VsTextItem>& items = host.texts[{kTarget, kFirstPgf}];
+    // A string item of the paragraph is passed over, whatever its offset.
+    items.push_back(VsTextItem{c.beg + 1, VS_TI_STRING, const_cast<char*>("x"), 0});
+    for (size_t i = 0; i < c.anchors.size(); ++i) {
+        VsObjectId anchored = 300 + static_cast<VsObjectId>(i);
+        // The item's own offset is not what counts: the anchored object's location is.
+        items.push_back(VsTextItem{-1, kinds[i % 4], nullptr, anchored});
+        host.locs[{kTarget, anchored, HP_AnchorLocation}] = {999, c.anchors[i]};
+    }
+    clientState.continueFlag = 7;
+    VsTextRange r = trimAnchors(kTarget, {{kFirstPgf, c.beg}, {kFirstPgf + 1, c.end}});
+    EXPECT_EQ(clientState.continueFlag, c.accepted ? 1 : 0);
+    VsTextRange expected =
+        c.accepted ? VsTextRange{{kFirstPgf, c.trimmedBeg}, {kFirstPgf + 1, c.trimmedEnd}}
+                   : VsTextRange{};
+    EXPECT_EQ(r, expected);
+    EXPECT_EQ(host.log.front(), "getText(2,10,30720)");  // the four anchor kinds
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, TrimAnchors,
+    ::testing::Values(TrimCase{"NoAnchors", {}, 4, 10, true, 4, 10},
+                      TrimCase{"Elsewhere", {1, 12, 30}, 4, 10, true, 4, 10},
+                      TrimCase{"AtTheBegin", {4}, 4, 10, true, 5, 10},
+                      TrimCase{"RunAtTheBegin", {4, 5, 6}, 4, 10, true, 7, 10},
+                      TrimCase{"JustBeforeTheBegin", {3}, 4, 10, true, 4, 10},
+                      TrimCase{"AtTheEnd", {9}, 4, 10, true, 4, 9},
+                      TrimCase{"RunAtTheEnd", {8, 9}, 4, 10, true, 4, 8},
+                      TrimCase{"JustAfterTheEnd", {10}, 4, 10, true, 4, 10},
+                      TrimCase{"BothEnds", {4, 9}, 4, 10, true, 5, 9},
+                      TrimCase{"Inside", {6}, 4, 10, false, 0, 0},
+                      TrimCase{"InsideNextToOneAtTheBegin", {4, 5, 7}, 4, 10, false, 0, 0},
+                      TrimCase{"BeginAfterTrimmingIsNotInside", {4, 8, 9}, 4, 10, true, 5, 8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

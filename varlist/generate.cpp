@@ -1,0 +1,291 @@
+#include "varlist/generate.h"
+
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "client/messages.h"
+#include "client/state.h"
+#include "varlist/format.h"
+#include "varlist/read_list.h"
+
+namespace {
+
+// The generated page: A4, one column, 10 mm margins and column gap, single-sided, visible.
+constexpr int32_t kPageWidth = 39011910;
+constexpr int32_t kPageHeight = 55173987;
+constexpr int32_t kPageMargin = 1857710;
+constexpr int32_t kColumnWidths[] = {2786565, 5573130, 18577100, 7430840};
+constexpr int32_t kTableColumns = 4;
+
+// One row of a list table as recordInList compares it.
+struct RecordedRow {
+    std::string definition;
+    bool hasDefinitionCell = true;
+    ObjectId commentCell = 0;  // 0: the row has no column 3
+    bool commentEmpty = true;
+};
+
+struct TableRecord {
+    bool usable = false;  // false: the table is read from the host on every call
+    std::unordered_map<std::string, std::vector<RecordedRow>> rowsByName;
+};
+
+ObjectId fail(const std::string& message) {
+    showMessage(message);
+    clientState.continueFlag = 0;
+    return 0;
+}
+
+int kindOfTitle(std::string_view title) {
+    return kindIndex(title == kNoTranTitle ? ListKind::NoTran : ListKind::Tran);
+}
+
+std::string sourceFileName(ObjectId source) {
+    return fileNameOfPath(hostGetString(0, source, HP_DocPath));
+}
+
+// Puts the source's file name and ", " in front of the comment.
+void prependFileName(ObjectId source, ObjectId list, ObjectId commentCell) {
+    hostAddText(list, {commentCell, 0}, std::string(kCommentSeparator));
+    hostAddText(list, {commentCell, 0}, sourceFileName(source));
+}
+
+}  // namespace
+
+struct RecordedRows::Tables {
+    std::map<std::pair<ObjectId, ObjectId>, TableRecord> byTable;  // (list, table)
+};
+
+RecordedRows::RecordedRows() : tables_(std::make_unique<Tables>()) {}
+RecordedRows::~RecordedRows() = default;
+
+namespace {
+
+// Reads the whole table once. A table whose rows lack a name cell stays unusable, so that the
+// walk of every call meets it and says so.
+TableRecord readTable(ObjectId list, ObjectId table) {
+    TableRecord record;
+    for (ObjectId row = hostGetId(list, table, HP_FirstRow); row != 0;
+         row = hostGetId(list, row, HP_NextRow)) {
+        ObjectId first = hostGetId(list, row, HP_FirstCell);
+        ObjectId nameCell = first ? hostGetId(list, first, HP_NextCell) : 0;
+        if (nameCell == 0) return {};
+        RecordedRow entry;
+        ObjectId definitionCell = hostGetId(list, nameCell, HP_NextCell);
+        entry.hasDefinitionCell = definitionCell != 0;
+        if (definitionCell) {
+            entry.definition = cellText(list, definitionCell);
+            entry.commentCell = hostGetId(list, definitionCell, HP_NextCell);
+            if (entry.commentCell) entry.commentEmpty = cellText(list, entry.commentCell).empty();
+        }
+        record.rowsByName[cellText(list, nameCell)].push_back(std::move(entry));
+        record.usable = true;
+    }
+    return record;
+}
+
+TableRecord* tableRecord(RecordedRows* recorded, ObjectId list, ObjectId table) {
+    if (!recorded) return nullptr;
+    auto& byTable = recorded->tables().byTable;
+    auto key = std::make_pair(list, table);
+    auto it = byTable.find(key);
+    if (it == byTable.end()) it = byTable.emplace(key, readTable(list, table)).first;
+    return it->second.usable ? &it->second : nullptr;
+}
+
+enum class Lookup { Matched, NotFound, Failed };
+
+Lookup failLookup(const std::string& message) {
+    fail(message);
+    return Lookup::Failed;
+}
+
+// The walk over every row, the heading line included: the row with name and definition gets the
+// file name in front of its comment. *sameName counts the rows met with the name.
+Lookup findRowOnHost(ObjectId source, ObjectId list, ObjectId table, const std::string& name,
+                     const std::string& definition, int* sameName) {
+    ObjectId row = hostGetId(list, table, HP_FirstRow);
+    if (row == 0) return failLookup("No mil_rowId! ");
+    for (; row != 0; row = hostGetId(list, row, HP_NextRow)) {
+        ObjectId first = hostGetId(list, row, HP_FirstCell);
+        ObjectId nameCell = first ? hostGetId(list, first, HP_NextCell) : 0;
+        if (nameCell == 0) return failLookup("No FirstCell! ");
+        if (cellText(list, nameCell) != name) continue;
+        ObjectId definitionCell = hostGetId(list, nameCell, HP_NextCell);
+        if (definitionCell == 0) return failLookup("No Cellid! ");
+        ++*sameName;
+        if (cellText(list, definitionCell) != definition) continue;
+        ObjectId commentCell = hostGetId(list, definitionCell, HP_NextCell);
+        if (commentCell == 0) return failLookup("No Cellid! ");
+        if (!cellText(list, commentCell).empty()) prependFileName(source, list, commentCell);
+        return Lookup::Matched;
+    }
+    return Lookup::NotFound;
+}
+
+// The same walk over what the collection recorded, in the same row order.
+Lookup findRowRecorded(TableRecord& record, ObjectId source, ObjectId list, const std::string& name,
+                       const std::string& definition, int* sameName) {
+    auto it = record.rowsByName.find(name);
+    if (it == record.rowsByName.end()) return Lookup::NotFound;
+    for (RecordedRow& row : it->second) {
+        if (!row.hasDefinitionCell) return failLookup("No Cellid! ");
+        ++*sameName;
+        if (row.definition != definition) continue;
+        if (row.commentCell == 0) return failLookup("No Cellid! ");
+        if (!row.commentEmpty) prependFileName(source, list, row.commentCell);
+        return Lookup::Matched;
+    }
+    return Lookup::NotFound;
+}
+
+// A new last row: "Yes", name, definition, and the file name when the name was listed before.
+// The comment cell, or 0 after a failure.
+ObjectId addListRow(ObjectId list, ObjectId table, const std::string& name,
+                    const std::string& definition, const std::string& comment) {
+    ObjectId last = hostGetId(list, table, HP_LastRow);
+    if (last == 0) return fail("No mil_rowId! ");
+    hostAddRows(list, last, ADDROWS_Below, 1);
+    ObjectId row = hostGetId(list, last, HP_NextRow);
+    if (row == 0) return fail("No row! ");
+    ObjectId cell = hostGetId(list, row, HP_FirstCell);
+    if (cell == 0) return fail("No FirstCell! ");
+    hostAddText(list, {cell, 0}, std::string(kRowMark));
+    for (const std::string* text : {&name, &definition, &comment}) {
+        cell = hostGetId(list, cell, HP_NextCell);
+        if (cell == 0) return fail("No cell! ");
+        if (!text->empty()) hostAddText(list, {cell, 0}, *text);
+    }
+    return cell;
+}
+
+ObjectId newListDocument() {
+    return hostNewCustomDocument(kPageWidth, kPageHeight, 1, kPageMargin, kPageMargin, kPageMargin,
+                                 kPageMargin, kPageMargin, 0, 1);
+}
+
+// The formats that some variable of the document uses, from one walk over its variables.
+std::unordered_set<ObjectId> usedFormats(ObjectId doc) {
+    std::unordered_set<ObjectId> used;
+    for (ObjectId var = hostGetId(0, doc, HP_FirstVar); var != 0;
+         var = hostGetId(doc, var, HP_NextVar))
+        used.insert(hostGetId(doc, var, HP_VarFmt));
+    return used;
+}
+
+// The heading line of a new list table; false after a failure.
+bool writeHeadingLine(ObjectId list, ObjectId table) {
+    ObjectId row = hostGetId(list, table, HP_FirstRow);
+    if (row == 0) return fail("No tig_FirstRowId! ");
+    ObjectId cell = hostGetId(list, row, HP_FirstCell);
+    if (cell == 0) return fail("No tig_FirstRow! ");
+    hostAddText(list, {cell, 0}, std::string(kHeadingSet));
+    for (std::string_view heading : {kHeadingName, kHeadingEnglish, kHeadingComment}) {
+        cell = hostGetId(list, cell, HP_NextCell);
+        if (cell == 0) return fail("No cell! ");
+        hostAddText(list, {cell, 0}, std::string(heading));
+    }
+    return true;
+}
+
+ObjectId newListTable(ObjectId list, std::string_view title) {
+    TextRange selection = hostGetTextRange(0, list, HP_TextSelection);
+    ObjectId table = hostNewTable(list, std::nullopt, kTableColumns, 1, TABLE_DefaultRows,
+                                  TABLE_DefaultRows, selection.beg);
+    if (table == 0) return fail("No Nwetable! ");
+    IntList widths = hostGetInts(list, table, HP_ColumnWidths);
+    if (widths.size() < std::size(kColumnWidths)) widths.resize(std::size(kColumnWidths));
+    for (std::size_t i = 0; i < std::size(kColumnWidths); ++i) widths[i] = kColumnWidths[i];
+    hostSetInts(list, table, HP_ColumnWidths, widths);
+    for (int32_t prop : {HP_Code1315, HP_Code1317, HP_Code1318})
+        hostSetMetric(list, table, prop, METRIC_Millimetre);
+    ObjectId titlePgf = hostGetId(list, table, HP_TblTitle);
+    if (titlePgf == 0) return fail("No table title ! ");
+    hostAddText(list, {titlePgf, 0}, std::string(title == kTranTitle ? kTranTitle : kNoTranTitle));
+    if (!writeHeadingLine(list, table)) return 0;
+    return table;
+}
+
+}  // namespace
+
+std::string fileNameOfPath(std::string_view path) {
+    // The host's own separator, and the slash that Windows accepts as well (and hostsim answers
+    // on other systems).
+    constexpr char separators[] = {kPathSeparator, '/', '\0'};
+    std::size_t cut = path.find_last_of(separators);
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+ObjectId findOrCreateListTable(ObjectId list, std::string_view title) {
+    for (ObjectId table = hostGetId(0, list, HP_FirstTbl); table != 0;
+         table = hostGetId(list, table, HP_NextTbl)) {
+        ObjectId titlePgf = hostGetId(list, table, HP_TblTitle);
+        if (titlePgf == 0) return fail("No table title ! ");
+        if (cellText(list, titlePgf) == title) return table;
+    }
+    return newListTable(list, title);
+}
+
+ObjectId recordInList(ObjectId source, ObjectId list, const std::string& name,
+                      const std::string& definition, std::string_view title,
+                      RecordedRows* recorded) {
+    if (list == 0) list = newListDocument();
+    if (list == 0) return fail("No NewDocument! ");
+    ObjectId table = findOrCreateListTable(list, title);
+    if (table == 0 || clientState.continueFlag == 0) {
+        fail("No mil_tableId! ");
+        return list;
+    }
+
+    TableRecord* record = tableRecord(recorded, list, table);
+    int sameName = 0;
+    Lookup found = record ? findRowRecorded(*record, source, list, name, definition, &sameName)
+                          : findRowOnHost(source, list, table, name, definition, &sameName);
+    if (found != Lookup::NotFound) {
+        if (found == Lookup::Failed && record) record->usable = false;
+        return list;
+    }
+
+    std::string comment = sameName >= 1 ? sourceFileName(source) : std::string();
+    ObjectId commentCell = addListRow(list, table, name, definition, comment);
+    if (commentCell == 0) {
+        if (record) record->usable = false;  // a row may be half written
+        return list;
+    }
+    if (record)
+        record->rowsByName[name].push_back({definition, true, commentCell, comment.empty()});
+    ++clientState.rowsAddedByKind[kindOfTitle(title)];
+    return list;
+}
+
+void addFormatToList(ObjectId doc, ObjectId format, RecordedRows* recorded) {
+    std::string definition = hostGetString(doc, format, HP_Definition);
+    std::string name = hostGetString(doc, format, HP_Name);
+    ListKind kind = name == definition ? ListKind::NoTran : ListKind::Tran;
+    ObjectId& slot = clientState.listDocByKind[kindIndex(kind)];
+    slot = recordInList(doc, slot, name, definition, listTitle(kind), recorded);
+    if (slot == 0) clientState.continueFlag = 0;
+}
+
+void collectDocumentVariables(ObjectId doc, bool allFormats, RecordedRows* recorded) {
+    if (doc == 0) {
+        fail(kOpenDocumentFirst);
+        return;
+    }
+    ObjectId format = hostGetId(0, doc, HP_FirstVarFmt);
+    if (format == 0) {
+        fail("Not gvi_varfmtId");
+        return;
+    }
+    std::unordered_set<ObjectId> used;
+    if (!allFormats) used = usedFormats(doc);
+    for (; format != 0; format = hostGetId(doc, format, HP_NextVarFmt)) {
+        if (hostGetInt(doc, format, HP_IsSystemFmt) != 0) continue;
+        if (!allFormats && !used.count(format)) continue;
+        addFormatToList(doc, format, recorded);
+        if (clientState.continueFlag == 0) return;
+    }
+}

@@ -1,0 +1,111 @@
+#include "varlist/open_list.h"
+
+#include <array>
+#include <utility>
+
+#include "client/messages.h"
+#include "client/state.h"
+#include "varlist/read_list.h"
+
+namespace {
+
+struct OpenParam {
+    int code;
+    int value;
+};
+
+// Overwritten on top of the host's defaults, in this order.
+constexpr std::array<OpenParam, 17> kListOpenParams{{
+    {5, 1},
+    {24, 4},
+    {20, 4},
+    {23, 4},
+    {28, 4},
+    {22, 4},
+    {25, 4},
+    {19, 4},
+    {35, 2},
+    {36, 2},
+    {15, 4},
+    {14, 0},
+    {2, 0},
+    {32, 4},
+    {17, 4},
+    {21, 4},
+    {40, 4},
+}};
+
+PropertyList listOpenParams() {
+    PropertyList params = hostGetOpenDefaults();
+    for (const OpenParam& p : kListOpenParams) {
+        int32_t index = hostGetPropIndex(params, p.code);
+        if (index < 0 || static_cast<std::size_t>(index) >= params.size()) continue;
+        params[index].value.ival = p.value;
+    }
+    return params;
+}
+
+void fail(const std::string& message) {
+    showMessage(message);
+    clientState.continueFlag = 0;
+}
+
+// Still open: its name reads non-empty.
+bool stillOpen(ObjectId doc) {
+    return doc != 0 && !hostGetString(0, doc, HP_Name).empty();
+}
+
+}  // namespace
+
+std::optional<std::string> chooseListFile() {
+    std::string path;
+    if (hostChooseFile(path, "Choose a Variabl file", "", "*.hdoc", 0, "") == 0) return path;
+    fail("Cancelled, file is not variable document open.");
+    return std::nullopt;
+}
+
+ObjectId openListFile(std::string path) {
+    PropertyList params = listOpenParams();
+    PropertyList returned;
+    ObjectId doc = hostOpen(path, params, returned);
+    if (doc == 0) {
+        fail("Cancelled, file is not defined.");
+        return 0;
+    }
+    if (hostCheckStatus(returned, OPEN_StatusMissingGraphics))
+        hostConsolePrint("This file contains graphic files that could not be found.\n");
+    if (hostCheckStatus(returned, OPEN_StatusMissingTextFiles))
+        hostConsolePrint("This file contains imported text files that could not be found.\n");
+    clientState.continueFlag = 1;
+    return doc;
+}
+
+ObjectId openListDocument(ListKind kind) {
+    ObjectId& slot = clientState.listDocByKind[kindIndex(kind)];
+    if (stillOpen(slot)) {
+        clientState.continueFlag = 1;
+        return slot;
+    }
+    std::optional<std::string> path = chooseListFile();
+    if (!path) return 0;
+    ObjectId doc = openListFile(std::move(*path));
+    if (doc == 0 || clientState.continueFlag == 0) {
+        clientState.continueFlag = 0;
+        return 0;
+    }
+    if (findListTable(doc, listTitle(kind)) == 0) {
+        hostClose(doc, CLOSE_Flags);
+        fail("Cancelled, file is not target variable document.");
+        return 0;
+    }
+    slot = doc;
+    clientState.continueFlag = 1;
+    return doc;
+}
+
+ListTable findAnyListTable(ObjectId doc) {
+    if (ObjectId table = findListTable(doc, kTranTitle)) return {table, ListKind::Tran};
+    if (ObjectId table = findListTable(doc, kNoTranTitle)) return {table, ListKind::NoTran};
+    fail("dont variable table open.");
+    return {};
+}

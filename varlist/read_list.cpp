@@ -1,0 +1,72 @@
+#include "varlist/read_list.h"
+
+#include "client/messages.h"
+#include "client/state.h"
+#include "varlist/format.h"
+
+namespace {
+
+ObjectId failWith(const std::string& message) {
+    showMessage(message);
+    clientState.continueFlag = 0;
+    return 0;
+}
+
+}  // namespace
+
+ObjectId findListTable(ObjectId doc, std::string_view title) {
+    ObjectId table = hostGetId(0, doc, HP_FirstTbl);
+    if (table == 0) return failWith("No table! ");
+    for (; table != 0; table = hostGetId(doc, table, HP_NextTbl)) {
+        ObjectId titlePgf = hostGetId(doc, table, HP_TblTitle);
+        // Tables after an untitled one are never looked at.
+        if (titlePgf == 0) return failWith("No table title ! ");
+        if (cellText(doc, titlePgf) == title) {
+            clientState.continueFlag = 1;
+            return table;
+        }
+    }
+    clientState.continueFlag = 0;
+    return 0;
+}
+
+std::string cellText(ObjectId doc, ObjectId obj) {
+    std::string text;
+    TextItemList items = hostGetText(doc, obj, TI_String);
+    for (const TextItem& item : items)
+        if (item.kind == TI_String) text += itemText(item);
+    return text;
+}
+
+int englishColumn(ObjectId doc, ObjectId headerRow) {
+    if (hostGetId(doc, headerRow, HP_FirstCell) == 0) {
+        failWith("No cell! ");
+        return 0;
+    }
+    return kEnglishColumn;
+}
+
+ObjectId cellAt(ObjectId doc, ObjectId row, int column) {
+    ObjectId cell = hostGetId(doc, row, HP_FirstCell);
+    for (int step = 0; cell != 0 && step < column; ++step) cell = hostGetId(doc, cell, HP_NextCell);
+    return cell;
+}
+
+ObjectId listHeaderRow(ObjectId doc, ObjectId table) {
+    ObjectId row = hostGetId(doc, table, HP_FirstRow);
+    if (row == 0) return failWith("No row! ");
+    return row;
+}
+
+bool walkMarkedRows(ObjectId doc, ObjectId headerRow,
+                    const std::function<bool(ObjectId row)>& visit) {
+    ObjectId row = hostGetId(doc, headerRow, HP_NextRow);
+    if (row == 0) return failWith("No row! ") != 0;
+    for (; row != 0; row = hostGetId(doc, row, HP_NextRow)) {
+        ObjectId mark = hostGetId(doc, row, HP_FirstCell);
+        if (mark == 0) return failWith("No cell! ") != 0;
+        if (cellText(doc, mark) != kRowMark) continue;
+        if (!visit(row)) return false;
+    }
+    return true;
+}
