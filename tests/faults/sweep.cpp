@@ -11,12 +11,16 @@
 // It prints one line: scenarios, runs, failures (and how many scenarios had K sampled).
 //
 // usage: faultsweep --hostsim PATH --manifest FILE [--jobs N] [--timeout S] [--max-k M]
-//                   [--errors E,E...] [--only TEXT]
+//                   [--budget R] [--errors E,E...] [--only TEXT]
+// At most M values of K per scenario (default 400), and about R faulted runs in all (default
+// 25000): beyond that, K is sampled evenly (the first and the last call always among them) on the
+// scenarios with the most calls, and the output line says so.
 // The manifest has one suite a line: NAME <tab> FOLDER <tab> PLUG-IN <tab> NOTES, where NOTES is
 // "own" (the notes are checked as above) or "any" (a plug-in whose notes repeat what the host
 // answered: any note is accepted).
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +41,8 @@
 #include <thread>
 #include <vector>
 
+extern char** environ;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,7 +54,8 @@ struct Options {
     std::string manifest;
     unsigned jobs = std::max(2u, std::thread::hardware_concurrency());
     int timeoutSeconds = 60;
-    uint64_t maxK = 400;  // fail-call values per scenario and error number; more are sampled
+    uint64_t maxK = 400;      // fail-call values per scenario and error number; more are sampled
+    uint64_t budget = 25000;  // faulted runs in all; the largest scenarios are sampled to fit
     std::vector<int> errors = {-1, -43};
     std::string only;
 };
@@ -93,21 +100,26 @@ Outcome runHostsim(const Options& o, const std::vector<std::string>& args,
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
-    // Only async-signal-safe calls between fork and exec.
-    pid_t pid = fork();
-    if (pid < 0) return r;
-    if (pid == 0) {
-        setpgid(0, 0);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0 || chdir(folder.c_str()) != 0) _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execv(cargv[0], cargv.data());
-        _exit(127);
-    }
+    // posix_spawn, not fork: copying the sweep's own (sanitizer-sized) address space for every
+    // run would cost more than the run. The run gets a process group of its own, so that a hung
+    // one is ended with everything it started.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = 0;
+    int failed = posix_spawn(&pid, cargv[0], &actions, &attributes, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (failed) return r;
     r.started = true;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeoutSeconds);
     int wstatus = 0;
@@ -233,7 +245,7 @@ class Sweep {
         std::cout << "fault sweep: " << scenarios_.size() << " scenarios, " << runs_ << " runs, "
                   << failures_ << " failures";
         if (sampled_)
-            std::cout << " (K sampled on " << sampled_ << " scenarios with more than " << o_.maxK
+            std::cout << " (K sampled on " << sampled_ << " scenarios with more than " << cap_
                       << " host calls)";
         std::cout << std::endl;
         return failures_ == 0 ? 0 : 1;
@@ -374,18 +386,41 @@ class Sweep {
     std::vector<uint64_t> faultPoints(size_t i) {
         uint64_t n = calls_[i];
         std::vector<uint64_t> ks;
-        if (n <= o_.maxK) {
+        if (n <= cap_) {
             for (uint64_t k = 1; k <= n; ++k) ks.push_back(k);
             return ks;
         }
         ++sampled_;
         // Evenly spread, the first and the last call always among them.
-        for (uint64_t j = 0; j < o_.maxK; ++j) ks.push_back(1 + j * (n - 1) / (o_.maxK - 1));
+        for (uint64_t j = 0; j < cap_; ++j) ks.push_back(1 + j * (n - 1) / (cap_ - 1));
         ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
         return ks;
     }
 
+    // The most K per scenario that keeps the runs within the budget: the scenarios with fewer calls
+    // are run in full, the largest ones sampled.
+    uint64_t capForBudget() const {
+        auto runsWith = [&](uint64_t cap) {
+            uint64_t runs = 0;
+            for (size_t i = 0; i < scenarios_.size(); ++i)
+                if (usable_[i] && calls_[i])
+                    runs += (std::min(calls_[i], cap) + 3) * o_.errors.size();
+            return runs;
+        };
+        uint64_t lo = 2, hi = std::max<uint64_t>(2, o_.maxK);
+        if (runsWith(hi) <= o_.budget) return hi;
+        while (lo < hi) {
+            uint64_t mid = (lo + hi + 1) / 2;
+            if (runsWith(mid) <= o_.budget)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        return lo;
+    }
+
     void runFaults() {
+        cap_ = capForBudget();
         std::vector<Job> jobs;
         for (size_t i = 0; i < scenarios_.size(); ++i) {
             if (!usable_[i] || calls_[i] == 0) continue;
@@ -439,13 +474,13 @@ class Sweep {
     std::string work_;
     std::atomic<uint64_t> serial_{0};
     std::mutex mutex_;
-    uint64_t runs_ = 0, failures_ = 0, sampled_ = 0;
+    uint64_t runs_ = 0, failures_ = 0, sampled_ = 0, cap_ = 2;
 };
 
 int usage(const std::string& why) {
     std::cerr << "faultsweep: " << why
               << "\nusage: faultsweep --hostsim PATH --manifest FILE [--jobs N] [--timeout S]"
-                 " [--max-k M] [--errors E,E...] [--only TEXT]\n";
+                 " [--max-k M] [--budget R] [--errors E,E...] [--only TEXT]\n";
     return 2;
 }
 
@@ -468,6 +503,8 @@ int main(int argc, char** argv) {
                 o.timeoutSeconds = std::max(1, std::stoi(v));
             else if (a == "--max-k")
                 o.maxK = std::max<uint64_t>(2, std::stoull(v));
+            else if (a == "--budget")
+                o.budget = std::stoull(v);
             else if (a == "--only")
                 o.only = v;
             else if (a == "--errors") {

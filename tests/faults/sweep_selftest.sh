@@ -63,5 +63,15 @@ reject 'fail-from'
 # 8 calls: the fault-free run, 8 single faults, every call failing from 1, 4 and 8 on.
 expect '^fault sweep: 1 scenarios, 12 runs, 6 failures$'
 [ "$status" = 1 ] || { echo "exit status $status, not 1"; failures=$((failures + 1)); }
+
+# A budget of 6 faulted runs leaves room for 3 values of K (and the 3 of --fail-from): 1, 4, 8.
+"$sweep" --hostsim "$work/hostsim" --manifest "$work/manifest" --errors -1 --timeout 3 \
+  --budget 6 >"$work/out" || true
+cat "$work/out"
+expect '^FAIL demo/one.scenario.json --fail-call 1 '
+expect '^FAIL demo/one.scenario.json --fail-call 4 '
+expect '^FAIL demo/one.scenario.json --fail-call 8 '
+reject 'fail-call (2|3|5|6|7) '
+expect '^fault sweep: 1 scenarios, 7 runs, 3 failures \(K sampled on 1 scenarios with more than 3 host calls\)$'
 [ $failures = 0 ] && echo "the sweep reports what it must"
 exit $((failures > 0))
