@@ -1,5 +1,6 @@
 #include "apply/find_and_set.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,11 @@ void findAndSet(ObjectId doc, ObjectId format, int mode) {
 
         switch (state.lastDialogItem) {
             case kItemFind:
+                // Nothing can follow a hit at the last offset there is: the search is through.
+                if (occurrence.beg.offset == std::numeric_limits<int32_t>::max()) {
+                    state.continueFlag = 1;
+                    return;
+                }
                 start = {occurrence.end.obj, occurrence.beg.offset + 1};
                 break;
             case kItemChange: {
@@ -179,10 +185,12 @@ TextRange trimAnchors(ObjectId doc, TextRange range) {
             if (isAnchor(item.kind))
                 anchors.push_back(hostGetTextLoc(doc, item.obj, HP_AnchorLocation).offset);
     }
+    // Offsets are counted wide: a host may answer any int, the last one included.
     for (int offset : anchors)
-        if (offset == range.beg.offset) ++range.beg.offset;
+        if (offset == range.beg.offset && offset < std::numeric_limits<int32_t>::max())
+            ++range.beg.offset;
     for (auto it = anchors.rbegin(); it != anchors.rend(); ++it)
-        if (*it + 1 == range.end.offset) --range.end.offset;
+        if (int64_t{*it} + 1 == range.end.offset) --range.end.offset;
     for (int offset : anchors) {
         if (offset > range.beg.offset && offset < range.end.offset) {
             clientState.continueFlag = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -135,6 +136,18 @@ TEST_F(FindAndSet, FindMovesOnFromTheOccurrencesEndObjectOneCharacterPastItsBegi
     EXPECT_EQ(script.starts[1], (VsTextLoc{11, 5}));
     EXPECT_EQ(script.starts[2], (VsTextLoc{12, 1}));
     EXPECT_EQ(script.showings, 2);  // back at the first occurrence: the run ends
+    EXPECT_EQ(clientState.continueFlag, 1);
+}
+
+// A host answering a hit at the largest offset (found by fuzzing): Find cannot move on past it,
+// and the run ends as when the search is through, instead of overflowing the offset.
+TEST_F(FindAndSet, FindAtTheLastOffsetEndsTheRun) {
+    const int32_t last = std::numeric_limits<int32_t>::max();
+    script.hits = {at(kFirstPgf, last, last), at(kFirstPgf, 4, 10)};
+    script.events = {4, 4};
+    findAndSet(kTarget, kFormat, 0);
+    EXPECT_EQ(script.starts.size(), 1u) << "no search after the last offset";
+    EXPECT_EQ(script.showings, 1);
     EXPECT_EQ(clientState.continueFlag, 1);
 }
 
@@ -297,7 +310,8 @@ TEST_P(TrimAnchors, StepsOverAnchorsAtTheEndsAndRefusesOneInside) {
                              VS_TI_FRAME_ANCHOR};
     std::vector<VsTextItem>& items = host.texts[{kTarget, kFirstPgf}];
     // A string item of the paragraph is passed over, whatever its offset.
-    items.push_back(VsTextItem{c.beg + 1, VS_TI_STRING, const_cast<char*>("x"), 0});
+    items.push_back(
+        VsTextItem{c.beg < INT32_MAX ? c.beg + 1 : c.beg, VS_TI_STRING, const_cast<char*>("x"), 0});
     for (size_t i = 0; i < c.anchors.size(); ++i) {
         VsObjectId anchored = 300 + static_cast<VsObjectId>(i);
         // The item's own offset is not what counts: the anchored object's location is.
@@ -316,18 +330,23 @@ TEST_P(TrimAnchors, StepsOverAnchorsAtTheEndsAndRefusesOneInside) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, TrimAnchors,
-    ::testing::Values(TrimCase{"NoAnchors", {}, 4, 10, true, 4, 10},
-                      TrimCase{"Elsewhere", {1, 12, 30}, 4, 10, true, 4, 10},
-                      TrimCase{"AtTheBegin", {4}, 4, 10, true, 5, 10},
-                      TrimCase{"RunAtTheBegin", {4, 5, 6}, 4, 10, true, 7, 10},
-                      TrimCase{"JustBeforeTheBegin", {3}, 4, 10, true, 4, 10},
-                      TrimCase{"AtTheEnd", {9}, 4, 10, true, 4, 9},
-                      TrimCase{"RunAtTheEnd", {8, 9}, 4, 10, true, 4, 8},
-                      TrimCase{"JustAfterTheEnd", {10}, 4, 10, true, 4, 10},
-                      TrimCase{"BothEnds", {4, 9}, 4, 10, true, 5, 9},
-                      TrimCase{"Inside", {6}, 4, 10, false, 0, 0},
-                      TrimCase{"InsideNextToOneAtTheBegin", {4, 5, 7}, 4, 10, false, 0, 0},
-                      TrimCase{"BeginAfterTrimmingIsNotInside", {4, 8, 9}, 4, 10, true, 5, 8}),
+    ::testing::Values(
+        TrimCase{"NoAnchors", {}, 4, 10, true, 4, 10},
+        TrimCase{"Elsewhere", {1, 12, 30}, 4, 10, true, 4, 10},
+        TrimCase{"AtTheBegin", {4}, 4, 10, true, 5, 10},
+        TrimCase{"RunAtTheBegin", {4, 5, 6}, 4, 10, true, 7, 10},
+        TrimCase{"JustBeforeTheBegin", {3}, 4, 10, true, 4, 10},
+        TrimCase{"AtTheEnd", {9}, 4, 10, true, 4, 9},
+        TrimCase{"RunAtTheEnd", {8, 9}, 4, 10, true, 4, 8},
+        TrimCase{"JustAfterTheEnd", {10}, 4, 10, true, 4, 10},
+        TrimCase{"BothEnds", {4, 9}, 4, 10, true, 5, 9},
+        TrimCase{"Inside", {6}, 4, 10, false, 0, 0},
+        TrimCase{"InsideNextToOneAtTheBegin", {4, 5, 7}, 4, 10, false, 0, 0},
+        TrimCase{"BeginAfterTrimmingIsNotInside", {4, 8, 9}, 4, 10, true, 5, 8},
+        // Offsets at the end of the int range (found by fuzzing): no overflow.
+        TrimCase{"AnchorAtTheLastOffset", {INT32_MAX}, 4, 10, true, 4, 10},
+        TrimCase{
+            "RangeAtTheLastOffset", {INT32_MAX}, INT32_MAX, INT32_MAX, true, INT32_MAX, INT32_MAX}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
