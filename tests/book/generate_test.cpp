@@ -154,4 +154,124 @@ TEST_F(GenerateTest, DocumentsWithoutFormatsOrWithOnlyBuiltInOnes) {
               std::vector<std::string>{"Please open a document before invoking this command."});
 }
 
+// The host as a list table may answer it: a property that is missing, a row that is not added.
+const VsHostServices* hostServicesSeen = nullptr;
+int32_t missingId = 0;  // getId of this property fails; 0: none
+enum class Added { AsAsked, Nothing, WithoutCells };
+Added added = Added::AsAsked;
+bool rowJustAdded = false;
+VsObjectId addedRow = 0;
+
+int32_t VS_CALL getIdOrMissing(const VsHostServices* self, VsObjectId doc, VsObjectId obj,
+                               int32_t prop, VsObjectId* out) {
+    *out = 0;
+    if (prop == missingId) return -4;
+    if (prop == HP_FirstCell && added == Added::WithoutCells && obj != 0 && obj == addedRow)
+        return -4;
+    int32_t status = hostServicesSeen->getId(self, doc, obj, prop, out);
+    if (prop == HP_NextRow && rowJustAdded) {
+        rowJustAdded = false;
+        addedRow = *out;
+    }
+    return status;
+}
+
+int32_t VS_CALL addRowsOrNot(const VsHostServices* self, VsObjectId doc, VsObjectId ref,
+                             int32_t position, int32_t count) {
+    rowJustAdded = true;
+    if (added == Added::Nothing) return 0;
+    return hostServicesSeen->addRows(self, doc, ref, position, count);
+}
+
+std::string listWith(const std::string& table) {
+    return R"({"hdoc": 1, "text": [{"content": [{"table": {"title": "Variable list", )" + table +
+           "}}]}]}";
+}
+
+// Every way a list table can fail the recording ends it with its messages, continueFlag 0, the
+// list document as the result and no row counted.
+TEST_F(GenerateTest, EachMissingPartOfTheListTableHasItsMessage) {
+    using Strings = std::vector<std::string>;
+    const std::string headingOnly =
+        listWith(R"("rows": [["Set", "Variable name", "English", "Comment"]])");
+    struct Case {
+        const char* name;
+        std::string list;   // empty: a new list document
+        int32_t missingId;  // 0: none
+        Added added;
+        Strings messages;
+    };
+    const Case cases[] = {
+        {"new table without title",
+         "",
+         HP_TblTitle,
+         Added::AsAsked,
+         {"No table title ! ", "No mil_tableId! "}},
+        {"new table without rows",
+         "",
+         HP_FirstRow,
+         Added::AsAsked,
+         {"No tig_FirstRowId! ", "No mil_tableId! "}},
+        {"new table without cells",
+         "",
+         HP_FirstCell,
+         Added::AsAsked,
+         {"No tig_FirstRow! ", "No mil_tableId! "}},
+        {"new table of one column",
+         "",
+         HP_NextCell,
+         Added::AsAsked,
+         {"No cell! ", "No mil_tableId! "}},
+        {"a table without rows",
+         listWith(R"("columns": 4, "rows": [])"),
+         0,
+         Added::AsAsked,
+         {"No mil_rowId! "}},
+        {"a row without column 1",
+         listWith(R"("rows": [["Set"]])"),
+         0,
+         Added::AsAsked,
+         {"No FirstCell! "}},
+        {"no last row", headingOnly, HP_LastRow, Added::AsAsked, {"No mil_rowId! "}},
+        {"no row added", headingOnly, 0, Added::Nothing, {"No row! "}},
+        {"an added row without cells", headingOnly, 0, Added::WithoutCells, {"No FirstCell! "}},
+        {"an added row of two cells",
+         listWith(R"("rows": [["Set", "Variable name"]])"),
+         0,
+         Added::AsAsked,
+         {"No cell! "}},
+    };
+    write("src.hdoc", chapter({{"A", "a1"}}));
+    VsObjectId src = open("src.hdoc");
+    hostServicesSeen = host.services();
+    table.getId = getIdOrMissing;
+    table.addRows = addRowsOrNot;
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetClientState();
+        user.alerts.clear();
+        VsObjectId list = 0;
+        if (!c.list.empty()) {
+            std::string file = "list" + std::to_string(++number) + ".hdoc";
+            write(file, c.list);
+            list = open(file);
+        }
+        missingId = c.missingId;
+        added = c.added;
+        rowJustAdded = false;
+        addedRow = 0;
+
+        VsObjectId result = recordInList(src, list, "A", "a1", kTranTitle);
+        missingId = 0;
+        EXPECT_EQ(user.alerts, c.messages);
+        EXPECT_EQ(clientState.continueFlag, 0);
+        EXPECT_NE(result, 0u);
+        if (list) {
+            EXPECT_EQ(result, list);
+        }
+        EXPECT_EQ(clientState.rowsAddedByKind[kindIndex(ListKind::Tran)], 0);
+    }
+}
+
 }  // namespace
