@@ -8,11 +8,6 @@
 
 namespace {
 
-struct OpenParam {
-    int32_t code;
-    int32_t value;
-};
-
 // Overwritten on top of the host's defaults, in this order.
 constexpr std::array<OpenParam, 17> kBookOpenParams{{
     {5, 1},
@@ -76,13 +71,7 @@ Visit visitComponent(const BookWalk& walk, const PropertyList& params, ObjectId 
 }  // namespace
 
 PropertyList bookOpenParams() {
-    PropertyList params = hostGetOpenDefaults();
-    for (const OpenParam& p : kBookOpenParams) {
-        int32_t index = hostGetPropIndex(params, p.code);
-        if (index < 0 || static_cast<std::size_t>(index) >= params.size()) continue;
-        params[index].value.ival = p.value;
-    }
-    return params;
+    return openDefaultsWith(kBookOpenParams);
 }
 
 void processBookComponents(const BookWalk& walk) {

@@ -9,11 +9,6 @@
 
 namespace {
 
-struct OpenParam {
-    int code;
-    int value;
-};
-
 // Overwritten on top of the host's defaults, in this order.
 constexpr std::array<OpenParam, 17> kListOpenParams{{
     {5, 1},
@@ -36,13 +31,7 @@ constexpr std::array<OpenParam, 17> kListOpenParams{{
 }};
 
 PropertyList listOpenParams() {
-    PropertyList params = hostGetOpenDefaults();
-    for (const OpenParam& p : kListOpenParams) {
-        int32_t index = hostGetPropIndex(params, p.code);
-        if (index < 0 || static_cast<std::size_t>(index) >= params.size()) continue;
-        params[index].value.ival = p.value;
-    }
-    return params;
+    return openDefaultsWith(kListOpenParams);
 }
 
 void fail(const std::string& message) {

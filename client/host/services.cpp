@@ -428,6 +428,12 @@ PropertyList hostGetOpenDefaults() {
     return PropertyList(list);
 }
 
+PropertyList openDefaultsWith(std::span<const OpenParam> overrides) {
+    PropertyList params = hostGetOpenDefaults();
+    for (const OpenParam& p : overrides) params.setIntOf(p.code, p.value);
+    return params;
+}
+
 ObjectId hostOpen(const std::string& path, const PropertyList& params, PropertyList& returnParams) {
     VsPropertyList* back = nullptr;
     ObjectId value = 0;

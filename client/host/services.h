@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -217,6 +218,14 @@ int32_t hostSelectTableCells(ObjectId doc, ObjectId table, int32_t topRow, int32
 
 // ---- Documents and books -----------------------------------------------------------------------
 PropertyList hostGetOpenDefaults();
+// One integer open parameter that a command sets on top of the host's defaults.
+struct OpenParam {
+    int32_t code;
+    int32_t value;
+};
+// The host's default open parameters with these entries overwritten, in their order (codes the
+// defaults lack are passed over). Empty when the host gives no defaults.
+PropertyList openDefaultsWith(std::span<const OpenParam> overrides);
 // The document or book, 0 on failure. returnParams receives the host's return parameters
 // whenever the call gets that far, also when the open fails.
 ObjectId hostOpen(const std::string& path, const PropertyList& params, PropertyList& returnParams);
