@@ -1,4 +1,4 @@
-// The hostsim program: hostsim run | shell | show.
+// The hostsim program: hostsim run | shell | show | render.
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -19,11 +19,15 @@ const char* kUsage =
     "  hostsim shell [FILES] [--client PATH]\n"
     "                                   the host at the terminal\n"
     "  hostsim show FILE                a document's or book's structure as text\n"
+    "  hostsim render FILE... -o OUT.html\n"
+    "  hostsim render --dialogs -o OUT.html\n"
+    "                                   documents, books or the dialogs as a page\n"
     "  hostsim COMMAND --help           more about one command\n";
 
 const char* kRunUsage =
     "usage: hostsim run SCENARIO [--save DIR] [--client PATH] [--fail-call K] [--fail-from K]\n"
     "                            [--fail-error E] [--call-bound N] [--unchecked] [--update]\n"
+    "                            [--report OUT.html]\n"
     "Runs the scenario: opens its files, loads the plug-in, runs its steps with the scripted\n"
     "user answering, prints the transcript and checks the expectations.\n"
     "  --save DIR      write the changed documents below DIR\n"
@@ -42,6 +46,8 @@ const char* kRunUsage =
     "                  passes when it ends (for fault sweeps)\n"
     "  --update        write the expected files from this run instead of comparing (review\n"
     "                  them before committing them)\n"
+    "  --report PAGE   write the run as an HTML page: the transcript, the dialogs as shown,\n"
+    "                  each changed document before and after\n"
     "Exit status: 0 all expectations hold, 1 a check or the script failed, 2 unusable input,\n"
     "3 the plug-in made too many host calls.\n";
 
@@ -49,6 +55,13 @@ const char* kShellUsage =
     "usage: hostsim shell [FILES] [--client PATH]\n"
     "Opens the files, loads the plug-in and initializes it, then reads commands (type help).\n"
     "Questions of the plug-in are asked at the terminal.\n";
+
+const char* kRenderUsage =
+    "usage: hostsim render FILE... -o OUT.html\n"
+    "       hostsim render --dialogs [--client PATH] -o OUT.html\n"
+    "Writes one self-contained HTML page: each document as a reader sees it (formats, colours,\n"
+    "variables with their formats, cross-references, tables), each book as contents and\n"
+    "chapters; or, with --dialogs, the plug-in's four dialogs as its resources define them.\n";
 
 const char* kShowUsage =
     "usage: hostsim show FILE\n"
@@ -104,11 +117,12 @@ int runCommand(const std::vector<std::string>& args, const char* argv0) {
             options.update = true;
         } else if (a == "--unchecked") {
             options.unchecked = true;
-        } else if (a == "--save" || a == "--client" || a == "--fail-call" || a == "--fail-from" ||
+        } else if (a == "--save" || a == "--report" || a == "--client" || a == "--fail-call" || a == "--fail-from" ||
                    a == "--fail-error" || a == "--call-bound") {
             if (!hasValue) return usageError(a + " needs a value", kRunUsage);
             const std::string& v = args[++i];
             if (a == "--save") options.saveDir = v;
+            if (a == "--report") options.report = v;
             if (a == "--client") options.client = v;
             if (a == "--fail-call" && !parseCount(v, &options.failCall))
                 return usageError("--fail-call needs a number from 1", kRunUsage);
@@ -153,6 +167,29 @@ int showCommand(const std::vector<std::string>& args) {
     return hostsim::showFile(args[0], std::cout, std::cerr);
 }
 
+int renderCommandLine(const std::vector<std::string>& args, const char* argv0) {
+    hostsim::RenderOptions options;
+    options.client = defaultClient(argv0);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (isHelp(a)) return std::cout << kRenderUsage, hostsim::kExitOk;
+        if (a == "--dialogs") {
+            options.dialogs = true;
+        } else if (a == "-o" || a == "--output" || a == "--client") {
+            if (i + 1 >= args.size()) return usageError(a + " needs a value", kRenderUsage);
+            (a == "--client" ? options.client : options.output) = args[++i];
+        } else if (a.rfind("-", 0) == 0) {
+            return usageError("unknown option " + a, kRenderUsage);
+        } else {
+            options.files.push_back(a);
+        }
+    }
+    if (options.output.empty()) return usageError("render needs -o OUT.html", kRenderUsage);
+    if (options.dialogs != options.files.empty())
+        return usageError("render takes files or --dialogs", kRenderUsage);
+    return hostsim::renderCommand(options, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,5 +201,6 @@ int main(int argc, char** argv) {
     if (command == "run") return runCommand(args, argv[0]);
     if (command == "shell") return shellCommand(args, argv[0]);
     if (command == "show") return showCommand(args);
+    if (command == "render") return renderCommandLine(args, argv[0]);
     return usageError("unknown command " + command, kUsage);
 }

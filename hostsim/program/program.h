@@ -24,6 +24,7 @@ struct RunOptions {
     bool update = false;            // write the expected files from this run instead of comparing
     bool unchecked = false;         // check no expectation: the run passes when it ends
     uint64_t callBound = 20000000;  // a plug-in that loops in host calls is ended
+    std::string report;             // "" = no report page; else the HTML page of the run
 };
 
 int runScenario(const RunOptions& options, std::ostream& out, std::ostream& err);
@@ -36,6 +37,16 @@ struct ShellOptions {
 int runShell(const ShellOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
 
 int showFile(const std::string& path, std::ostream& out, std::ostream& err);
+
+// `hostsim render`: the files (documents, books) as one HTML page, or the plug-in's dialogs.
+struct RenderOptions {
+    std::vector<std::string> files;
+    std::string output;
+    bool dialogs = false;
+    std::string client;  // the plug-in whose dialogs are drawn
+};
+
+int renderCommand(const RenderOptions& options, std::ostream& out, std::ostream& err);
 
 // A readable line diff of two texts ("-" expected, "+" actual, with some context); empty when
 // they are equal.

@@ -9,6 +9,8 @@
 #include "hostsim/host.h"
 #include "hostsim/model/model.h"
 #include "hostsim/program/program.h"
+#include "hostsim/io/files.h"
+#include "hostsim/render/report.h"
 #include "hostsim/ui/scenario.h"
 #include "hostsim/ui/scripted_user.h"
 #include "hostsim/ui/transcript.h"
@@ -50,7 +52,8 @@ class ScenarioRun {
           out_(out),
           err_(err),
           user_(sc.answers, sc.folder, transcript_),
-          host_(user_) {
+          recorder_(user_, transcript_),
+          host_(recorder_) {
         transcript_.setBaseFolder(sc.folder);
         transcript_.echoTo(&out);
         user_.onRunaway([this] {
@@ -71,10 +74,17 @@ class ScenarioRun {
         reportCounts();
         if (!stepsRan) return kExitBadInput;
         if (faultRun()) return reportFaultRun();
+        // Before anything is saved, while the files are as the run found them.
+        std::unique_ptr<render::RunReport> page;
+        if (!options_.report.empty())
+            page = std::make_unique<render::RunReport>(host_, recorder_, transcript_,
+                                                       transcript_.relative(sc_.file),
+                                                       sc_.description);
         checkAnswersUsed();
         if (!options_.saveDir.empty()) saveChanged();
         checkTranscript();
         for (const auto& e : sc_.expectDocuments) checkDocument(e);
+        if (page) writeReport(*page);
         return report();
     }
 
@@ -292,6 +302,17 @@ class ScenarioRun {
         return bytes;
     }
 
+    // The page of the run, with its outcome as report() gives it.
+    void writeReport(const render::RunReport& page) {
+        std::vector<std::string> problems = user_.errors();
+        problems.insert(problems.end(), failures_.begin(), failures_.end());
+        std::string error;
+        if (writeFileAtomically(options_.report, page.html(problems.empty(), problems), &error))
+            out_ << "hostsim: wrote " << options_.report << "\n";
+        else
+            fail("cannot write the report " + options_.report + ": " + error);
+    }
+
     int report() {
         for (const auto& e : user_.errors())
             err_ << "hostsim: " << sc_.file << ": script error: " << e << "\n";
@@ -307,6 +328,7 @@ class ScenarioRun {
     std::ostream& err_;
     Transcript transcript_;
     ScriptedUser user_;
+    render::RunRecorder recorder_;  // keeps the dialogs as shown, for the report page
     Host host_;
     std::vector<std::string> failures_;
 };
