@@ -106,8 +106,9 @@ std::string changedDocumentHtml(const Host& host, const OpenFile& file, const Tr
     else if (changes.after.empty() && changes.before.empty())
         out += "Marked as changed, but nothing that shows is different.";
     else
-        out += std::to_string(changedParagraphs(changes.before)) + " paragraph(s) with something gone, " +
-               std::to_string(changedParagraphs(changes.after)) + " with something new.";
+        out += std::to_string(changedParagraphs(changes.after)) +
+               " paragraph(s) changed: what is gone is struck through before, what is new "
+               "highlighted after.";
     out += "</p>\n<div class=\"sides\">\n<div class=\"side before\"><h4>Before</h4>\n";
     if (before)
         out += documentHtml({beforeModel, *before, id + "-before", label, &changes.before, "removed"});
