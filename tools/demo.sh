@@ -15,8 +15,15 @@ if [ "${#scenarios[@]}" -eq 0 ]; then
   for f in examples/*.hdoc examples/*.hbook; do build/ci/bin/hostsim show "$f"; done
   exit 0
 fi
+# The run that shows the most (dialogs, variables, marks) is also written as a page.
+report_of=examples/3-set-variables.scenario.json
 for s in "${scenarios[@]}"; do
   echo "== $s =="
-  build/ci/bin/hostsim run "$s" --save "$out"
+  report=()
+  [ "$s" = "$report_of" ] && report=(--report "$out/report.html")
+  build/ci/bin/hostsim run "$s" --save "$out" "${report[@]}"
 done
 echo "Changed documents are in $out"
+if [ -f "$out/report.html" ]; then
+  echo "The run of $report_of as a page (open it in a browser): $out/report.html"
+fi
