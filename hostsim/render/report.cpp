@@ -121,9 +121,11 @@ std::string changedDocumentHtml(const Host& host, const OpenFile& file, const Tr
 }  // namespace
 
 void RunRecorder::keep(int dialogNumber, const Dialog& dialog, bool closing) {
+    // Lines are counted on from where the last count ended, so that long runs stay linear.
     const std::string& text = transcript_.text();
-    size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-    shots_.push_back({lines, dialogNumber, closing, dialog});
+    lines_ += static_cast<size_t>(std::count(text.begin() + counted_, text.end(), '\n'));
+    counted_ = text.size();
+    shots_.push_back({lines_, dialogNumber, closing, dialog});
 }
 
 void RunRecorder::dialogShown(int dialogNumber, const Dialog& dialog) {

@@ -64,6 +64,8 @@ class RunRecorder : public User {
     User& user_;
     const Transcript& transcript_;
     std::vector<DialogShot> shots_;
+    size_t counted_ = 0;  // bytes of the transcript counted so far
+    size_t lines_ = 0;    // lines in them
 };
 
 // The report of one run. Made right after the run's last step, while every file on disk is

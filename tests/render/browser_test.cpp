@@ -457,6 +457,9 @@ TEST(RunReport, TranscriptInOrderWithEachDialogAsShownAndClosed) {
         lines: [...document.querySelectorAll('.transcript > li:not(.drawing)')].map(l => l.textContent),
         drawings: [...document.querySelectorAll('.transcript > li.drawing')].map(l => ({
           caption: l.querySelector('figcaption').textContent,
+          after: (() => { let e = l.previousElementSibling;
+                          while (e && e.classList.contains('drawing')) e = e.previousElementSibling;
+                          return e ? e.textContent : ''; })(),
           values: [...l.querySelectorAll('.ctl.textbox, .ctl.radio')].map(
             c => [Number(c.dataset.item), c.classList.contains('radio') ? c.dataset.state : c.textContent])})),
         outcome: document.querySelector('.outcome').textContent
@@ -486,6 +489,12 @@ TEST(RunReport, TranscriptInOrderWithEachDialogAsShownAndClosed) {
         EXPECT_NE(drawing["caption"].get<std::string>().find("as it was shown"), std::string::npos);
         EXPECT_NE(report["drawings"][2 * s + 1]["caption"].get<std::string>().find("as it was closed"),
                   std::string::npos);
+        // Right below the showing's lines, and right below the line that closes it.
+        std::string shownAfter = drawing["after"], closedAfter = report["drawings"][2 * s + 1]["after"];
+        EXPECT_TRUE(shownAfter.rfind("  item ", 0) == 0 || shownAfter.find(" shown") != std::string::npos)
+            << shownAfter;
+        EXPECT_TRUE(closedAfter.rfind("dialog ", 0) == 0 && closedAfter.find(" closed") != std::string::npos)
+            << closedAfter;
         std::map<int, std::string> drawn;
         for (const json& v : drawing["values"]) drawn[v[0].get<int>()] = v[1].get<std::string>();
         for (const auto& [item, value] : shown[s]) EXPECT_EQ(drawn[item], value) << "showing " << s << " item " << item;
