@@ -117,8 +117,8 @@ int runCommand(const std::vector<std::string>& args, const char* argv0) {
             options.update = true;
         } else if (a == "--unchecked") {
             options.unchecked = true;
-        } else if (a == "--save" || a == "--report" || a == "--client" || a == "--fail-call" || a == "--fail-from" ||
-                   a == "--fail-error" || a == "--call-bound") {
+        } else if (a == "--save" || a == "--report" || a == "--client" || a == "--fail-call" ||
+                   a == "--fail-from" || a == "--fail-error" || a == "--call-bound") {
             if (!hasValue) return usageError(a + " needs a value", kRunUsage);
             const std::string& v = args[++i];
             if (a == "--save") options.saveDir = v;

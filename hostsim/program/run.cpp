@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "hostsim/host.h"
+#include "hostsim/io/files.h"
 #include "hostsim/model/model.h"
 #include "hostsim/program/program.h"
-#include "hostsim/io/files.h"
 #include "hostsim/render/report.h"
 #include "hostsim/ui/scenario.h"
 #include "hostsim/ui/scripted_user.h"
@@ -77,9 +77,8 @@ class ScenarioRun {
         // Before anything is saved, while the files are as the run found them.
         std::unique_ptr<render::RunReport> page;
         if (!options_.report.empty())
-            page = std::make_unique<render::RunReport>(host_, recorder_, transcript_,
-                                                       transcript_.relative(sc_.file),
-                                                       sc_.description);
+            page = std::make_unique<render::RunReport>(
+                host_, recorder_, transcript_, transcript_.relative(sc_.file), sc_.description);
         checkAnswersUsed();
         if (!options_.saveDir.empty()) saveChanged();
         checkTranscript();

@@ -68,9 +68,9 @@ std::string anchorKey(const Model& model, VsObjectId anchor) {
 struct Side {
     const Model& model;
     const Document& doc;
-    std::vector<VsObjectId> order;             // paragraphs in search order
+    std::vector<VsObjectId> order;               // paragraphs in search order
     std::vector<std::vector<std::string>> keys;  // per paragraph, per position
-    std::vector<std::string> whole;            // per paragraph: format and every position
+    std::vector<std::string> whole;              // per paragraph: format and every position
     ChangeMarks* marks;
 
     Side(const Model& m, const Document& d, ChangeMarks* out) : model(m), doc(d), marks(out) {

@@ -23,7 +23,9 @@ struct ChangeMarks {
     std::set<std::string> variableFormats;
 
     bool changedAt(VsObjectId paragraph, size_t position) const;
-    bool empty() const { return positions.empty() && paragraphs.empty() && variableFormats.empty(); }
+    bool empty() const {
+        return positions.empty() && paragraphs.empty() && variableFormats.empty();
+    }
 };
 
 struct DocumentChanges {

@@ -58,10 +58,6 @@ int mulDiv(int value, int numerator, int denominator) {
     return static_cast<int>(std::lround(static_cast<double>(value) * numerator / denominator));
 }
 
-std::string attr(const char* name, const std::string& value) {
-    return std::string(" ") + name + "=\"" + escape(value) + "\"";
-}
-
 // A control's text with its mnemonic ("&Before": B underlined; "&&" is one "&").
 std::string withMnemonic(const std::string& text) {
     std::string out, plain;
@@ -77,13 +73,27 @@ std::string withMnemonic(const std::string& text) {
             continue;
         }
         size_t n = 1;  // the whole UTF-8 character after the mark
-        while (i + 1 + n < text.size() && (static_cast<unsigned char>(text[i + 1 + n]) & 0xC0) == 0x80)
+        while (i + 1 + n < text.size() &&
+               (static_cast<unsigned char>(text[i + 1 + n]) & 0xC0) == 0x80)
             ++n;
         flush();
         out += "<u>" + escape(text.substr(i + 1, n)) + "</u>";
         i += n;
     }
     flush();
+    return out;
+}
+
+// A text box's text with its line ends as one character ("\r\n" and a lone "\r" both end a line).
+std::string withoutCarriageReturns(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+        } else if (i + 1 == text.size() || text[i + 1] != '\n') {
+            out += '\n';
+        }
+    }
     return out;
 }
 
@@ -94,18 +104,22 @@ struct Placed {
 class DialogWriter {
   public:
     DialogWriter(const Dialog& d, std::string id, std::string note)
-        : d_(d), id_(std::move(id)), note_(std::move(note)), base_(baseUnits(d.fontName, d.fontSize)) {}
+        : d_(d),
+          id_(std::move(id)),
+          note_(std::move(note)),
+          base_(baseUnits(d.fontName, d.fontSize)) {}
 
     std::string html() {
         int width = horizontalPixels(d_.width, base_), height = verticalPixels(d_.height, base_);
-        std::string out = "<figure class=\"dialog\"" + attr("id", id_) + attr("data-dialog", d_.name) +
-                          attr("data-base-x", std::to_string(base_.x)) +
-                          attr("data-base-y", std::to_string(base_.y)) + ">\n<div class=\"window\"" +
-                          attr("style", "width:" + std::to_string(width) + "px") +
-                          "><div class=\"titlebar\">" + escape(d_.caption) + "</div>\n<div class=\"client\"" +
-                          attr("style", "width:" + std::to_string(width) +
-                                            "px;height:" + std::to_string(height) + "px") +
-                          ">\n";
+        std::string out =
+            "<figure class=\"dialog\"" + attribute("id", id_) + attribute("data-dialog", d_.name) +
+            attribute("data-base-x", std::to_string(base_.x)) +
+            attribute("data-base-y", std::to_string(base_.y)) + ">\n<div class=\"window\"" +
+            attribute("style", "width:" + std::to_string(width) + "px") +
+            "><div class=\"titlebar\">" + escape(d_.caption) + "</div>\n<div class=\"client\"" +
+            attribute("style", "width:" + std::to_string(width) +
+                                   "px;height:" + std::to_string(height) + "px") +
+            ">\n";
         for (const DialogItem& item : inTemplateOrder()) out += control(item);
         out += "</div></div>\n<figcaption>" + escape(d_.name) + " \xE2\x80\x94 " +
                escape(d_.fontName) + " " + std::to_string(d_.fontSize) + " pt, base units " +
@@ -135,7 +149,8 @@ class DialogWriter {
 
     bool hidden(const DialogItem& item) const {
         const DialogControl& c = item.control;
-        return !(c.style & kVisible) || c.width <= 0 || c.height <= 0 || item.number == d_.hiddenItem;
+        return !(c.style & kVisible) || c.width <= 0 || c.height <= 0 ||
+               item.number == d_.hiddenItem;
     }
 
     // Wholly outside the dialog's client area: nobody sees it.
@@ -173,12 +188,18 @@ class DialogWriter {
 
     static const char* kindName(int kind) {
         switch (kind) {
-            case kItemPushButton: return "push button";
-            case kItemRadioButton: return "radio button";
-            case kItemTextBox: return "text box";
-            case kItemScrollList: return "list box";
-            case kItemLine: return "line";
-            default: return "label";
+            case kItemPushButton:
+                return "push button";
+            case kItemRadioButton:
+                return "radio button";
+            case kItemTextBox:
+                return "text box";
+            case kItemScrollList:
+                return "list box";
+            case kItemLine:
+                return "line";
+            default:
+                return "label";
         }
     }
 
@@ -190,14 +211,15 @@ class DialogWriter {
                 return "<span class=\"mark\"></span><span class=\"text\">" +
                        withMnemonic(item.control.text) + "</span>";
             case kItemTextBox:
-                return escape(item.text);
+                return escape(withoutCarriageReturns(item.text));
             case kItemScrollList: {
                 std::string out = "<ul>";
                 for (size_t i = 0; i < item.labels.size(); ++i)
                     out += "<li" +
-                           attr("class", static_cast<int>(i) == item.state ? "entry selected" : "entry") +
-                           attr("data-entry", std::to_string(i)) + ">" + escape(item.labels[i]) +
-                           "</li>";
+                           attribute("class", static_cast<int>(i) == item.state ? "entry selected"
+                                                                                : "entry") +
+                           attribute("data-entry", std::to_string(i)) + ">" +
+                           escape(item.labels[i]) + "</li>";
                 return out + "</ul>";
             }
             case kItemLine:
@@ -232,13 +254,16 @@ class DialogWriter {
         }
         std::string state;
         if (item.kind == kItemRadioButton || item.kind == kItemScrollList)
-            state = attr("data-state", std::to_string(item.state));
-        return "<div" + attr("class", cls) + attr("data-item", std::to_string(item.number)) +
-               attr("data-control-id", std::to_string(c.id)) + attr("data-kind", kindName(item.kind)) +
-               attr("data-rect", rect) + state + attr("title", what) +
-               attr("style", "left:" + std::to_string(p.left) + "px;top:" + std::to_string(p.top) +
-                                 "px;width:" + std::to_string(p.width) +
-                                 "px;height:" + std::to_string(p.height) + "px") +
+            state = attribute("data-state", std::to_string(item.state));
+        return "<div" + attribute("class", cls) +
+               attribute("data-item", std::to_string(item.number)) +
+               attribute("data-control-id", std::to_string(c.id)) +
+               attribute("data-kind", kindName(item.kind)) + attribute("data-rect", rect) + state +
+               attribute("title", what) +
+               attribute("style", "left:" + std::to_string(p.left) +
+                                      "px;top:" + std::to_string(p.top) +
+                                      "px;width:" + std::to_string(p.width) +
+                                      "px;height:" + std::to_string(p.height) + "px") +
                ">" + content(item) + "</div>\n";
     }
 
@@ -253,7 +278,8 @@ class DialogWriter {
 BaseUnits baseUnits(const std::string& fontName, int pointSize) {
     // The average width of the letters and the height of "MS Sans Serif" (and the dialog font
     // alias for it) at 8 points and 96 dots per inch.
-    if ((fontName == "MS Sans Serif" || fontName == "MS Shell Dlg") && pointSize == 8) return {6, 13};
+    if ((fontName == "MS Sans Serif" || fontName == "MS Shell Dlg") && pointSize == 8)
+        return {6, 13};
     int height = static_cast<int>(std::lround(pointSize * 96.0 / 72.0 * 1.22));
     return {std::max(1, mulDiv(height, 6, 13)), std::max(1, height)};
 }

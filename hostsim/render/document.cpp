@@ -70,15 +70,12 @@ void addLook(Look& look, const std::string& font, int32_t size, int32_t weight, 
 
 std::string lookCss(const Look& look) {
     std::string css;
-    if (!cssName(look.font).empty()) css += "font-family:\"" + cssName(look.font) + "\", sans-serif;";
+    if (!cssName(look.font).empty())
+        css += "font-family:\"" + cssName(look.font) + "\", sans-serif;";
     if (look.size > 0) css += "font-size:" + points(look.size) + ";";
     if (look.weight) css += "font-weight:" + std::to_string(look.weight) + ";";
     if (look.italic) css += "font-style:italic;";
     return css;
-}
-
-std::string attr(const char* name, const std::string& value) {
-    return std::string(" ") + name + "=\"" + escape(value) + "\"";
 }
 
 class DocumentWriter {
@@ -91,8 +88,9 @@ class DocumentWriter {
     }
 
     std::string html() {
-        std::string out = "<article class=\"doc\"" + attr("id", v_.id) + attr("data-doc", v_.label) +
-                          ">\n<header><h3>" + escape(v_.label) + "</h3>";
+        std::string out = "<article class=\"doc\"" + attribute("id", v_.id) +
+                          attribute("data-doc", v_.label) + ">\n<header><h3>" + escape(v_.label) +
+                          "</h3>";
         if (d_.changed) out += "<span class=\"note\">changed, not saved</span>";
         out += "</header>\n<div class=\"text\">\n";
         for (VsObjectId pid : d_.body) out += paragraphWithTables(pid, "p");
@@ -153,18 +151,18 @@ class DocumentWriter {
         std::string css, title, cls = "run";
         styleOf(p, from, &css, &title);
         std::string data;
-        if (!cp.tag.empty()) cls += " tag", data += attr("data-tag", cp.tag);
+        if (!cp.tag.empty()) cls += " tag", data += attribute("data-tag", cp.tag);
         if (const XRef* x = m_.get<XRef>(ps.ranged, Kind::XRef)) {
             cls += " xref";
-            data += attr("data-xref", x->name);
+            data += attribute("data-xref", x->name);
             addTitle(&title, "cross-reference to " + x->name);
         }
         if (const Color* c = colour(m_.effectiveColor(d_, p, static_cast<int>(from))))
-            data += attr("data-colour", c->name);
-        return "<span" + attr("class", classes(cls.c_str(), changed(p, from))) + data +
-               (css.empty() ? "" : attr("style", css)) + (title.empty() ? "" : attr("title", title)) +
-               ">" + escape(paragraphText(p, static_cast<int>(from), static_cast<int>(to))) +
-               "</span>";
+            data += attribute("data-colour", c->name);
+        return "<span" + attribute("class", classes(cls.c_str(), changed(p, from))) + data +
+               (css.empty() ? "" : attribute("style", css)) +
+               (title.empty() ? "" : attribute("title", title)) + ">" +
+               escape(paragraphText(p, static_cast<int>(from), static_cast<int>(to))) + "</span>";
     }
 
     std::string anchor(const Paragraph& p, size_t i, std::vector<const Table*>* tables) {
@@ -172,19 +170,20 @@ class DocumentWriter {
         const Object* o = m_.find(ps.anchor);
         std::string css, title;
         styleOf(p, i, &css, &title);
-        std::string style = css.empty() ? "" : attr("style", css);
+        std::string style = css.empty() ? "" : attribute("style", css);
         bool isChanged = changed(p, i);
         if (!o) return "";
         if (o->kind == Kind::Table) {
             tables->push_back(static_cast<const Table*>(o));
             std::string target = v_.id + "-t" + std::to_string(tables->back()->id);
-            return "<a" + attr("class", classes("anchor table-anchor", isChanged)) +
-                   attr("href", "#" + target) + attr("title", "table below") + ">\xE2\x96\xA6</a>";
+            return "<a" + attribute("class", classes("anchor table-anchor", isChanged)) +
+                   attribute("href", "#" + target) + attribute("title", "table below") +
+                   ">\xE2\x96\xA6</a>";
         }
         auto* a = static_cast<const Anchored*>(o);
         std::string colourData;
         if (const Color* c = colour(m_.effectiveColor(d_, p, static_cast<int>(i))))
-            colourData = attr("data-colour", c->name);
+            colourData = attribute("data-colour", c->name);
         switch (o->kind) {
             case Kind::Var: {
                 const VarFmt* f = m_.get<VarFmt>(a->format, Kind::VarFmt);
@@ -192,25 +191,28 @@ class DocumentWriter {
                 std::string hover = "variable " + name + " = " + definition;
                 if (!title.empty()) hover += " \xC2\xB7 " + title;
                 bool system = f && f->system;
-                return "<span" + attr("class", classes(system ? "var system" : "var", isChanged)) +
-                       attr("data-var", name) + colourData + style + attr("title", hover) + ">" +
-                       escape(definition) + "</span>";
+                return "<span" +
+                       attribute("class", classes(system ? "var system" : "var", isChanged)) +
+                       attribute("data-var", name) + colourData + style +
+                       attribute("title", hover) + ">" + escape(definition) + "</span>";
             }
             case Kind::Marker:
-                return "<span" + attr("class", classes("anchor marker", isChanged)) +
-                       attr("data-marker", a->name) + colourData + style +
-                       attr("title", "marker " + a->name + ": " + a->text) + ">\xE2\x9A\x91</span>";
+                return "<span" + attribute("class", classes("anchor marker", isChanged)) +
+                       attribute("data-marker", a->name) + colourData + style +
+                       attribute("title", "marker " + a->name + ": " + a->text) +
+                       ">\xE2\x9A\x91</span>";
             case Kind::Footnote: {
                 std::string n = std::to_string(footnotes_.size() + 1);
-                footnotes_.push_back("<li" + attr("id", v_.id + "-fn" + n) + ">" + escape(a->text) +
-                                     "</li>\n");
-                return "<sup" + attr("class", classes("anchor footnote", isChanged)) + colourData +
-                       style + attr("title", "footnote: " + a->text) + ">" + n + "</sup>";
+                footnotes_.push_back("<li" + attribute("id", v_.id + "-fn" + n) + ">" +
+                                     escape(a->text) + "</li>\n");
+                return "<sup" + attribute("class", classes("anchor footnote", isChanged)) +
+                       colourData + style + attribute("title", "footnote: " + a->text) + ">" + n +
+                       "</sup>";
             }
             default:
-                return "<span" + attr("class", classes("anchor frame", isChanged)) +
-                       attr("data-frame", a->name) + colourData + style +
-                       attr("title", "frame " + a->name) + ">\xE2\x96\xA3</span>";
+                return "<span" + attribute("class", classes("anchor frame", isChanged)) +
+                       attribute("data-frame", a->name) + colourData + style +
+                       attribute("title", "frame " + a->name) + ">\xE2\x96\xA3</span>";
         }
     }
 
@@ -228,10 +230,11 @@ class DocumentWriter {
         if (!p) return "";
         std::string css = lookCss(paragraphLook(*p));
         bool whole = v_.marks && v_.marks->paragraphs.count(pid);
-        std::string out = std::string("<") + tag + attr("class", classes("pgf", whole)) +
-                          attr("data-pgf", std::to_string(indexOf(pid))) +
-                          attr("data-format", p->format) + (css.empty() ? "" : attr("style", css)) +
-                          attr("title", "paragraph format " + p->format) + ">";
+        std::string out = std::string("<") + tag + attribute("class", classes("pgf", whole)) +
+                          attribute("data-pgf", std::to_string(indexOf(pid))) +
+                          attribute("data-format", p->format) +
+                          (css.empty() ? "" : attribute("style", css)) +
+                          attribute("title", "paragraph format " + p->format) + ">";
         std::vector<const Table*> tables;
         for (size_t i = 0; i < p->pos.size();) {
             if (p->pos[i].anchor) {
@@ -254,19 +257,20 @@ class DocumentWriter {
     }
 
     std::string cell(const Cell& c, const char* tag, size_t row, size_t column) {
-        std::string out = std::string("<") + tag + attr("data-row", std::to_string(row)) +
-                          attr("data-column", std::to_string(column)) + ">";
+        std::string out = std::string("<") + tag + attribute("data-row", std::to_string(row)) +
+                          attribute("data-column", std::to_string(column)) + ">";
         for (VsObjectId pid : c.pgfs) out += paragraphWithTables(pid, "p");
         return out + "</" + tag + ">";
     }
 
     std::string table(const Table& t) {
-        std::string out = "<table class=\"tbl\"" + attr("id", v_.id + "-t" + std::to_string(t.id)) +
-                          attr("data-table", std::to_string(t.id)) +
-                          (t.format.empty() ? "" : attr("data-table-format", t.format)) + ">\n";
+        std::string out =
+            "<table class=\"tbl\"" + attribute("id", v_.id + "-t" + std::to_string(t.id)) +
+            attribute("data-table", std::to_string(t.id)) +
+            (t.format.empty() ? "" : attribute("data-table-format", t.format)) + ">\n";
         if (t.title) out += "<caption>" + paragraphWithTables(t.title, "div") + "</caption>\n";
         out += "<colgroup>";
-        for (int32_t w : t.widths) out += "<col" + attr("style", "width:" + points(w)) + ">";
+        for (int32_t w : t.widths) out += "<col" + attribute("style", "width:" + points(w)) + ">";
         out += "</colgroup>\n";
         size_t rows = t.rows.size();
         size_t heading = std::min<size_t>(std::max(t.headingRows, 0), rows);
@@ -292,7 +296,8 @@ class DocumentWriter {
     }
 
     std::string legend() const {
-        std::string out = "<aside class=\"legend\">\n<h4>Variables</h4>\n<ul class=\"variables\">\n";
+        std::string out =
+            "<aside class=\"legend\">\n<h4>Variables</h4>\n<ul class=\"variables\">\n";
         if (d_.varFmts.empty()) out += "<li class=\"note\">none</li>\n";
         for (VsObjectId id : d_.varFmts) {
             const VarFmt* f = m_.get<VarFmt>(id, Kind::VarFmt);
@@ -300,8 +305,8 @@ class DocumentWriter {
             bool isChanged = v_.marks && v_.marks->variableFormats.count(f->name);
             auto used = uses_.find(id);
             int count = used == uses_.end() ? 0 : used->second;
-            out += "<li" + attr("class", classes("format", isChanged)) +
-                   attr("data-format", f->name) + "><span class=\"name\">" + escape(f->name) +
+            out += "<li" + attribute("class", classes("format", isChanged)) +
+                   attribute("data-format", f->name) + "><span class=\"name\">" + escape(f->name) +
                    "</span> = <span class=\"definition\">" + escape(f->definition) +
                    "</span> <span class=\"note\">" + (f->system ? "system, " : "") + "used " +
                    std::to_string(count) + "\xC3\x97</span></li>\n";
@@ -310,17 +315,18 @@ class DocumentWriter {
         for (VsObjectId id : d_.colors) {
             const Color* c = colour(id);
             if (!c) continue;
-            out += "<li" + attr("data-colour", c->name) + "><span class=\"swatch\"" +
-                   attr("style", "background:" + cssColour(c->cmyk)) + "></span> " +
+            out += "<li" + attribute("data-colour", c->name) + "><span class=\"swatch\"" +
+                   attribute("style", "background:" + cssColour(c->cmyk)) + "></span> " +
                    escape(c->name) + "</li>\n";
         }
         out += "</ul>\n";
         if (!d_.files.empty()) {
             out += "<h4>Files</h4>\n<ul class=\"files\">\n";
             for (const FileRef& f : d_.files)
-                out += "<li>" + escape(f.kind + " " + f.path) +
-                       (referencedFileMissing(d_, f) ? " <span class=\"error\">missing</span>" : "") +
-                       "</li>\n";
+                out +=
+                    "<li>" + escape(f.kind + " " + f.path) +
+                    (referencedFileMissing(d_, f) ? " <span class=\"error\">missing</span>" : "") +
+                    "</li>\n";
             out += "</ul>\n";
         }
         out +=
@@ -365,13 +371,14 @@ std::string documentHtml(const DocumentView& view) {
 
 std::string bookHtml(const Model& model, const std::string& label,
                      const std::vector<Chapter>& chapters, const std::string& id) {
-    std::string out = "<section class=\"book\"" + attr("id", id) + attr("data-book", label) +
-                      ">\n<h2>" + escape(label) + "</h2>\n<nav class=\"toc\"><h3>Contents</h3>\n<ol>\n";
+    std::string out = "<section class=\"book\"" + attribute("id", id) +
+                      attribute("data-book", label) + ">\n<h2>" + escape(label) +
+                      "</h2>\n<nav class=\"toc\"><h3>Contents</h3>\n<ol>\n";
     if (chapters.empty()) out += "<li class=\"note\">no chapters</li>\n";
     for (size_t i = 0; i < chapters.size(); ++i) {
         const Chapter& c = chapters[i];
         std::string title = c.doc ? chapterTitle(model, *c.doc) : "";
-        out += "<li><a" + attr("href", "#" + id + "-c" + std::to_string(i + 1)) + ">" +
+        out += "<li><a" + attribute("href", "#" + id + "-c" + std::to_string(i + 1)) + ">" +
                escape(title.empty() ? c.label : title) + "</a> <span class=\"note\">" +
                escape(c.label) + "</span>" +
                (c.doc ? "" : " <span class=\"error\">cannot be shown</span>") + "</li>\n";
@@ -380,7 +387,7 @@ std::string bookHtml(const Model& model, const std::string& label,
     for (size_t i = 0; i < chapters.size(); ++i) {
         const Chapter& c = chapters[i];
         std::string cid = id + "-c" + std::to_string(i + 1);
-        out += "<section class=\"chapter\"" + attr("id", cid) + ">\n";
+        out += "<section class=\"chapter\"" + attribute("id", cid) + ">\n";
         if (c.doc) {
             out += documentHtml({model, *c.doc, cid + "-doc", c.label});
         } else {

@@ -56,14 +56,27 @@ std::string escape(std::string_view text) {
         }
         ++i;
         switch (c) {
-            case '&': out += "&amp;"; continue;
-            case '<': out += "&lt;"; continue;
-            case '>': out += "&gt;"; continue;
-            case '"': out += "&quot;"; continue;
-            case '\'': out += "&#39;"; continue;
+            case '&':
+                out += "&amp;";
+                continue;
+            case '<':
+                out += "&lt;";
+                continue;
+            case '>':
+                out += "&gt;";
+                continue;
+            case '"':
+                out += "&quot;";
+                continue;
+            case '\'':
+                out += "&#39;";
+                continue;
             case '\n':
-            case '\t': out += static_cast<char>(c); continue;
-            default: break;
+            case '\t':
+                out += static_cast<char>(c);
+                continue;
+            default:
+                break;
         }
         if (c < 0x20 || c == 0x7F) {
             // U+2400 + c, or U+2421 for DEL: a visible picture of the control character.
@@ -76,6 +89,10 @@ std::string escape(std::string_view text) {
         out += static_cast<char>(c);
     }
     return out;
+}
+
+std::string attribute(const char* name, std::string_view value) {
+    return std::string(" ") + name + "=\"" + escape(value) + "\"";
 }
 
 std::string pageHtml(const Page& page) {

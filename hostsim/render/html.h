@@ -13,6 +13,9 @@ namespace hostsim::render {
 // Line breaks and tabs are kept.
 std::string escape(std::string_view text);
 
+// ` name="value"`, the value escaped: an attribute to put in a start tag.
+std::string attribute(const char* name, std::string_view value);
+
 // A page: the title, the page's own CSS besides the common one, and the body's HTML.
 struct Page {
     std::string title;

@@ -60,8 +60,8 @@ std::string transcriptHtml(const std::string& text,
         for (; shot < shots.size() && shots[shot].line <= line; ++shot) {
             const auto& s = shots[shot];
             std::string id = "dialog-" + std::to_string(shot + 1);
-            out += "<li class=\"drawing\"" + std::string(" data-shot=\"") + std::to_string(shot + 1) +
-                   "\">" +
+            out += "<li class=\"drawing\"" + std::string(" data-shot=\"") +
+                   std::to_string(shot + 1) + "\">" +
                    dialogHtml(s.dialog, id,
                               "dialog " + std::to_string(s.number) +
                                   (s.closing ? ", as it was closed" : ", as it was shown")) +
@@ -84,14 +84,14 @@ size_t changedParagraphs(const ChangeMarks& marks) {
     return n;
 }
 
-std::string changedDocumentHtml(const Host& host, const OpenFile& file, const Transcript& transcript,
-                                size_t number) {
+std::string changedDocumentHtml(const Host& host, const OpenFile& file,
+                                const Transcript& transcript, size_t number) {
     const Model& model = host.model();
     const Document* after = model.doc(file.id);
     std::string label = file.path.empty() ? after->name : transcript.relative(file.path);
     std::string id = "change-" + std::to_string(number);
-    std::string out = "<section class=\"change\" id=\"" + id + "\" data-document=\"" + escape(label) +
-                      "\">\n<h2>" + escape(label) + "</h2>\n";
+    std::string out = "<section class=\"change\" id=\"" + id + "\" data-document=\"" +
+                      escape(label) + "\">\n<h2>" + escape(label) + "</h2>\n";
     Model beforeModel;
     std::string error;
     const Document* before = nullptr;
@@ -111,7 +111,8 @@ std::string changedDocumentHtml(const Host& host, const OpenFile& file, const Tr
                "highlighted after.";
     out += "</p>\n<div class=\"sides\">\n<div class=\"side before\"><h4>Before</h4>\n";
     if (before)
-        out += documentHtml({beforeModel, *before, id + "-before", label, &changes.before, "removed"});
+        out +=
+            documentHtml({beforeModel, *before, id + "-before", label, &changes.before, "removed"});
     out += "</div>\n<div class=\"side after\"><h4>After</h4>\n";
     const ChangeMarks* marks = before ? &changes.after : nullptr;
     out += documentHtml({model, *after, id + "-after", label, marks, "changed"});

@@ -38,7 +38,8 @@ void writeText(const std::string& path, const std::string& text) {
 // Runs hostsim with these arguments in that folder; its output goes to the log file. Answers the
 // exit status.
 int hostsim(const std::string& args, const std::string& log, const std::string& folder) {
-    std::string line = "cd '" + folder + "' && '" + HOSTSIM_PATH + "' " + args + " >'" + log + "' 2>&1";
+    std::string line =
+        "cd '" + folder + "' && '" + HOSTSIM_PATH + "' " + args + " >'" + log + "' 2>&1";
     int status = std::system(line.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -80,7 +81,8 @@ struct Pages {
     }
 
     // Runs hostsim; answers what it printed.
-    std::string make(const std::string& args, const std::string& name, const std::string& folder = ".") {
+    std::string make(const std::string& args, const std::string& name,
+                     const std::string& folder = ".") {
         std::string log = work + "/" + name + ".log";
         if (hostsim(args, log, folder) != 0 && error.empty())
             error = "hostsim " + args + " failed:\n" + readText(log);
@@ -187,10 +189,14 @@ std::vector<Shown> positionsShown(const json& pgf) {
 
 const char* anchorClass(hostsim::Kind kind) {
     switch (kind) {
-        case hostsim::Kind::Marker: return "marker";
-        case hostsim::Kind::Footnote: return "footnote";
-        case hostsim::Kind::Frame: return "frame";
-        default: return "table-anchor";
+        case hostsim::Kind::Marker:
+            return "marker";
+        case hostsim::Kind::Footnote:
+            return "footnote";
+        case hostsim::Kind::Frame:
+            return "frame";
+        default:
+            return "table-anchor";
     }
 }
 
@@ -222,7 +228,8 @@ std::vector<std::vector<bool>> expectShows(const json& article, const hostsim::M
             if (item["mark"].get<bool>()) marked[i] = true;
             const hostsim::Object* o = ps.anchor ? m.find(ps.anchor) : nullptr;
             if (o && o->kind == hostsim::Kind::Table) {
-                EXPECT_NE(item["classes"].get<std::string>().find("table-anchor"), std::string::npos);
+                EXPECT_NE(item["classes"].get<std::string>().find("table-anchor"),
+                          std::string::npos);
                 continue;
             }
             std::string colour = rgbOf(m, m.effectiveColor(d, p, static_cast<int>(i)));
@@ -241,12 +248,14 @@ std::vector<std::vector<bool>> expectShows(const json& article, const hostsim::M
                 EXPECT_EQ(item["kind"], "var");
                 EXPECT_EQ(item["name"], f->name);
                 EXPECT_EQ(item["text"], f->definition);
-                EXPECT_EQ(item["title"].get<std::string>().rfind("variable " + f->name + " = ", 0), 0u)
+                EXPECT_EQ(item["title"].get<std::string>().rfind("variable " + f->name + " = ", 0),
+                          0u)
                     << item["title"];
                 continue;
             }
             EXPECT_EQ(item["kind"], "anchor");
-            EXPECT_NE(item["classes"].get<std::string>().find(anchorClass(o->kind)), std::string::npos)
+            EXPECT_NE(item["classes"].get<std::string>().find(anchorClass(o->kind)),
+                      std::string::npos)
                 << item["classes"];
         }
         marks.push_back(std::move(marked));
@@ -255,7 +264,8 @@ std::vector<std::vector<bool>> expectShows(const json& article, const hostsim::M
     std::vector<const hostsim::Table*> tables;
     for (VsObjectId pid : order)
         for (const hostsim::Pos& ps : m.pgf(pid)->pos)
-            if (auto* t = m.get<hostsim::Table>(ps.anchor, hostsim::Kind::Table)) tables.push_back(t);
+            if (auto* t = m.get<hostsim::Table>(ps.anchor, hostsim::Kind::Table))
+                tables.push_back(t);
     const json& shownTables = article["tables"];
     EXPECT_EQ(shownTables.size(), tables.size());
     for (size_t t = 0; t < std::min(tables.size(), shownTables.size()); ++t) {
@@ -303,7 +313,8 @@ TEST(RenderedBook, EveryPositionVariableAndMarkAsMarked) {
         // green, whatever the model says.
         for (const json& pgf : articles[c]["pgfs"])
             for (const json& item : pgf["items"]) {
-                bool system = item["classes"].get<std::string>().find("system") != std::string::npos;
+                bool system =
+                    item["classes"].get<std::string>().find("system") != std::string::npos;
                 std::string colour = item["colour"];
                 if (item["kind"] == "var" && !system) red += colour == "rgb(255, 0, 0)" ? 1 : 100;
                 if (item["tag"] == "Numeric") blue += colour == "rgb(0, 128, 255)" ? 1 : 100;
@@ -324,9 +335,10 @@ TEST(RenderedBook, EveryPositionVariableAndMarkAsMarked) {
 // A screenshot of the element's box: the PNG has the box's size and shows more than one colour
 // over a good part of it. Kept in the build's render folder.
 void expectScreenshot(const std::string& selector, const std::string& file) {
-    json box = browser->evaluate(
-        "(() => { const r = document.querySelector(" + json(selector).dump() +
-        ").getBoundingClientRect(); return [r.left + scrollX, r.top + scrollY, r.width, r.height]; })()");
+    json box =
+        browser->evaluate("(() => { const r = document.querySelector(" + json(selector).dump() +
+                          ").getBoundingClientRect(); return [r.left + scrollX, r.top + scrollY, "
+                          "r.width, r.height]; })()");
     double width = std::ceil(box[2].get<double>()), height = std::ceil(box[3].get<double>());
     ASSERT_GT(width, 50);
     ASSERT_GT(height, 50);
@@ -392,10 +404,11 @@ TEST(RenderedDocument, StringsShowAsTheirCharactersAndRunNothing) {
     EXPECT_EQ(seen["footnote"], "</sup><script>document.title='ran'</script>");
     EXPECT_EQ(seen["background"], "none");  // a font name cannot reach the page's CSS
     // The DOM as `chromium --dump-dom` writes it after loading the page on its own.
-    std::string dom = testbrowser::dumpDom(testbrowser::findChromium(),
-                                           testbrowser::fileUrl(pages->everything));
+    std::string dom =
+        testbrowser::dumpDom(testbrowser::findChromium(), testbrowser::fileUrl(pages->everything));
     EXPECT_NE(dom.find("&lt;script&gt;document.title = \"ran\"&lt;/script&gt;"), std::string::npos);
-    EXPECT_NE(dom.find("\"&gt;&lt;img src=x onerror=\"document.title='ran'\"&gt;"), std::string::npos);
+    EXPECT_NE(dom.find("\"&gt;&lt;img src=x onerror=\"document.title='ran'\"&gt;"),
+              std::string::npos);
     EXPECT_EQ(dom.find("<script"), std::string::npos);
     EXPECT_EQ(dom.find("<img"), std::string::npos);
     EXPECT_NE(dom.find("<title>" + fixture + "</title>"), std::string::npos);
@@ -472,10 +485,12 @@ TEST(RunReport, TranscriptInOrderWithEachDialogAsShownAndClosed) {
     // values are those the transcript lists at the showing.
     std::vector<std::vector<std::pair<int, std::string>>> shown;
     for (const std::string& line : lines) {
-        if (line.rfind("dialog ", 0) == 0 && line.find(" shown") != std::string::npos) shown.emplace_back();
+        if (line.rfind("dialog ", 0) == 0 && line.find(" shown") != std::string::npos)
+            shown.emplace_back();
         int item = 0;
         char kind[16] = {0};
-        if (shown.empty() || std::sscanf(line.c_str(), "  item %d %15s", &item, kind) != 2) continue;
+        if (shown.empty() || std::sscanf(line.c_str(), "  item %d %15s", &item, kind) != 2)
+            continue;
         std::string value = line.substr(line.find(kind) + std::strlen(kind) + 1);
         if (std::string(kind) == "text" && value.find('\\') == std::string::npos)
             shown.back().push_back({item, value.substr(1, value.size() - 2)});
@@ -487,17 +502,22 @@ TEST(RunReport, TranscriptInOrderWithEachDialogAsShownAndClosed) {
     for (size_t s = 0; s < shown.size(); ++s) {
         const json& drawing = report["drawings"][2 * s];
         EXPECT_NE(drawing["caption"].get<std::string>().find("as it was shown"), std::string::npos);
-        EXPECT_NE(report["drawings"][2 * s + 1]["caption"].get<std::string>().find("as it was closed"),
-                  std::string::npos);
+        EXPECT_NE(
+            report["drawings"][2 * s + 1]["caption"].get<std::string>().find("as it was closed"),
+            std::string::npos);
         // Right below the showing's lines, and right below the line that closes it.
-        std::string shownAfter = drawing["after"], closedAfter = report["drawings"][2 * s + 1]["after"];
-        EXPECT_TRUE(shownAfter.rfind("  item ", 0) == 0 || shownAfter.find(" shown") != std::string::npos)
+        std::string shownAfter = drawing["after"],
+                    closedAfter = report["drawings"][2 * s + 1]["after"];
+        EXPECT_TRUE(shownAfter.rfind("  item ", 0) == 0 ||
+                    shownAfter.find(" shown") != std::string::npos)
             << shownAfter;
-        EXPECT_TRUE(closedAfter.rfind("dialog ", 0) == 0 && closedAfter.find(" closed") != std::string::npos)
+        EXPECT_TRUE(closedAfter.rfind("dialog ", 0) == 0 &&
+                    closedAfter.find(" closed") != std::string::npos)
             << closedAfter;
         std::map<int, std::string> drawn;
         for (const json& v : drawing["values"]) drawn[v[0].get<int>()] = v[1].get<std::string>();
-        for (const auto& [item, value] : shown[s]) EXPECT_EQ(drawn[item], value) << "showing " << s << " item " << item;
+        for (const auto& [item, value] : shown[s])
+            EXPECT_EQ(drawn[item], value) << "showing " << s << " item " << item;
     }
 }
 
@@ -510,12 +530,18 @@ int pixels(int units, int base, int per) {
 
 const char* expectedKindClass(const DialogControl& c) {
     switch (c.kind) {
-        case ItemPushButton: return "push";
-        case ItemRadioButton: return "radio";
-        case ItemTextBox: return "textbox";
-        case ItemScrollList: return "listbox";
-        case ItemLine: return (c.style & 0x1F) == 0x10 ? "line" : "frame";
-        default: return "label";
+        case ItemPushButton:
+            return "push";
+        case ItemRadioButton:
+            return "radio";
+        case ItemTextBox:
+            return "textbox";
+        case ItemScrollList:
+            return "listbox";
+        case ItemLine:
+            return (c.style & 0x1F) == 0x10 ? "line" : "frame";
+        default:
+            return "label";
     }
 }
 
@@ -533,16 +559,19 @@ TEST(Dialogs, EveryControlAtItsTemplateRectangleTimesTheBaseUnits) {
                       const r = c.getBoundingClientRect();
                       return {item: Number(c.dataset.item), classes: c.className, text: c.textContent,
                               box: [r.left - client.left, r.top - client.top, r.width, r.height]}; })};
-          }))js") + "(" + json(dialog.name).dump() + ")");
-        EXPECT_EQ(seen["client"], json::array({pixels(dialog.width, baseX, 4), pixels(dialog.height, baseY, 8)}));
+          }))js") + "(" + json(dialog.name).dump() +
+                                      ")");
+        EXPECT_EQ(seen["client"],
+                  json::array({pixels(dialog.width, baseX, 4), pixels(dialog.height, baseY, 8)}));
         ASSERT_EQ(seen["controls"].size(), dialog.controls.size());
         for (size_t i = 0; i < dialog.controls.size(); ++i) {
             const DialogControl& c = dialog.controls[i];
             const json& shown = seen["controls"][i];  // template order
             SCOPED_TRACE("control " + std::to_string(c.id));
             EXPECT_EQ(shown["item"], c.id - 100);
-            EXPECT_EQ(shown["box"], json::array({pixels(c.x, baseX, 4), pixels(c.y, baseY, 8),
-                                                 pixels(c.width, baseX, 4), pixels(c.height, baseY, 8)}));
+            EXPECT_EQ(shown["box"],
+                      json::array({pixels(c.x, baseX, 4), pixels(c.y, baseY, 8),
+                                   pixels(c.width, baseX, 4), pixels(c.height, baseY, 8)}));
             std::string classes = shown["classes"];
             EXPECT_NE(classes.find(expectedKindClass(c)), std::string::npos) << classes;
             std::string text = c.text;
@@ -550,9 +579,11 @@ TEST(Dialogs, EveryControlAtItsTemplateRectangleTimesTheBaseUnits) {
             if (c.kind == ItemPushButton || c.kind == ItemRadioButton || c.kind == ItemLabel) {
                 EXPECT_EQ(shown["text"], text);
             }
-            bool outside = c.x + c.width <= 0 || c.y + c.height <= 0 || c.x >= dialog.width || c.y >= dialog.height;
+            bool outside = c.x + c.width <= 0 || c.y + c.height <= 0 || c.x >= dialog.width ||
+                           c.y >= dialog.height;
             bool hidden = c.width == 0 || c.height == 0;
-            EXPECT_EQ(classes.find("offscreen") != std::string::npos, outside && !hidden) << classes;
+            EXPECT_EQ(classes.find("offscreen") != std::string::npos, outside && !hidden)
+                << classes;
             EXPECT_EQ(classes.find("hidden") != std::string::npos, hidden) << classes;
         }
     }

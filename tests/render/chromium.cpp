@@ -127,9 +127,14 @@ std::string findChromium() {
 
 std::vector<std::string> commonFlags(const std::string& profileDir) {
     std::vector<std::string> flags = {
-        "--headless",          "--disable-gpu",    "--disable-quic",
-        "--no-first-run",      "--disable-background-networking",
-        "--disable-component-update", "--disable-sync", "--hide-scrollbars",
+        "--headless",
+        "--disable-gpu",
+        "--disable-quic",
+        "--no-first-run",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--hide-scrollbars",
         "--user-data-dir=" + profileDir,
     };
     if (geteuid() == 0) flags.push_back("--no-sandbox");
@@ -181,8 +186,8 @@ Chromium::Chromium(const std::string& executable) : profile_(freshFolder("varsyn
     fcntl(toBrowser_, F_SETFD, FD_CLOEXEC);
     fcntl(fromBrowser_, F_SETFD, FD_CLOEXEC);
     nlohmann::json target = command("Target.createTarget", {{"url", "about:blank"}}, false);
-    nlohmann::json attached = command(
-        "Target.attachToTarget", {{"targetId", target["targetId"]}, {"flatten", true}}, false);
+    nlohmann::json attached = command("Target.attachToTarget",
+                                      {{"targetId", target["targetId"]}, {"flatten", true}}, false);
     session_ = attached["sessionId"].get<std::string>();
     call("Page.enable");
     call("Emulation.setDeviceMetricsOverride",
@@ -207,7 +212,8 @@ void Chromium::send(const nlohmann::json& message) {
     size_t done = 0;
     while (done < text.size()) {
         ssize_t n = write(toBrowser_, text.data() + done, text.size() - done);
-        if (n <= 0) throw std::runtime_error("the browser is gone:\n" + tail(profile_ + "/browser.log"));
+        if (n <= 0)
+            throw std::runtime_error("the browser is gone:\n" + tail(profile_ + "/browser.log"));
         done += static_cast<size_t>(n);
     }
 }
@@ -226,7 +232,8 @@ nlohmann::json Chromium::nextMessage() {
         if (ready <= 0) throw std::runtime_error("the browser did not answer in time");
         char buf[65536];
         ssize_t n = read(fromBrowser_, buf, sizeof buf);
-        if (n <= 0) throw std::runtime_error("the browser is gone:\n" + tail(profile_ + "/browser.log"));
+        if (n <= 0)
+            throw std::runtime_error("the browser is gone:\n" + tail(profile_ + "/browser.log"));
         buffer_.append(buf, static_cast<size_t>(n));
     }
 }
@@ -234,7 +241,8 @@ nlohmann::json Chromium::nextMessage() {
 nlohmann::json Chromium::command(const std::string& method, const nlohmann::json& params,
                                  bool toPage) {
     int id = nextId_++;
-    nlohmann::json message = {{"id", id}, {"method", method},
+    nlohmann::json message = {{"id", id},
+                              {"method", method},
                               {"params", params.is_null() ? nlohmann::json::object() : params}};
     if (toPage) message["sessionId"] = session_;
     send(message);
@@ -245,7 +253,8 @@ nlohmann::json Chromium::command(const std::string& method, const nlohmann::json
             continue;
         }
         if (answer["id"] != id) continue;
-        if (answer.contains("error")) throw std::runtime_error(method + ": " + answer["error"].dump());
+        if (answer.contains("error"))
+            throw std::runtime_error(method + ": " + answer["error"].dump());
         return answer.value("result", nlohmann::json::object());
     }
 }
@@ -260,7 +269,8 @@ void Chromium::open(const std::string& url) {
     if (navigated.contains("errorText"))
         throw std::runtime_error("cannot open " + url + ": " + navigated["errorText"].dump());
     auto loaded = [&](const nlohmann::json& e) {
-        return e.value("method", "") == "Page.loadEventFired" && e.value("sessionId", "") == session_;
+        return e.value("method", "") == "Page.loadEventFired" &&
+               e.value("sessionId", "") == session_;
     };
     for (const auto& e : events_)
         if (loaded(e)) return;
@@ -271,20 +281,20 @@ void Chromium::open(const std::string& url) {
 }
 
 nlohmann::json Chromium::evaluate(const std::string& expression) {
-    nlohmann::json r = call("Runtime.evaluate", {{"expression", expression},
-                                                 {"returnByValue", true},
-                                                 {"awaitPromise", true}});
+    nlohmann::json r =
+        call("Runtime.evaluate",
+             {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}});
     if (r.contains("exceptionDetails"))
         throw std::runtime_error("the page's script failed: " + r["exceptionDetails"].dump());
     return r["result"].value("value", nlohmann::json());
 }
 
 std::vector<uint8_t> Chromium::screenshot(double x, double y, double width, double height) {
-    nlohmann::json r = call(
-        "Page.captureScreenshot",
-        {{"format", "png"},
-         {"captureBeyondViewport", true},
-         {"clip", {{"x", x}, {"y", y}, {"width", width}, {"height", height}, {"scale", 1}}}});
+    nlohmann::json r =
+        call("Page.captureScreenshot",
+             {{"format", "png"},
+              {"captureBeyondViewport", true},
+              {"clip", {{"x", x}, {"y", y}, {"width", width}, {"height", height}, {"scale", 1}}}});
     return base64Decode(r["data"].get<std::string>());
 }
 

@@ -45,8 +45,7 @@ class Chromium {
     nlohmann::json call(const std::string& method, const nlohmann::json& params = {});
 
   private:
-    nlohmann::json command(const std::string& method, const nlohmann::json& params,
-                           bool toPage);
+    nlohmann::json command(const std::string& method, const nlohmann::json& params, bool toPage);
     nlohmann::json nextMessage();
     void send(const nlohmann::json& message);
 

@@ -2,14 +2,19 @@
 // document, the dialog drawing's lists of what cannot be seen, and byte-stable output.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "hostsim/dialogs/dialog.h"
 #include "hostsim/io/files.h"
 #include "hostsim/model/model.h"
+#include "hostsim/program/program.h"
 #include "hostsim/render/changes.h"
 #include "hostsim/render/dialog.h"
 #include "hostsim/render/document.h"
 #include "hostsim/render/html.h"
 #include "tests/hostsim/dialog_fixture.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -33,17 +38,18 @@ TEST_P(Escape, TextBecomesCharactersOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Escape,
-    ::testing::Values(
-        EscapeCase{"Script", "<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
-        EscapeCase{"AttributeBreakout", "\"><img src=x onerror='x'>",
-                   "&quot;&gt;&lt;img src=x onerror=&#39;x&#39;&gt;"},
-        EscapeCase{"Ampersand", "a &amp; b", "a &amp;amp; b"},
-        EscapeCase{"LineBreakAndTabKept", "a\nb\tc", "a\nb\tc"},
-        EscapeCase{"ControlCharacterAsPicture", std::string("a\0b\x1b", 4),
-                   "a\xE2\x90\x80" "b\xE2\x90\x9B"},
-        EscapeCase{"BrokenUtf8Replaced", "a\xC3(\xFF", "a\xEF\xBF\xBD(\xEF\xBF\xBD"},
-        EscapeCase{"OverlongUtf8Replaced", "\xC0\xBC", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-        EscapeCase{"JapaneseKept", "日本語", "日本語"}),
+    ::testing::Values(EscapeCase{"Script", "<script>alert(1)</script>",
+                                 "&lt;script&gt;alert(1)&lt;/script&gt;"},
+                      EscapeCase{"AttributeBreakout", "\"><img src=x onerror='x'>",
+                                 "&quot;&gt;&lt;img src=x onerror=&#39;x&#39;&gt;"},
+                      EscapeCase{"Ampersand", "a &amp; b", "a &amp;amp; b"},
+                      EscapeCase{"LineBreakAndTabKept", "a\nb\tc", "a\nb\tc"},
+                      EscapeCase{"ControlCharacterAsPicture", std::string("a\0b\x1b", 4),
+                                 "a\xE2\x90\x80"
+                                 "b\xE2\x90\x9B"},
+                      EscapeCase{"BrokenUtf8Replaced", "a\xC3(\xFF", "a\xEF\xBF\xBD(\xEF\xBF\xBD"},
+                      EscapeCase{"OverlongUtf8Replaced", "\xC0\xBC", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+                      EscapeCase{"JapaneseKept", "日本語", "日本語"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UnitCase {
@@ -75,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DialogUnits,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DialogUnits, OtherFontsGetAnEstimateThatGrowsWithTheSize) {
-    render::BaseUnits small = render::baseUnits("Tahoma", 8), large = render::baseUnits("Tahoma", 12);
+    render::BaseUnits small = render::baseUnits("Tahoma", 8),
+                      large = render::baseUnits("Tahoma", 12);
     EXPECT_EQ(small.x, 6);
     EXPECT_EQ(small.y, 13);
     EXPECT_GT(large.x, small.x);
@@ -101,7 +108,8 @@ std::string doc(const std::string& text, const std::string& formats = kHeader) {
 
 // Changed positions per paragraph in search order, as 0/1 strings ("" when none), and paragraphs
 // marked as a whole as "*".
-std::vector<std::string> flags(const Model& m, const Document& d, const render::ChangeMarks& marks) {
+std::vector<std::string> flags(const Model& m, const Document& d,
+                               const render::ChangeMarks& marks) {
     std::vector<std::string> out;
     for (VsObjectId pid : m.searchOrder(d)) {
         const Paragraph* p = m.pgf(pid);
@@ -139,22 +147,37 @@ TEST_P(Changes, FlagExactlyWhatDiffers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Changes,
-    ::testing::Values(
-        ChangeCase{"Same", R"("ab", "cd")", R"("ab", "cd")", {"", ""}, {"", ""}},
-        ChangeCase{"ColourOfOneWord", R"("ab cd")",
-                   R"({"content": ["ab ", {"text": "cd", "color": "red"}]})", {"00011"}, {"00011"}},
-        ChangeCase{"TextBecomesVariable", R"("a Widget b")",
-                   R"({"content": ["a ", {"var": "Product"}, " b"]})", {"0011111100"}, {"00100"}},
-        ChangeCase{"ParagraphInserted", R"("one", "three")", R"("one", "two", "three")",
-                   {"", ""}, {"", "*", ""}},
-        ChangeCase{"ParagraphRemoved", R"("one", "two", "three")", R"("one", "three")",
-                   {"", "*", ""}, {"", ""}},
-        ChangeCase{"FormatOfAParagraph", R"("one")", R"({"format": "Heading", "content": ["one"]})",
-                   {"*"}, {"*"}},
-        ChangeCase{"CellOfATable",
-                   R"({"content": [{"table": {"rows": [["a", "b"]]}}]})",
-                   R"({"content": [{"table": {"rows": [["a", "c"]]}}]})", {"", "", "1"},
-                   {"", "", "1"}}),
+    ::testing::Values(ChangeCase{"Same", R"("ab", "cd")", R"("ab", "cd")", {"", ""}, {"", ""}},
+                      ChangeCase{"ColourOfOneWord",
+                                 R"("ab cd")",
+                                 R"({"content": ["ab ", {"text": "cd", "color": "red"}]})",
+                                 {"00011"},
+                                 {"00011"}},
+                      ChangeCase{"TextBecomesVariable",
+                                 R"("a Widget b")",
+                                 R"({"content": ["a ", {"var": "Product"}, " b"]})",
+                                 {"0011111100"},
+                                 {"00100"}},
+                      ChangeCase{"ParagraphInserted",
+                                 R"("one", "three")",
+                                 R"("one", "two", "three")",
+                                 {"", ""},
+                                 {"", "*", ""}},
+                      ChangeCase{"ParagraphRemoved",
+                                 R"("one", "two", "three")",
+                                 R"("one", "three")",
+                                 {"", "*", ""},
+                                 {"", ""}},
+                      ChangeCase{"FormatOfAParagraph",
+                                 R"("one")",
+                                 R"({"format": "Heading", "content": ["one"]})",
+                                 {"*"},
+                                 {"*"}},
+                      ChangeCase{"CellOfATable",
+                                 R"({"content": [{"table": {"rows": [["a", "b"]]}}]})",
+                                 R"({"content": [{"table": {"rows": [["a", "c"]]}}]})",
+                                 {"", "", "1"},
+                                 {"", "", "1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Changes, ANewDefinitionChangesItsVariablesAndItsLegendEntry) {
@@ -172,12 +195,14 @@ TEST(Changes, ANewDefinitionChangesItsVariablesAndItsLegendEntry) {
 TEST(Changes, TheHighlightsReachThePage) {
     Model mb, ma;
     const Document& b = loadText(mb, doc(R"("ab cd")"));
-    const Document& a = loadText(ma, doc(R"({"content": ["ab ", {"text": "cd", "color": "red"}]})"));
+    const Document& a =
+        loadText(ma, doc(R"({"content": ["ab ", {"text": "cd", "color": "red"}]})"));
     render::DocumentChanges c = render::compareDocuments(mb, b, ma, a);
     std::string after = render::documentHtml({ma, a, "x", "x.hdoc", &c.after, "changed"});
     std::string before = render::documentHtml({mb, b, "x", "x.hdoc", &c.before, "removed"});
-    EXPECT_NE(after.find("<span class=\"run changed\" data-colour=\"red\" style=\"color:#ff0000;\""),
-              std::string::npos)
+    EXPECT_NE(
+        after.find("<span class=\"run changed\" data-colour=\"red\" style=\"color:#ff0000;\""),
+        std::string::npos)
         << after;
     EXPECT_NE(before.find("class=\"run removed\""), std::string::npos) << before;
     EXPECT_EQ(after.find("removed"), std::string::npos);
@@ -204,9 +229,9 @@ TEST(Page, SameInputSameBytesAndNoScript) {
 
 TEST(DialogDrawing, ListsHiddenAndOffScreenControls) {
     std::string error;
-    auto dialog = parseDialog("LANG", testsupport::dialogTemplateBytes(fixture::languageTemplate()),
-                              testsupport::itemDescriptionBytes(fixture::languageDescription()),
-                              &error);
+    auto dialog =
+        parseDialog("LANG", testsupport::dialogTemplateBytes(fixture::languageTemplate()),
+                    testsupport::itemDescriptionBytes(fixture::languageDescription()), &error);
     ASSERT_TRUE(dialog) << error;
     dialog->item(2)->text = "</div><script>x</script>";
     dialog->item(1)->labels = {"English", "<b>German</b>"};
@@ -217,11 +242,81 @@ TEST(DialogDrawing, ListsHiddenAndOffScreenControls) {
         << html;
     EXPECT_NE(html.find("item 0: label: hidden"), std::string::npos) << html;
     EXPECT_NE(html.find("&lt;/div&gt;&lt;script&gt;x&lt;/script&gt;"), std::string::npos);
-    EXPECT_NE(html.find("<li class=\"entry selected\" data-entry=\"1\">&lt;b&gt;German&lt;/b&gt;</li>"),
-              std::string::npos);
+    EXPECT_NE(
+        html.find("<li class=\"entry selected\" data-entry=\"1\">&lt;b&gt;German&lt;/b&gt;</li>"),
+        std::string::npos);
     EXPECT_NE(html.find("class=\"ctl radio on\" data-item=\"3\""), std::string::npos);
     EXPECT_NE(html.find("style=\"left:128px;top:62px;width:32px;height:16px\""), std::string::npos)
         << html;  // item 3 at 85, 38, 21 × 10 dialog units
+}
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    return buf.str();
+}
+
+struct Rendered {
+    int status;
+    std::string out, err, page;
+};
+
+Rendered renderFiles(const std::vector<std::string>& files, const std::filesystem::path& output) {
+    RenderOptions options;
+    options.files = files;
+    options.output = output.string();
+    std::ostringstream out, err;
+    int status = renderCommand(options, out, err);
+    return {status, out.str(), err.str(), readText(output)};
+}
+
+TEST(RenderCommand, AFileThatDoesNotLoadWritesNoPage) {
+    auto folder = testsupport::freshTestFolder("render-");
+    std::ofstream(folder / "bad.hdoc")
+        << R"({"hdoc": 1, "text": [{"content": [{"var": "Nope"}]}]})";
+    Rendered r = renderFiles({(folder / "bad.hdoc").string()}, folder / "out.html");
+    EXPECT_EQ(r.status, kExitBadInput);
+    EXPECT_NE(r.err.find("bad.hdoc: /text/0/content/0/var: unknown variable format \"Nope\""),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.html"));
+}
+
+TEST(RenderCommand, AMissingChapterIsShownAsSuchAndTheCommandFails) {
+    auto folder = testsupport::freshTestFolder("render-");
+    std::ofstream(folder / "book.hbook")
+        << R"({"hbook": 1, "components": ["one.hdoc", "gone.hdoc"]})";
+    std::ofstream(folder / "one.hdoc") << R"({"hdoc": 1, "text": ["The first chapter"]})";
+    Rendered r = renderFiles({(folder / "book.hbook").string()}, folder / "out.html");
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_NE(r.err.find("hostsim: cannot open " + (folder / "gone.hdoc").string()),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.page.find(">The first chapter</a>"), std::string::npos);
+    EXPECT_NE(r.page.find("<div class=\"error\">gone.hdoc: "), std::string::npos);
+    EXPECT_NE(r.out.find("hostsim: wrote "), std::string::npos);
+}
+
+TEST(RenderCommand, AnOutputThatCannotBeWrittenSaysWhy) {
+    auto folder = testsupport::freshTestFolder("render-");
+    Rendered r = renderFiles({RENDER_TEST_DATA "/everything.hdoc"}, folder / "no" / "out.html");
+    EXPECT_EQ(r.status, kExitBadInput);
+    EXPECT_NE(r.err.find("hostsim: cannot write " + (folder / "no" / "out.html").string()),
+              std::string::npos)
+        << r.err;
+}
+
+TEST(RenderCommand, DialogsNeedThePlugIn) {
+    auto folder = testsupport::freshTestFolder("render-");
+    RenderOptions options;
+    options.dialogs = true;
+    options.client = (folder / "missing.so").string();
+    options.output = (folder / "d.html").string();
+    std::ostringstream out, err;
+    EXPECT_EQ(renderCommand(options, out, err), kExitBadInput);
+    EXPECT_NE(err.str().find("missing.so"), std::string::npos) << err.str();
+    EXPECT_FALSE(std::filesystem::exists(folder / "d.html"));
 }
 
 }  // namespace
