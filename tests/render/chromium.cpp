@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +73,7 @@ int spawn(const std::string& executable, const std::vector<std::string>& args,
         if (logFd >= 0) dup2(logFd, 2);
         wire(logFd);
         execvp(argv[0], argv.data());
+        dprintf(2, "cannot run %s: %s\n", argv[0], std::strerror(errno));
         _exit(127);
     }
     setpgid(pid, pid);
