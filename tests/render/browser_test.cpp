@@ -90,23 +90,24 @@ struct Pages {
     }
 };
 
-Pages* pages = nullptr;
-testbrowser::Chromium* browser = nullptr;
+// Owned here so that they go (the browser first) even when the environment's set-up fails.
+std::unique_ptr<Pages> pages;
+std::unique_ptr<testbrowser::Chromium> browser;
 
 class BrowserEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        pages = new Pages();
+        pages = std::make_unique<Pages>();
         ASSERT_EQ(pages->error, "");
         std::string chromium = testbrowser::findChromium();
         ASSERT_NE(chromium, "") << "no chromium: install Debian's chromium (tools/packages) or "
                                    "name the browser in VARSYNC_CHROMIUM";
-        browser = new testbrowser::Chromium(chromium);
+        browser = std::make_unique<testbrowser::Chromium>(chromium);
         fs::create_directories(kArtifacts);
     }
     void TearDown() override {
-        delete browser;
-        delete pages;
+        browser.reset();
+        pages.reset();
     }
 };
 

@@ -187,23 +187,34 @@ Chromium::Chromium(const std::string& executable) : profile_(freshFolder("varsyn
     fromBrowser_ = out[0];
     fcntl(toBrowser_, F_SETFD, FD_CLOEXEC);
     fcntl(fromBrowser_, F_SETFD, FD_CLOEXEC);
-    nlohmann::json target = command("Target.createTarget", {{"url", "about:blank"}}, false);
-    nlohmann::json attached = command("Target.attachToTarget",
-                                      {{"targetId", target["targetId"]}, {"flatten", true}}, false);
-    session_ = attached["sessionId"].get<std::string>();
-    call("Page.enable");
-    call("Emulation.setDeviceMetricsOverride",
-         {{"width", 1200}, {"height", 900}, {"deviceScaleFactor", 1}, {"mobile", false}});
+    try {
+        nlohmann::json target = command("Target.createTarget", {{"url", "about:blank"}}, false);
+        nlohmann::json attached = command(
+            "Target.attachToTarget", {{"targetId", target["targetId"]}, {"flatten", true}}, false);
+        session_ = attached["sessionId"].get<std::string>();
+        call("Page.enable");
+        call("Emulation.setDeviceMetricsOverride",
+             {{"width", 1200}, {"height", 900}, {"deviceScaleFactor", 1}, {"mobile", false}});
+    } catch (...) {
+        stop();  // no destructor runs for an object whose constructor throws
+        throw;
+    }
 }
 
 Chromium::~Chromium() {
+    stop();
+}
+
+void Chromium::stop() {
     try {
         if (toBrowser_ >= 0) send({{"id", nextId_++}, {"method", "Browser.close"}});
     } catch (...) {
     }
     if (toBrowser_ >= 0) close(toBrowser_);
     if (fromBrowser_ >= 0) close(fromBrowser_);
+    toBrowser_ = fromBrowser_ = -1;
     if (pid_ > 0) reap(pid_, std::chrono::seconds(10));
+    pid_ = -1;
     std::error_code ec;
     fs::remove_all(profile_, ec);
 }

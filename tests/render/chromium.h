@@ -47,6 +47,8 @@ class Chromium {
   private:
     nlohmann::json command(const std::string& method, const nlohmann::json& params, bool toPage);
     nlohmann::json nextMessage();
+    // Closes the browser (ending its process group when it does not go) and its profile.
+    void stop();
     void send(const nlohmann::json& message);
 
     int pid_ = -1;
