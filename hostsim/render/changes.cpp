@@ -121,6 +121,21 @@ void compareStretch(Side& a, size_t i0, size_t i1, Side& b, size_t j0, size_t j1
     for (size_t j = j0 + paired; j < j1; ++j) b.markWhole(j);
 }
 
+// Names whose value differs between the two versions (or that only one has), into each side's set.
+void compareNamed(const std::map<std::string, std::string>& a,
+                  const std::map<std::string, std::string>& b, std::set<std::string>* inA,
+                  std::set<std::string>* inB) {
+    auto differ = [](const auto& from, const auto& to, std::set<std::string>* out) {
+        for (const auto& [name, value] : from) {
+            auto it = to.find(name);
+            if (it == to.end() || it->second != value) out->insert(name);
+        }
+    };
+    differ(a, b, inA);
+    differ(b, a, inB);
+}
+
+// The variable formats' definitions and the colours' values, by name.
 void compareDefinitions(const Side& a, const Side& b) {
     auto definitions = [](const Side& s) {
         std::map<std::string, std::string> out;
@@ -129,15 +144,16 @@ void compareDefinitions(const Side& a, const Side& b) {
                 out[f->name] = f->definition;
         return out;
     };
-    auto da = definitions(a), db = definitions(b);
-    for (const auto& [name, def] : da) {
-        auto it = db.find(name);
-        if (it == db.end() || it->second != def) a.marks->variableFormats.insert(name);
-    }
-    for (const auto& [name, def] : db) {
-        auto it = da.find(name);
-        if (it == da.end() || it->second != def) b.marks->variableFormats.insert(name);
-    }
+    auto colours = [](const Side& s) {
+        std::map<std::string, std::string> out;
+        for (VsObjectId id : s.doc.colors)
+            if (const Color* c = s.model.get<Color>(id, Kind::Color))
+                out[c->name] = colourKey(s.model, id);
+        return out;
+    };
+    compareNamed(definitions(a), definitions(b), &a.marks->variableFormats,
+                 &b.marks->variableFormats);
+    compareNamed(colours(a), colours(b), &a.marks->colours, &b.marks->colours);
 }
 
 }  // namespace

@@ -21,10 +21,13 @@ struct ChangeMarks {
     std::unordered_set<VsObjectId> paragraphs;
     // Variable formats whose definition the other version lacks or has otherwise.
     std::set<std::string> variableFormats;
+    // Colours the other version lacks or has with other values.
+    std::set<std::string> colours;
 
     bool changedAt(VsObjectId paragraph, size_t position) const;
     bool empty() const {
-        return positions.empty() && paragraphs.empty() && variableFormats.empty();
+        return positions.empty() && paragraphs.empty() && variableFormats.empty() &&
+               colours.empty();
     }
 };
 

@@ -315,7 +315,9 @@ class DocumentWriter {
         for (VsObjectId id : d_.colors) {
             const Color* c = colour(id);
             if (!c) continue;
-            out += "<li" + attribute("data-colour", c->name) + "><span class=\"swatch\"" +
+            bool isChanged = v_.marks && v_.marks->colours.count(c->name);
+            out += "<li" + (isChanged ? attribute("class", v_.markClass) : "") +
+                   attribute("data-colour", c->name) + "><span class=\"swatch\"" +
                    attribute("style", "background:" + cssColour(c->cmyk)) + "></span> " +
                    escape(c->name) + "</li>\n";
         }

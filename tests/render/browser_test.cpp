@@ -443,6 +443,10 @@ TEST(RunReport, EveryChangedRunHighlightedOnBothSides) {
     json after = probeDocuments("section.change .side.after article.doc");
     ASSERT_EQ(before.size(), 3u);
     ASSERT_EQ(after.size(), 3u);
+    json newColours = browser->evaluate(
+        "[...document.querySelectorAll('section.change .side.after .legend .colours')].map("
+        "l => [...l.querySelectorAll('li.changed')].map(e => e.dataset.colour))");
+    EXPECT_EQ(newColours, json::parse(R"([["red"], ["blue", "red"], ["blue", "green", "red"]])"));
     size_t changedRuns = 0;
     for (size_t c = 0; c < 3; ++c) {
         hostsim::Model mb, ma;

@@ -192,6 +192,19 @@ TEST(Changes, ANewDefinitionChangesItsVariablesAndItsLegendEntry) {
     EXPECT_EQ(c.before.variableFormats, std::set<std::string>{"Product"});
 }
 
+TEST(Changes, ANewColourIsMarkedInTheLegend) {
+    Model mb, ma;
+    const char* blackOnly = R"("hdoc": 1, "colors": [{"name": "Black", "cmyk": [0, 0, 0, 100]}])";
+    const Document& b = loadText(mb, doc(R"("ab")", blackOnly));
+    const Document& a = loadText(ma, doc(R"("ab")"));
+    render::DocumentChanges c = render::compareDocuments(mb, b, ma, a);
+    EXPECT_EQ(c.after.colours, std::set<std::string>{"red"});
+    EXPECT_TRUE(c.before.colours.empty());
+    std::string after = render::documentHtml({ma, a, "x", "x.hdoc", &c.after, "changed"});
+    EXPECT_NE(after.find("<li class=\"changed\" data-colour=\"red\">"), std::string::npos) << after;
+    EXPECT_NE(after.find("<li data-colour=\"Black\">"), std::string::npos) << after;
+}
+
 TEST(Changes, TheHighlightsReachThePage) {
     Model mb, ma;
     const Document& b = loadText(mb, doc(R"("ab cd")"));
