@@ -20,6 +20,8 @@ namespace {
 
 using namespace hostsim;
 
+std::string readText(const std::filesystem::path& path);
+
 struct EscapeCase {
     const char* name;
     std::string text;
@@ -238,6 +240,26 @@ TEST(Page, SameInputSameBytesAndNoScript) {
     EXPECT_EQ(first.find("<script"), std::string::npos);
     EXPECT_EQ(first.find("<img"), std::string::npos);
     EXPECT_EQ(first.find("url("), std::string::npos);  // the font name's CSS is taken apart
+}
+
+// The page of the fixture with every kind of content, byte for byte as committed. After a
+// deliberate change of the pages, RENDER_UPDATE_GOLDEN=1 writes the file anew: read the
+// difference before committing it.
+TEST(Page, TheFixturePageIsAsCommitted) {
+    auto folder = testsupport::freshTestFolder("render-");
+    RenderOptions options;
+    options.files = {"everything.hdoc"};
+    options.output = (folder / "everything.html").string();
+    std::ostringstream out, err;
+    auto here = std::filesystem::current_path();
+    std::filesystem::current_path(RENDER_TEST_DATA);  // so that the page names the file as given
+    int status = renderCommand(options, out, err);
+    std::filesystem::current_path(here);
+    ASSERT_EQ(status, kExitOk) << err.str();
+    std::string actual = readText(options.output);
+    std::string golden = RENDER_TEST_DATA "/everything.expected.html";
+    if (std::getenv("RENDER_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << actual;
+    EXPECT_EQ(lineDiff(readText(golden), actual), "");
 }
 
 TEST(DialogDrawing, ListsHiddenAndOffScreenControls) {
