@@ -211,6 +211,22 @@ size_t deepestBracket(const std::string& text, int limit) {
 
 // ---- Positions and errors ----
 
+// A name or key as an error quotes it, control characters escaped, so that the error stays one
+// line.
+std::string quote(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
 // A JSON pointer, kept as a chain of the keys and indexes leading to the value; written out
 // only for an error.
 struct Where {
@@ -222,7 +238,10 @@ struct Where {
         if (!parent) return "";
         std::string out = parent->pointer() + "/";
         if (index != std::string_view::npos) return out + std::to_string(index);
-        for (char c : key) out += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
+        // Control characters escaped, so that the error stays one line.
+        std::string quoted = quote(key);
+        for (char c : std::string_view(quoted).substr(1, quoted.size() - 2))
+            out += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
         return out;
     }
 };
@@ -241,22 +260,6 @@ struct LoadError {
 [[noreturn]] void fail(const Where& where, const std::string& what) {
     std::string pointer = where.pointer();
     throw LoadError{pointer.empty() ? "/" : pointer, what};
-}
-
-// A name or key as an error quotes it, control characters escaped, so that the error stays one
-// line.
-std::string quote(std::string_view s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (static_cast<unsigned char>(c) < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 // The members of an object that a reader expects, each by name; any other key is an error. A key

@@ -104,6 +104,10 @@ TEST_F(FilesTest, MalformedFilesGiveOneErrorWithTheirPosition) {
     std::string deepError;
     EXPECT_EQ(host.open(deepPath, &deepError), 0u);
     EXPECT_NE(deepError.find(": tables nested too deeply"), std::string::npos) << deepError;
+    // Nesting deeper than the limit is refused where it begins, before anything is built.
+    std::string nestedPath = write("nested.hdoc", std::string(600, '[') + std::string(600, ']'));
+    EXPECT_EQ(host.open(nestedPath, &deepError), 0u);
+    EXPECT_EQ(deepError, nestedPath + ":1:513: nested more than 512 levels deep");
     for (const Case& c : cases) {
         std::string path = write(c.name, c.text);
         std::string error;
