@@ -42,6 +42,8 @@ class Tape {
     static constexpr uint32_t kCountBits = 28;
 
     const Node& node(uint32_t i) const { return nodes_[i]; }
+    // The elements of all arrays: about as many objects as a document built from it holds.
+    size_t elements() const { return elements_; }
     std::string_view chars(uint64_t offset, uint32_t size) const {
         return std::string_view(chars_).substr(offset, size);
     }
@@ -50,6 +52,7 @@ class Tape {
     friend class TapeBuilder;
     std::vector<Node> nodes_;
     std::string chars_;
+    size_t elements_ = 0;
 };
 
 // One value on the tape.
@@ -176,6 +179,7 @@ class TapeBuilder : public json::json_sax_t {
         Tape::Node& n = t_.nodes_[open_.back()];
         n.end = static_cast<uint32_t>(t_.nodes_.size());
         n.head |= counts_.back();
+        if (n.head >> Tape::kCountBits == Tape::Array) t_.elements_ += counts_.back();
         open_.pop_back();
         counts_.pop_back();
         return true;
@@ -266,9 +270,9 @@ struct LoadError {
 // given twice counts once, with its last value.
 class Fields {
   public:
-    Fields(J j, const Where& w, std::initializer_list<const char*> allowed) {
+    Fields(J j, const Where& w, std::initializer_list<std::string_view> allowed) {
         if (!j.isObject()) fail(w, "expected an object");
-        for (const char* name : allowed) names_[n_++] = name;
+        for (std::string_view name : allowed) names_[n_++] = name;
         J k = j.first();
         for (uint32_t m = 0; m < j.size(); ++m) {
             J v = k.next();
@@ -289,7 +293,7 @@ class Fields {
         return i;
     }
     static constexpr size_t kMax = 16;
-    const char* names_[kMax] = {};
+    std::string_view names_[kMax];
     J values_[kMax + 1] = {};
     bool present_[kMax + 1] = {};
     size_t n_ = 0;
@@ -387,7 +391,6 @@ class DocLoader {
         if (f.has("text")) {
             Where wt = at(w, "text");
             J text = array(f["text"], wt);
-            d_.body.reserve(text.size());
             size_t i = 0;
             for (J p : Elements{text}) d_.body.push_back(paragraph(p, at(wt, i++), 0));
         }
@@ -488,7 +491,6 @@ class DocLoader {
 
     void loadVarFmts(J j, const Where& where) {
         array(j, where);
-        d_.varFmts.reserve(j.size());
         size_t i = 0;
         for (J e : Elements{j}) {
             Where w = at(where, i++);
@@ -526,14 +528,40 @@ class DocLoader {
         return p;
     }
 
+    static size_t characters(std::string_view s) {
+        size_t n = 0;
+        for (char c : s) n += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+        return n;
+    }
+
+    // How many positions a paragraph's items take, as far as they are well formed (a guess
+    // for the room to make; the items themselves are checked when they are read).
+    static size_t positions(J content) {
+        size_t n = 0;
+        for (J e : Elements{content}) {
+            if (e.isString()) {
+                n += characters(e.str());
+                continue;
+            }
+            size_t one = 1;
+            if (e.isObject()) {
+                J k = e.first();
+                for (uint32_t m = 0; m < e.size(); ++m) {
+                    J v = k.next();
+                    if (k.str() == "text" && v.isString()) one = characters(v.str());
+                    if (k.str() == "content" && v.isArray()) one = positions(v);
+                    k = v.next();
+                }
+            }
+            n += one;
+        }
+        return n;
+    }
+
     // The characters of a text, one position each, in that style.
     void appendText(Paragraph& p, J j, const Where& w, uint32_t style, VsObjectId ranged) {
         std::string_view s = text(j, w);
-        if (p.pos.empty()) {
-            size_t chars = 0;
-            for (char c : s) chars += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-            p.pos.reserve(chars);
-        }
+        if (p.pos.empty()) p.pos.reserve(characters(s));
         for (size_t i = 0; i < s.size();) {
             unsigned char c = static_cast<unsigned char>(s[i]);
             int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
@@ -569,6 +597,7 @@ class DocLoader {
         if (f.has("content")) {
             Where wc = at(w, "content");
             J content = array(f["content"], wc);
+            p.pos.reserve(positions(content));
             size_t i = 0;
             for (J e : Elements{content}) item(p, e, at(wc, i++));
         }
@@ -581,12 +610,14 @@ class DocLoader {
         Fields f(j, w,
                  {"text", "var", "marker", "footnote", "frame", "table", "xref", "content", "tag",
                   "color", "font", "size", "weight", "italic"});
-        const char* kinds[] = {"var", "marker", "footnote", "frame", "table", "xref"};
-        std::string kind;
-        for (const char* k : kinds)
+        static constexpr std::string_view kinds[] = {"var",   "marker", "footnote",
+                                                     "frame", "table",  "xref"};
+        std::string_view kind;
+        for (std::string_view k : kinds)
             if (f.has(k)) {
                 if (!kind.empty())
-                    fail(w, "one item holds both \"" + kind + "\" and \"" + k + "\"");
+                    fail(w, "one item holds both \"" + std::string(kind) + "\" and \"" +
+                                std::string(k) + "\"");
                 kind = k;
             }
         if (kind.empty() && f.has("text")) kind = "text";
@@ -710,7 +741,6 @@ class DocLoader {
             }
         }
         if (hasRows) {
-            t.rows.reserve(rowCount);
             size_t r = 0;
             for (J cells : Elements{rows}) {
                 Where wrow = at(wr, r++);
@@ -720,7 +750,6 @@ class DocLoader {
                 Row& row = m_.make<Row>(d_.id);
                 row.table = t.id;
                 t.rows.push_back(row.id);
-                row.cells.reserve(columns);
                 size_t c = 0;
                 for (J e : Elements{cells}) {
                     Cell& cell = m_.make<Cell>(d_.id);
@@ -748,11 +777,13 @@ class DocLoader {
     }
 
     void loadSelection(const J* j, const Where& w) {
-        std::vector<VsObjectId> order = m_.searchOrder(d_);
         if (!j) {
-            if (!order.empty()) d_.selection = {{order[0], 0}, {order[0], 0}};
+            // The start of the first paragraph in search order: the main text's first, if any
+            // (tables are anchored in the main text, so without it there is no paragraph).
+            if (!d_.body.empty()) d_.selection = {{d_.body.front(), 0}, {d_.body.front(), 0}};
             return;
         }
+        std::vector<VsObjectId> order = m_.searchOrder(d_);
         Fields f(*j, w, {"paragraph", "from", "toParagraph", "to"});
         if (!f.has("paragraph")) fail(w, "missing \"paragraph\"");
         auto pick = [&](const char* key) {
@@ -865,6 +896,7 @@ VsObjectId loadDocumentText(Model& model, const std::string& text, const std::st
             b.path = b.name = path;
             loadBook(model, b, root);
         } else {
+            model.reserve(tape.elements());
             Document& d = model.newDocument();
             id = d.id;
             d.path = d.name = path;
