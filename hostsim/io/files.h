@@ -8,8 +8,10 @@
 
 namespace hostsim {
 
-// What one file may ask of the host; anything beyond is a load error (hostsim/README.md).
-struct LoadLimits {
+// How files are read. The limits are what one file may ask of the host; anything beyond is a
+// load error (hostsim/README.md).
+struct LoadOptions {
+    bool fastParser = true;                // simdjson where it is built in (same results)
     size_t fileBytes = size_t{128} << 20;  // 128 MiB
     int nesting = 512;                     // levels of JSON arrays and objects
     int tableNesting = 16;                 // tables in cells of tables
@@ -23,9 +25,9 @@ struct LoadLimits {
 // wrong" for text that is not JSON, or "FILE: REASON" for a file that cannot be read
 // ("No such file or directory", "Is a directory", "a FIFO, not a regular file", ...).
 VsObjectId loadFile(Model& model, const std::string& path, std::string* error,
-                    const LoadLimits& limits = {});
+                    const LoadOptions& limits = {});
 VsObjectId loadDocumentText(Model& model, const std::string& json, const std::string& path,
-                            std::string* error, const LoadLimits& limits = {});
+                            std::string* error, const LoadOptions& limits = {});
 
 // Reads a whole regular file (never a FIFO, device or folder) of at most maxBytes; false with
 // *error = "PATH: REASON" otherwise.

@@ -18,6 +18,10 @@
 #include "hostsim/io/json_error.h"
 #include "hostsim/model/rules.h"
 
+#if defined(HOSTSIM_SIMDJSON)
+#include <simdjson.h>
+#endif
+
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,6 +54,7 @@ class Tape {
 
   private:
     friend class TapeBuilder;
+    friend class FastTape;
     std::vector<Node> nodes_;
     std::string chars_;
     size_t elements_ = 0;
@@ -189,6 +194,105 @@ class TapeBuilder : public json::json_sax_t {
     int maxDepth_;
     std::vector<uint32_t> open_, counts_;
 };
+
+#if defined(HOSTSIM_SIMDJSON)
+// The same tape from simdjson's much faster parse. Only text that it parses, within the nesting
+// limit, goes this way; for anything else (an error, or what simdjson refuses and nlohmann-json
+// takes, such as integers past 64 bits or a byte order mark) the events of nlohmann-json's parse
+// write the tape, and give the error its position. Both parsers read the same values from the
+// text they both take: integers as integers, the rest as doubles rounded alike.
+class FastTape {
+  public:
+    FastTape(Tape& tape, int maxDepth) : t_(tape), maxDepth_(maxDepth) {}
+
+    bool fill(const std::string& text) {
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        if (parser.parse(text.data(), text.size()).get(root)) return false;
+        t_.nodes_.clear();
+        t_.chars_.clear();
+        t_.elements_ = 0;
+        t_.chars_.reserve(text.size());
+        t_.nodes_.reserve(text.size() / 8 + 16);
+        return value(root, 0);
+    }
+
+  private:
+    uint32_t push(Tape::Type type, uint32_t count, uint64_t payload) {
+        uint32_t index = static_cast<uint32_t>(t_.nodes_.size());
+        t_.nodes_.push_back({index + 1, (static_cast<uint32_t>(type) << Tape::kCountBits) | count,
+                             payload});
+        return index;
+    }
+    void string(std::string_view s, Tape::Type type = Tape::String) {
+        uint64_t offset = t_.chars_.size();
+        t_.chars_ += s;
+        push(type, static_cast<uint32_t>(s.size()), offset);
+    }
+    bool value(simdjson::dom::element e, int depth) {
+        using simdjson::dom::element_type;
+        switch (e.type()) {
+            case element_type::ARRAY: {
+                if (depth >= maxDepth_) return false;
+                uint32_t at = push(Tape::Array, 0, 0);
+                uint32_t n = 0;
+                simdjson::dom::array elements = e.get_array().value_unsafe();
+                for (simdjson::dom::element v : elements) {
+                    if (!value(v, depth + 1)) return false;
+                    ++n;
+                }
+                close(at, n);
+                t_.elements_ += n;
+                return true;
+            }
+            case element_type::OBJECT: {
+                if (depth >= maxDepth_) return false;
+                uint32_t at = push(Tape::Object, 0, 0);
+                uint32_t n = 0;
+                simdjson::dom::object members = e.get_object().value_unsafe();
+                for (auto field : members) {
+                    string(field.key);
+                    if (!value(field.value, depth + 1)) return false;
+                    ++n;
+                }
+                close(at, n);
+                return true;
+            }
+            case element_type::STRING:
+                string(e.get_string().value_unsafe());
+                return true;
+            case element_type::INT64:
+                push(Tape::Int, 0, static_cast<uint64_t>(e.get_int64().value_unsafe()));
+                return true;
+            case element_type::UINT64:
+                push(Tape::Uint, 0, e.get_uint64().value_unsafe());
+                return true;
+            case element_type::DOUBLE: {
+                double d = e.get_double().value_unsafe();
+                uint64_t bits;
+                std::memcpy(&bits, &d, sizeof bits);
+                push(Tape::Float, 0, bits);
+                return true;
+            }
+            case element_type::BOOL:
+                push(Tape::Bool, 0, e.get_bool().value_unsafe() ? 1 : 0);
+                return true;
+            case element_type::NULL_VALUE:
+                push(Tape::Null, 0, 0);
+                return true;
+        }
+        return false;
+    }
+    void close(uint32_t at, uint32_t count) {
+        Tape::Node& n = t_.nodes_[at];
+        n.end = static_cast<uint32_t>(t_.nodes_.size());
+        n.head |= count;
+    }
+
+    Tape& t_;
+    int maxDepth_;
+};
+#endif
 
 // Where a text nests its arrays and objects deeper than the limit: the byte of the bracket that
 // opens one level too many. Only asked of text that parsed up to there.
@@ -369,7 +473,7 @@ StoredProps storedProps(J j, const Where& where) {
 
 class DocLoader {
   public:
-    DocLoader(Model& m, Document& d, const LoadLimits& limits) : m_(m), d_(d), limits_(limits) {}
+    DocLoader(Model& m, Document& d, const LoadOptions& limits) : m_(m), d_(d), limits_(limits) {}
 
     void load(J root) {
         Where w;
@@ -813,7 +917,7 @@ class DocLoader {
     std::optional<uint32_t> plainStyle_;
     Model& m_;
     Document& d_;
-    const LoadLimits& limits_;
+    const LoadOptions& limits_;
 };
 
 std::string folderOf(const std::string& path) {
@@ -862,7 +966,7 @@ std::string sizeText(size_t bytes) {
 }  // namespace
 
 VsObjectId loadDocumentText(Model& model, const std::string& text, const std::string& path,
-                            std::string* error, const LoadLimits& limits) {
+                            std::string* error, const LoadOptions& limits) {
     if (text.size() > limits.fileBytes) {
         if (error)
             *error = fileName(path) + ": larger than the " + sizeText(limits.fileBytes) +
@@ -870,7 +974,13 @@ VsObjectId loadDocumentText(Model& model, const std::string& text, const std::st
         return 0;
     }
     Tape tape;
-    {
+#if defined(HOSTSIM_SIMDJSON)
+    bool fast = limits.fastParser && FastTape(tape, limits.nesting).fill(text);
+#else
+    bool fast = false;
+#endif
+    if (!fast) {
+        tape = Tape();
         TapeBuilder builder(tape, text.size(), limits.nesting);
         if (!json::sax_parse(text.begin(), text.end(), &builder)) {
             if (error) {
@@ -967,7 +1077,7 @@ bool readRegularFile(const std::string& path, size_t maxBytes, std::string* text
 }
 
 VsObjectId loadFile(Model& model, const std::string& path, std::string* error,
-                    const LoadLimits& limits) {
+                    const LoadOptions& limits) {
     auto ext = std::filesystem::path(path).extension();
     if (ext != ".hdoc" && ext != ".hbook") {
         if (error) *error = path + ": not a .hdoc document or .hbook book";

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
 using LimitsTest = HostTest;
 
 TEST_F(LimitsTest, RowsCellsAndSizeAreBoundedBeforeAnythingIsBuilt) {
-    LoadLimits small;
+    LoadOptions small;
     small.rows = 2;
     small.cells = 5;
     small.fileBytes = 200;
@@ -191,6 +191,39 @@ TEST_F(LimitsTest, RealBooksAndHugeDocumentsStillLoad) {
         host.open(write("big.hbook", "{\"hbook\": 1, \"components\": [" + components + "]}"), &error);
     ASSERT_NE(book, 0u) << error;
     EXPECT_EQ(host.model().book(book)->components.size(), 1000u);
+}
+
+using ParsersTest = HostTest;
+
+TEST_F(ParsersTest, TheFastParserAndNlohmannJsonReadTheSameAndRefuseTheSame) {
+    std::string deep = R"({"hdoc": 1, "props": )" + std::string(520, '[') + std::string(520, ']') + "}";
+    std::string texts[] = {
+        readFile(std::string(HOSTSIM_TEST_DATA) + "/chapter.hdoc"),
+        R"({"hdoc": 1, "paragraphFormats": [{"name": "B", "size": -0, "weight": 700}],
+            "text": ["\u00e4\ud83d\ude00", {"content": [{"text": "x", "size": 1e1}]}]})",
+        "\xef\xbb\xbf{\"hdoc\": 1, \"text\": [\"after a byte order mark\"]}",
+        R"({"hdoc": 1, "text": [{"content": [{"text": "x", "size": 99999999999999999999}]}]})",
+        R"({"hdoc": 1, "props": {"32": 18446744073709551615}})",
+        R"({"hdoc": 1, "props": {"32": -9223372036854775809}})",
+        R"({"hdoc": 1, "text": ["a"], "text": ["last one wins"]})",
+        R"({"hdoc": 1, "text": ["\ud800"]})",
+        R"({"hdoc": 1,})",
+        "{\"hdoc\": 1, \"text\": [\"\xc3\"]}",
+        deep,
+    };
+    for (const std::string& text : texts) {
+        LoadOptions fast, plain;
+        plain.fastParser = false;
+        Model a, b;
+        std::string errorA, errorB;
+        VsObjectId da = loadDocumentText(a, text, "t.hdoc", &errorA, fast);
+        VsObjectId db = loadDocumentText(b, text, "t.hdoc", &errorB, plain);
+        EXPECT_EQ(errorA, errorB) << text.substr(0, 80);
+        ASSERT_EQ(da != 0, db != 0) << text.substr(0, 80);
+        if (da) {
+            EXPECT_EQ(serialize(a, da), serialize(b, db));
+        }
+    }
 }
 
 using NotAFileTest = HostTest;
