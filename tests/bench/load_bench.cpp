@@ -59,6 +59,35 @@ void* operator new(size_t n, std::align_val_t a) {
 void* operator new[](size_t n, std::align_val_t a) {
     return operator new(n, a);
 }
+// The nothrow forms too (simdjson uses them), so that every block comes from and goes back to
+// malloc through these functions.
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+    void* p = std::malloc(n ? n : 1);
+    return p ? counted(p) : nullptr;
+}
+void* operator new[](size_t n, const std::nothrow_t& t) noexcept {
+    return operator new(n, t);
+}
+void* operator new(size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    size_t align = static_cast<size_t>(a);
+    void* p = std::aligned_alloc(align, (n + align - 1) / align * align);
+    return p ? counted(p) : nullptr;
+}
+void* operator new[](size_t n, std::align_val_t a, const std::nothrow_t& t) noexcept {
+    return operator new(n, a, t);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    uncounted(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    uncounted(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    uncounted(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    uncounted(p);
+}
 void operator delete(void* p) noexcept {
     uncounted(p);
 }
