@@ -54,8 +54,10 @@ std::string jsonProblem(const nlohmann::detail::exception& e) {
     // syntax error while parsing value - invalid literal; last read: 'x'; expected ...".
     if (dynamic_cast<const json::out_of_range*>(&e)) return "a number out of range";
     std::string what = e.what();
-    if (auto dash = what.find(" - "); dash != std::string::npos) what = what.substr(dash + 3);
-    else if (auto colon = what.rfind(": "); colon != std::string::npos) what = what.substr(colon + 2);
+    if (auto dash = what.find(" - "); dash != std::string::npos)
+        what = what.substr(dash + 3);
+    else if (auto colon = what.rfind(": "); colon != std::string::npos)
+        what = what.substr(colon + 2);
     // What was read last is raw input (it may not even be UTF-8); the position says where it is.
     if (auto read = what.find("; last read: '"); read != std::string::npos) {
         auto expected = what.rfind("'; expected ");

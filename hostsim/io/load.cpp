@@ -161,8 +161,8 @@ class TapeBuilder : public json::json_sax_t {
   private:
     void push(Tape::Type type, uint32_t count, uint64_t payload) {
         uint32_t index = static_cast<uint32_t>(t_.nodes_.size());
-        t_.nodes_.push_back({index + 1, (static_cast<uint32_t>(type) << Tape::kCountBits) | count,
-                             payload});
+        t_.nodes_.push_back(
+            {index + 1, (static_cast<uint32_t>(type) << Tape::kCountBits) | count, payload});
     }
     bool value(Tape::Type type, uint32_t count, uint64_t payload) {
         if (!open_.empty() && t_.nodes_[open_.back()].head >> Tape::kCountBits == Tape::Array)
@@ -220,8 +220,8 @@ class FastTape {
   private:
     uint32_t push(Tape::Type type, uint32_t count, uint64_t payload) {
         uint32_t index = static_cast<uint32_t>(t_.nodes_.size());
-        t_.nodes_.push_back({index + 1, (static_cast<uint32_t>(type) << Tape::kCountBits) | count,
-                             payload});
+        t_.nodes_.push_back(
+            {index + 1, (static_cast<uint32_t>(type) << Tape::kCountBits) | count, payload});
         return index;
     }
     void string(std::string_view s, Tape::Type type = Tape::String) {
@@ -668,7 +668,11 @@ class DocLoader {
         if (p.pos.empty()) p.pos.reserve(characters(s));
         for (size_t i = 0; i < s.size();) {
             unsigned char c = static_cast<unsigned char>(s[i]);
-            int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+            int len = c < 0x80         ? 1
+                      : (c >> 5) == 6  ? 2
+                      : (c >> 4) == 14 ? 3
+                      : (c >> 3) == 30 ? 4
+                                       : 0;
             if (len == 0 || i + len > s.size()) fail(w, "not UTF-8");
             char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : (c & 0x07);
             for (int k = 1; k < len; ++k) {
@@ -835,8 +839,7 @@ class DocLoader {
         if (f.has("widths")) {
             Where ww = at(w, "widths");
             J wj = array(f["widths"], ww);
-            if (wj.size() != columns)
-                fail(ww, "expected " + std::to_string(columns) + " widths");
+            if (wj.size() != columns) fail(ww, "expected " + std::to_string(columns) + " widths");
             size_t i = 0;
             for (J e : Elements{wj}) {
                 Where wi = at(ww, i);
@@ -866,7 +869,8 @@ class DocLoader {
                         array(e, wc);
                         if (e.size() == 0) fail(wc, "a cell holds at least one paragraph");
                         size_t k = 0;
-                        for (J p : Elements{e}) cell.pgfs.push_back(paragraph(p, at(wc, k++), cell.id));
+                        for (J p : Elements{e})
+                            cell.pgfs.push_back(paragraph(p, at(wc, k++), cell.id));
                     }
                 }
             }
@@ -1026,7 +1030,9 @@ bool readRegularFile(const std::string& path, size_t maxBytes, std::string* text
         if (error) *error = path + ": " + reason;
         return false;
     };
-    auto tooLarge = [&] { return failed("larger than the " + sizeText(maxBytes) + " a file may hold"); };
+    auto tooLarge = [&] {
+        return failed("larger than the " + sizeText(maxBytes) + " a file may hold");
+    };
 #if defined(_WIN32)
     namespace fs = std::filesystem;
     std::error_code ec;

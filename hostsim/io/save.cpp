@@ -381,13 +381,13 @@ int createTemporary(const std::filesystem::path& target, std::filesystem::path* 
 #endif
         if (fd >= 0) return fd;
         if (errno != EEXIST) {
-            *error = target.string() + ": cannot create " + temp->string() + ": " +
-                     std::strerror(errno);
+            *error =
+                target.string() + ": cannot create " + temp->string() + ": " + std::strerror(errno);
             return -1;
         }
     }
-    *error = target.string() + ": cannot create a temporary file beside it: " +
-             std::strerror(EEXIST);
+    *error =
+        target.string() + ": cannot create a temporary file beside it: " + std::strerror(EEXIST);
     return -1;
 }
 

@@ -129,22 +129,24 @@ const std::string& documentText(int megabytes) {
         formats += std::string(i ? ",\n    " : "") + "{\"name\": " + name +
                    ", \"definition\": \"The text that variable " + std::to_string(i) +
                    " stands for\"}";
-        body += ",\n    {\"content\": [\"The product described in this paragraph is \", "
-                "{\"var\": " +
-                name + "}, \", which costs \", {\"text\": \"" + std::to_string(i % 997) +
-                "\", \"tag\": \"Numeric\"}, \" euros; see the table below for the rest.\"]}" +
-                ",\n    \"A plain paragraph of body text, about as long as a line of print.\"";
+        body +=
+            ",\n    {\"content\": [\"The product described in this paragraph is \", "
+            "{\"var\": " +
+            name + "}, \", which costs \", {\"text\": \"" + std::to_string(i % 997) +
+            "\", \"tag\": \"Numeric\"}, \" euros; see the table below for the rest.\"]}" +
+            ",\n    \"A plain paragraph of body text, about as long as a line of print.\"";
         rows += ",\n          [\"Yes\", " + name + ", \"English text " + std::to_string(i) +
                 "\", \"\"]";
     }
-    text = "{\n  \"hdoc\": 1,\n  \"colors\": [{\"name\": \"Black\", \"cmyk\": [0, 0, 0, 100]}],\n"
-           "  \"paragraphFormats\": [{\"name\": \"Body\", \"color\": \"Black\"}],\n"
-           "  \"characterFormats\": [{\"name\": \"Numeric\", \"weight\": 700}],\n"
-           "  \"variableFormats\": [\n    " +
-           formats + "\n  ],\n  \"text\": [\n    \"Chapter\"" + body +
-           ",\n    {\"content\": [{\"table\": {\"title\": \"Variable list\", \"rows\": [\n"
-           "          [\"Set\", \"Variable name\", \"English\", \"Comment\"]" +
-           rows + "\n        ]}}]}\n  ]\n}\n";
+    text =
+        "{\n  \"hdoc\": 1,\n  \"colors\": [{\"name\": \"Black\", \"cmyk\": [0, 0, 0, 100]}],\n"
+        "  \"paragraphFormats\": [{\"name\": \"Body\", \"color\": \"Black\"}],\n"
+        "  \"characterFormats\": [{\"name\": \"Numeric\", \"weight\": 700}],\n"
+        "  \"variableFormats\": [\n    " +
+        formats + "\n  ],\n  \"text\": [\n    \"Chapter\"" + body +
+        ",\n    {\"content\": [{\"table\": {\"title\": \"Variable list\", \"rows\": [\n"
+        "          [\"Set\", \"Variable name\", \"English\", \"Comment\"]" +
+        rows + "\n        ]}}]}\n  ]\n}\n";
     return text;
 }
 
@@ -190,7 +192,8 @@ void BM_Load(benchmark::State& state) {
     countMemory(state, "load/" + std::to_string(state.range(0)), [&] {
         auto m = std::make_unique<hostsim::Model>();
         std::string error;
-        if (!hostsim::loadDocumentText(*m, text, "bench.hdoc", &error)) state.SkipWithError(error.c_str());
+        if (!hostsim::loadDocumentText(*m, text, "bench.hdoc", &error))
+            state.SkipWithError(error.c_str());
         return m;
     });
     for (auto _ : state) {
@@ -223,7 +226,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
             if (!(r.run_type == Run::RT_Iteration || median) || r.iterations == 0) continue;
             std::string name = r.run_name.str();  // BM_Load/10
             std::string key = name.substr(name.find('_') + 1);
-            key = key.rfind("NlohmannParse", 0) == 0 ? "parse" + key.substr(13) : "load" + key.substr(4);
+            key = key.rfind("NlohmannParse", 0) == 0 ? "parse" + key.substr(13)
+                                                     : "load" + key.substr(4);
             g_measured[key].seconds = r.GetAdjustedRealTime();  // both in milliseconds
         }
         ConsoleReporter::ReportRuns(runs);

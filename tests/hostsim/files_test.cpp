@@ -67,7 +67,8 @@ TEST_F(FilesTest, MalformedFilesGiveOneErrorWithTheirPosition) {
         const char* text;
         const char* message;
     } cases[] = {
-        {"bad.hdoc", "{\"hdoc\": 1,\n  \"text\": [,]}", "bad.hdoc:2:12: unexpected ','; expected '[', '{', or a literal"},
+        {"bad.hdoc", "{\"hdoc\": 1,\n  \"text\": [,]}",
+         "bad.hdoc:2:12: unexpected ','; expected '[', '{', or a literal"},
         {"type.hdoc", R"({"hdoc": 1, "text": [{"format": 3}]})",
          "type.hdoc: /text/0/format: expected a string"},
         {"var.hdoc", R"({"hdoc": 1, "text": [{"content": ["a", {"var": "Nope"}]}]})",
@@ -84,7 +85,8 @@ TEST_F(FilesTest, MalformedFilesGiveOneErrorWithTheirPosition) {
         {"sel.hdoc", R"({"hdoc": 1, "text": ["ab"], "selection": {"paragraph": 0, "to": 3}})",
          "sel.hdoc: /selection/to: offset beyond the paragraph"},
         {"array.hdoc", "[1, 2]", "array.hdoc: /: expected an object"},
-        {"utf.hdoc", "{\"hdoc\": 1, \"text\": [\"\xff\"]}", "utf.hdoc:1:23: invalid string: ill-formed UTF-8 byte"},
+        {"utf.hdoc", "{\"hdoc\": 1, \"text\": [\"\xff\"]}",
+         "utf.hdoc:1:23: invalid string: ill-formed UTF-8 byte"},
         // Too large for any number type: the parser itself gives no place (found by fuzzing).
         {"huge.hdoc", "{\"hdoc\": 1,\n \"size\": 1e999}", "huge.hdoc:2:10: a number out of range"},
         {"huge.hbook", "{\"hbook\": 1e400}", "huge.hbook:1:11: a number out of range"},

@@ -88,16 +88,18 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     SettersRules, RefusedFileTest,
     ::testing::Values(
-        Refused{"SelectionBackwards",
-                R"({"hdoc": 1, "text": ["abc"], "selection": {"paragraph": 0, "from": 3, "to": 1}})",
-                "/selection: the selection ends before it begins"},
+        Refused{
+            "SelectionBackwards",
+            R"({"hdoc": 1, "text": ["abc"], "selection": {"paragraph": 0, "from": 3, "to": 1}})",
+            "/selection: the selection ends before it begins"},
         Refused{"SelectionBackwardsAcrossParagraphs",
                 R"({"hdoc": 1, "text": ["abc", "def"],
                     "selection": {"paragraph": 1, "from": 0, "toParagraph": 0, "to": 1}})",
                 "/selection: the selection ends before it begins"},
         Refused{"CyanNegative", R"({"hdoc": 1, "colors": [{"name": "c", "cmyk": [-5, 0, 0, 0]}]})",
                 "/colors/0/cmyk/0: a percentage is 0 to 100"},
-        Refused{"BlackOver100", R"({"hdoc": 1, "colors": [{"name": "c", "cmyk": [0, 0, 0, 1000]}]})",
+        Refused{"BlackOver100",
+                R"({"hdoc": 1, "colors": [{"name": "c", "cmyk": [0, 0, 0, 1000]}]})",
                 "/colors/0/cmyk/3: a percentage is 0 to 100"},
         Refused{"WidthZero", table(R"(, "widths": [0])"),
                 "/text/0/content/0/table/widths/0: a width is more than 0"},
@@ -105,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "/text/0/content/0/table/widths/0: a width is more than 0"},
         Refused{"FormatWeight", R"({"hdoc": 1, "paragraphFormats": [{"name": "B", "weight": -7}]})",
                 "/paragraphFormats/0/weight: a weight is 100 to 900"},
-        Refused{"TextWeight", R"({"hdoc": 1, "text": [{"content": [{"text": "a", "weight": 1000}]}]})",
+        Refused{"TextWeight",
+                R"({"hdoc": 1, "text": [{"content": [{"text": "a", "weight": 1000}]}]})",
                 "/text/0/content/0/weight: a weight is 100 to 900"},
         Refused{"TextSize", R"({"hdoc": 1, "text": [{"content": [{"text": "a", "size": -1}]}]})",
                 "/text/0/content/0/size: a size is not negative"},
@@ -115,16 +118,18 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"FootingRowsOverflow",
                 table(R"(, "headingRows": 2147483647, "footingRows": 2147483647)"),
                 "/text/0/content/0/table: heading and footing rows exceed the rows of the table"},
-        Refused{"HugeUnsignedWeight",
-                R"({"hdoc": 1, "paragraphFormats": [{"name": "B", "weight": 18446744073709551615}]})",
-                "/paragraphFormats/0/weight: integer out of range"}),
+        Refused{
+            "HugeUnsignedWeight",
+            R"({"hdoc": 1, "paragraphFormats": [{"name": "B", "weight": 18446744073709551615}]})",
+            "/paragraphFormats/0/weight: integer out of range"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, RefusedFileTest,
     ::testing::Values(
         // 70 bytes that once asked for 8 GB.
-        Refused{"Columns", R"({"hdoc": 1, "text": [{"content": [{"table": {"columns": 2147483647}}]}]})",
+        Refused{"Columns",
+                R"({"hdoc": 1, "text": [{"content": [{"table": {"columns": 2147483647}}]}]})",
                 "/text/0/content/0/table/columns: a table has at most 1000 columns"},
         Refused{"ColumnsOfTheRows", rowOf(1001),
                 "/text/0/content/0/table/rows/0: a table has at most 1000 columns"}),
@@ -137,16 +142,17 @@ TEST_F(LimitsTest, RowsCellsAndSizeAreBoundedBeforeAnythingIsBuilt) {
     small.rows = 2;
     small.cells = 5;
     small.fileBytes = 200;
-    std::string threeRows = table("").replace(table("").find(R"([["a"]])"), 7,
-                                              R"([["a"], ["b"], ["c"]])");
+    std::string threeRows =
+        table("").replace(table("").find(R"([["a"]])"), 7, R"([["a"], ["b"], ["c"]])");
     std::string twoTables = R"({"hdoc": 1, "text": [{"content": [
         {"table": {"rows": [["a", "b"], ["c", "d"]]}}, {"table": {"rows": [["a", "b"]]}}]}]})";
     struct Case {
         std::string text, message;
     } cases[] = {
         {threeRows, "t.hdoc: /text/0/content/0/table/rows: a table has at most 2 rows"},
-        {twoTables, "t.hdoc: /text/0/content/1/table/rows: the tables of a document hold at most "
-                    "5 cells"},
+        {twoTables,
+         "t.hdoc: /text/0/content/1/table/rows: the tables of a document hold at most "
+         "5 cells"},
         {"{\"hdoc\": 1, \"text\": [\"" + std::string(200, 'x') + "\"]}",
          "t.hdoc: larger than the 200 bytes a file may hold"},
     };
@@ -187,8 +193,8 @@ TEST_F(LimitsTest, RealBooksAndHugeDocumentsStillLoad) {
     std::string components;
     for (int i = 1; i <= 1000; ++i)
         components += (i > 1 ? ", \"ch" : "\"ch") + std::to_string(i) + ".hdoc\"";
-    VsObjectId book =
-        host.open(write("big.hbook", "{\"hbook\": 1, \"components\": [" + components + "]}"), &error);
+    VsObjectId book = host.open(
+        write("big.hbook", "{\"hbook\": 1, \"components\": [" + components + "]}"), &error);
     ASSERT_NE(book, 0u) << error;
     EXPECT_EQ(host.model().book(book)->components.size(), 1000u);
 }
@@ -196,7 +202,8 @@ TEST_F(LimitsTest, RealBooksAndHugeDocumentsStillLoad) {
 using ParsersTest = HostTest;
 
 TEST_F(ParsersTest, TheFastParserAndNlohmannJsonReadTheSameAndRefuseTheSame) {
-    std::string deep = R"({"hdoc": 1, "props": )" + std::string(520, '[') + std::string(520, ']') + "}";
+    std::string deep =
+        R"({"hdoc": 1, "props": )" + std::string(520, '[') + std::string(520, ']') + "}";
     std::string texts[] = {
         readFile(std::string(HOSTSIM_TEST_DATA) + "/chapter.hdoc"),
         R"({"hdoc": 1, "paragraphFormats": [{"name": "B", "size": -0, "weight": 700}],
@@ -238,7 +245,7 @@ TEST_F(NotAFileTest, OnlyRegularFilesAreReadAndEachOtherThingSaysWhatItIs) {
     } cases[] = {
         {"missing.hdoc", "No such file or directory"},
         {"folder.hdoc", "Is a directory"},
-        {"fifo.hdoc", "a FIFO, not a regular file"},  // once waited for ever
+        {"fifo.hdoc", "a FIFO, not a regular file"},      // once waited for ever
         {"device.hdoc", "a device, not a regular file"},  // once read until memory ran out
     };
     for (const Case& c : cases) {
@@ -291,8 +298,8 @@ TEST_F(SaveBesideLinksTest, AFailedSaveRemovesOnlyWhatItCreated) {
 using SetterRulesTest = HostTest;
 
 TEST_F(SetterRulesTest, TheSettersRefuseWhatTheLoaderRefuses) {
-    VsObjectId doc = openText(
-        R"({"hdoc": 1, "paragraphFormats": [{"name": "Body"}], "text": ["abc", "def"]})");
+    VsObjectId doc =
+        openText(R"({"hdoc": 1, "paragraphFormats": [{"name": "Body"}], "text": ["abc", "def"]})");
     VsObjectId fmt = 0;
     ASSERT_EQ(s->getNamedObject(s, doc, code::kPgfFmt, "Body", &fmt), 0);
     EXPECT_EQ(s->setInt(s, doc, fmt, code::kFontWeight, -7), -43);
