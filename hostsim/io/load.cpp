@@ -55,6 +55,32 @@ class Tape {
   private:
     friend class TapeBuilder;
     friend class FastTape;
+    void reserve(size_t textSize) {
+        chars_.reserve(textSize);  // the strings never hold more than the text
+        nodes_.reserve(textSize / 8 + 16);
+    }
+    uint32_t push(Type type, uint32_t count, uint64_t payload) {
+        uint32_t index = static_cast<uint32_t>(nodes_.size());
+        nodes_.push_back({index + 1, (static_cast<uint32_t>(type) << kCountBits) | count, payload});
+        return index;
+    }
+    void pushString(const std::string_view s) {
+        uint64_t offset = chars_.size();
+        chars_ += s;
+        push(String, static_cast<uint32_t>(s.size()), offset);
+    }
+    void pushDouble(double d) {
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        push(Float, 0, bits);
+    }
+    // An array or object ends here, with that many elements or members.
+    void close(uint32_t at, uint32_t count) {
+        Node& n = nodes_[at];
+        n.end = static_cast<uint32_t>(nodes_.size());
+        n.head |= count;
+        if (n.head >> kCountBits == Array) elements_ += count;
+    }
     std::vector<Node> nodes_;
     std::string chars_;
     size_t elements_ = 0;
@@ -88,13 +114,17 @@ struct J {
     J next() const { return {tape, node().end}; }
 };
 
-// The elements of an array, in order.
+// The elements of an array, in order, each with its index.
+struct Element {
+    J value;
+    size_t index;
+};
 struct Elements {
     J array;
     struct It {
         J j;
         uint32_t k;
-        J operator*() const { return j; }
+        Element operator*() const { return {j, k}; }
         It& operator++() {
             j = j.next();
             ++k;
@@ -110,8 +140,7 @@ struct Elements {
 class TapeBuilder : public json::json_sax_t {
   public:
     TapeBuilder(Tape& tape, size_t textSize, int maxDepth) : t_(tape), maxDepth_(maxDepth) {
-        t_.chars_.reserve(textSize);
-        t_.nodes_.reserve(textSize / 8 + 16);
+        t_.reserve(textSize);
     }
 
     bool null() override { return value(Tape::Null, 0, 0); }
@@ -121,21 +150,19 @@ class TapeBuilder : public json::json_sax_t {
     }
     bool number_unsigned(number_unsigned_t v) override { return value(Tape::Uint, 0, v); }
     bool number_float(number_float_t v, const string_t&) override {
-        uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        return value(Tape::Float, 0, bits);
+        countInArray();
+        t_.pushDouble(v);
+        return true;
     }
     bool string(string_t& s) override {
-        uint64_t offset = t_.chars_.size();
-        t_.chars_ += s;
-        return value(Tape::String, static_cast<uint32_t>(s.size()), offset);
+        countInArray();
+        t_.pushString(s);
+        return true;
     }
     bool binary(binary_t&) override { return false; }
     bool key(string_t& s) override {
         ++counts_.back();
-        uint64_t offset = t_.chars_.size();
-        t_.chars_ += s;
-        push(Tape::String, static_cast<uint32_t>(s.size()), offset);
+        t_.pushString(s);
         return true;
     }
     bool start_object(std::size_t) override { return open(Tape::Object); }
@@ -159,15 +186,13 @@ class TapeBuilder : public json::json_sax_t {
     std::string problem;
 
   private:
-    void push(Tape::Type type, uint32_t count, uint64_t payload) {
-        uint32_t index = static_cast<uint32_t>(t_.nodes_.size());
-        t_.nodes_.push_back(
-            {index + 1, (static_cast<uint32_t>(type) << Tape::kCountBits) | count, payload});
-    }
-    bool value(Tape::Type type, uint32_t count, uint64_t payload) {
+    void countInArray() {
         if (!open_.empty() && t_.nodes_[open_.back()].head >> Tape::kCountBits == Tape::Array)
             ++counts_.back();
-        push(type, count, payload);
+    }
+    bool value(Tape::Type type, uint32_t count, uint64_t payload) {
+        countInArray();
+        t_.push(type, count, payload);
         return true;
     }
     bool open(Tape::Type type) {
@@ -175,16 +200,13 @@ class TapeBuilder : public json::json_sax_t {
             tooDeep = true;
             return false;
         }
-        value(type, 0, 0);
-        open_.push_back(static_cast<uint32_t>(t_.nodes_.size() - 1));
+        countInArray();
+        open_.push_back(t_.push(type, 0, 0));
         counts_.push_back(0);
         return true;
     }
     bool close() {
-        Tape::Node& n = t_.nodes_[open_.back()];
-        n.end = static_cast<uint32_t>(t_.nodes_.size());
-        n.head |= counts_.back();
-        if (n.head >> Tape::kCountBits == Tape::Array) t_.elements_ += counts_.back();
+        t_.close(open_.back(), counts_.back());
         open_.pop_back();
         counts_.pop_back();
         return true;
@@ -209,86 +231,61 @@ class FastTape {
         simdjson::dom::parser parser;
         simdjson::dom::element root;
         if (parser.parse(text.data(), text.size()).get(root)) return false;
-        t_.nodes_.clear();
-        t_.chars_.clear();
-        t_.elements_ = 0;
-        t_.chars_.reserve(text.size());
-        t_.nodes_.reserve(text.size() / 8 + 16);
+        t_ = Tape();
+        t_.reserve(text.size());
         return value(root, 0);
     }
 
   private:
-    uint32_t push(Tape::Type type, uint32_t count, uint64_t payload) {
-        uint32_t index = static_cast<uint32_t>(t_.nodes_.size());
-        t_.nodes_.push_back(
-            {index + 1, (static_cast<uint32_t>(type) << Tape::kCountBits) | count, payload});
-        return index;
-    }
-    void string(std::string_view s, Tape::Type type = Tape::String) {
-        uint64_t offset = t_.chars_.size();
-        t_.chars_ += s;
-        push(type, static_cast<uint32_t>(s.size()), offset);
-    }
     bool value(simdjson::dom::element e, int depth) {
         using simdjson::dom::element_type;
         switch (e.type()) {
             case element_type::ARRAY: {
                 if (depth >= maxDepth_) return false;
-                uint32_t at = push(Tape::Array, 0, 0);
+                uint32_t at = t_.push(Tape::Array, 0, 0);
                 uint32_t n = 0;
                 simdjson::dom::array elements = e.get_array().value_unsafe();
                 for (simdjson::dom::element v : elements) {
                     if (!value(v, depth + 1)) return false;
                     ++n;
                 }
-                close(at, n);
-                t_.elements_ += n;
+                t_.close(at, n);
                 return true;
             }
             case element_type::OBJECT: {
                 if (depth >= maxDepth_) return false;
-                uint32_t at = push(Tape::Object, 0, 0);
+                uint32_t at = t_.push(Tape::Object, 0, 0);
                 uint32_t n = 0;
                 simdjson::dom::object members = e.get_object().value_unsafe();
                 for (auto field : members) {
-                    string(field.key);
+                    t_.pushString(field.key);
                     if (!value(field.value, depth + 1)) return false;
                     ++n;
                 }
-                close(at, n);
+                t_.close(at, n);
                 return true;
             }
             case element_type::STRING:
-                string(e.get_string().value_unsafe());
+                t_.pushString(e.get_string().value_unsafe());
                 return true;
             case element_type::INT64:
-                push(Tape::Int, 0, static_cast<uint64_t>(e.get_int64().value_unsafe()));
+                t_.push(Tape::Int, 0, static_cast<uint64_t>(e.get_int64().value_unsafe()));
                 return true;
             case element_type::UINT64:
-                push(Tape::Uint, 0, e.get_uint64().value_unsafe());
+                t_.push(Tape::Uint, 0, e.get_uint64().value_unsafe());
                 return true;
-            case element_type::DOUBLE: {
-                double d = e.get_double().value_unsafe();
-                uint64_t bits;
-                std::memcpy(&bits, &d, sizeof bits);
-                push(Tape::Float, 0, bits);
+            case element_type::DOUBLE:
+                t_.pushDouble(e.get_double().value_unsafe());
                 return true;
-            }
             case element_type::BOOL:
-                push(Tape::Bool, 0, e.get_bool().value_unsafe() ? 1 : 0);
+                t_.push(Tape::Bool, 0, e.get_bool().value_unsafe() ? 1 : 0);
                 return true;
             case element_type::NULL_VALUE:
-                push(Tape::Null, 0, 0);
+                t_.push(Tape::Null, 0, 0);
                 return true;
         }
         return false;
     }
-    void close(uint32_t at, uint32_t count) {
-        Tape::Node& n = t_.nodes_[at];
-        n.end = static_cast<uint32_t>(t_.nodes_.size());
-        n.head |= count;
-    }
-
     Tape& t_;
     int maxDepth_;
 };
@@ -495,8 +492,7 @@ class DocLoader {
         if (f.has("text")) {
             Where wt = at(w, "text");
             J text = array(f["text"], wt);
-            size_t i = 0;
-            for (J p : Elements{text}) d_.body.push_back(paragraph(p, at(wt, i++), 0));
+            for (auto [p, i] : Elements{text}) d_.body.push_back(paragraph(p, at(wt, i), 0));
         }
         if (f.has("selection")) {
             J sel = f["selection"];
@@ -513,37 +509,38 @@ class DocLoader {
             fail(w,
                  "expected 10 numbers: width, height, columns, gap, top, bottom, "
                  "left, right, sidedness, visible");
-        size_t i = 0;
-        for (J v : Elements{j}) {
-            d_.page[i] = integer(v, at(w, i));
-            ++i;
-        }
+        for (auto [v, i] : Elements{j}) d_.page[i] = integer(v, at(w, i));
         d_.hasPage = true;
     }
 
     void loadColors(J j, const Where& where) {
         array(j, where);
-        size_t i = 0;
-        for (J e : Elements{j}) {
-            Where w = at(where, i++);
+        for (auto [e, i] : Elements{j}) {
+            Where w = at(where, i);
             Fields f(e, w, {"name", "cmyk", "props"});
-            Color& c = m_.make<Color>(d_.id);
-            c.name = requiredName(f, w, code::kColor);
-            Model::addName(d_, code::kColor, c.name, c.id);
+            Color& c = named<Color>(f, w, code::kColor);
             if (f.has("cmyk")) {
                 Where wc = at(w, "cmyk");
                 J v = array(f["cmyk"], wc);
                 if (v.size() != 4) fail(wc, "expected 4 percentages");
-                size_t k = 0;
-                for (J p : Elements{v}) {
+                for (auto [p, k] : Elements{v}) {
                     Where wk = at(wc, k);
-                    c.cmyk[k++] = metric(p, wk);
-                    if (!rules::colorPercent(c.cmyk[k - 1])) fail(wk, "a percentage is 0 to 100");
+                    c.cmyk[k] = metric(p, wk);
+                    if (!rules::colorPercent(c.cmyk[k])) fail(wk, "a percentage is 0 to 100");
                 }
             }
             if (f.has("props")) c.stored = storedProps(f["props"], at(w, "props"));
             d_.colors.push_back(c.id);
         }
+    }
+
+    // A colour or format: made, named as the file says, and found by that name from now on.
+    template <class T, class... A>
+    T& named(const Fields& f, const Where& w, int type, A&&... args) {
+        T& o = m_.make<T>(d_.id, std::forward<A>(args)...);
+        o.name = requiredName(f, w, type);
+        Model::addName(d_, type, o.name, o.id);
+        return o;
     }
 
     std::string requiredName(const Fields& f, const Where& w, int type) {
@@ -577,13 +574,10 @@ class DocLoader {
     void loadFormats(J j, const Where& where, Kind kind, std::vector<VsObjectId>& list) {
         array(j, where);
         int type = kind == Kind::PgfFmt ? code::kPgfFmt : code::kCharFmt;
-        size_t i = 0;
-        for (J e : Elements{j}) {
-            Where w = at(where, i++);
+        for (auto [e, i] : Elements{j}) {
+            Where w = at(where, i);
             Fields f(e, w, {"name", "color", "font", "size", "weight", "italic"});
-            Format& fmt = m_.make<Format>(d_.id, kind);
-            fmt.name = requiredName(f, w, type);
-            Model::addName(d_, type, fmt.name, fmt.id);
+            Format& fmt = named<Format>(f, w, type, kind);
             if (f.has("color")) fmt.color = colorNamed(f["color"], at(w, "color"));
             if (f.has("font")) fmt.font = str(f["font"], at(w, "font"));
             if (f.has("size")) fmt.size = size(f["size"], at(w, "size"));
@@ -595,13 +589,10 @@ class DocLoader {
 
     void loadVarFmts(J j, const Where& where) {
         array(j, where);
-        size_t i = 0;
-        for (J e : Elements{j}) {
-            Where w = at(where, i++);
+        for (auto [e, i] : Elements{j}) {
+            Where w = at(where, i);
             Fields f(e, w, {"name", "definition", "system"});
-            VarFmt& fmt = m_.make<VarFmt>(d_.id);
-            fmt.name = requiredName(f, w, code::kVarFmt);
-            Model::addName(d_, code::kVarFmt, fmt.name, fmt.id);
+            VarFmt& fmt = named<VarFmt>(f, w, code::kVarFmt);
             if (f.has("definition")) fmt.definition = str(f["definition"], at(w, "definition"));
             if (f.has("system")) fmt.system = boolean(f["system"], at(w, "system"));
             d_.varFmts.push_back(fmt.id);
@@ -610,9 +601,8 @@ class DocLoader {
 
     void loadFiles(J j, const Where& where) {
         array(j, where);
-        size_t i = 0;
-        for (J e : Elements{j}) {
-            Where w = at(where, i++);
+        for (auto [e, i] : Elements{j}) {
+            Where w = at(where, i);
             Fields f(e, w, {"graphic", "text"});
             if (f.has("graphic") == f.has("text"))
                 fail(w, "expected one of \"graphic\" or \"text\" with a path");
@@ -642,7 +632,8 @@ class DocLoader {
     // for the room to make; the items themselves are checked when they are read).
     static size_t positions(J content) {
         size_t n = 0;
-        for (J e : Elements{content}) {
+        for (Element el : Elements{content}) {
+            J e = el.value;
             if (e.isString()) {
                 n += characters(e.str());
                 continue;
@@ -706,8 +697,7 @@ class DocLoader {
             Where wc = at(w, "content");
             J content = array(f["content"], wc);
             p.pos.reserve(positions(content));
-            size_t i = 0;
-            for (J e : Elements{content}) item(p, e, at(wc, i++));
+            for (auto [e, i] : Elements{content}) item(p, e, at(wc, i));
         }
         return p.id;
     }
@@ -779,9 +769,8 @@ class DocLoader {
         Where wc = at(w, "content");
         J content = array(f["content"], wc);
         if (content.size() == 0) fail(wc, "a cross-reference covers some text");
-        size_t i = 0;
-        for (J e : Elements{content}) {
-            Where wi = at(wc, i++);
+        for (auto [e, i] : Elements{content}) {
+            Where wi = at(wc, i);
             if (e.isString()) {
                 appendText(p, e, wi, d_.intern(cp), x.id);
                 continue;
@@ -840,37 +829,33 @@ class DocLoader {
             Where ww = at(w, "widths");
             J wj = array(f["widths"], ww);
             if (wj.size() != columns) fail(ww, "expected " + std::to_string(columns) + " widths");
-            size_t i = 0;
-            for (J e : Elements{wj}) {
+            for (auto [e, i] : Elements{wj}) {
                 Where wi = at(ww, i);
-                t.widths[i++] = metric(e, wi);
-                if (!rules::columnWidth(t.widths[i - 1])) fail(wi, "a width is more than 0");
+                t.widths[i] = metric(e, wi);
+                if (!rules::columnWidth(t.widths[i])) fail(wi, "a width is more than 0");
             }
         }
         if (hasRows) {
-            size_t r = 0;
-            for (J cells : Elements{rows}) {
-                Where wrow = at(wr, r++);
+            for (auto [cells, r] : Elements{rows}) {
+                Where wrow = at(wr, r);
                 array(cells, wrow);
                 if (cells.size() != columns)
                     fail(wrow, "expected " + std::to_string(columns) + " cells");
                 Row& row = m_.make<Row>(d_.id);
                 row.table = t.id;
                 t.rows.push_back(row.id);
-                size_t c = 0;
-                for (J e : Elements{cells}) {
+                for (auto [e, c] : Elements{cells}) {
                     Cell& cell = m_.make<Cell>(d_.id);
                     cell.row = row.id;
                     row.cells.push_back(cell.id);
-                    Where wc = at(wrow, c++);
+                    Where wc = at(wrow, c);
                     if (e.isString()) {
                         cell.pgfs.push_back(paragraph(e, wc, cell.id));
                     } else {
                         array(e, wc);
                         if (e.size() == 0) fail(wc, "a cell holds at least one paragraph");
-                        size_t k = 0;
-                        for (J p : Elements{e})
-                            cell.pgfs.push_back(paragraph(p, at(wc, k++), cell.id));
+                        for (auto [p, k] : Elements{e})
+                            cell.pgfs.push_back(paragraph(p, at(wc, k), cell.id));
                     }
                 }
             }
@@ -944,9 +929,8 @@ void loadBook(Model& m, Book& b, J root) {
     J comps = array(f["components"], wc);
     std::error_code ec;
     auto self = std::filesystem::weakly_canonical(b.path, ec);
-    size_t i = 0;
-    for (J e : Elements{comps}) {
-        Where wi = at(wc, i++);
+    for (auto [e, i] : Elements{comps}) {
+        Where wi = at(wc, i);
         Component& c = m.make<Component>(b.id);
         c.path = str(e, wi);
         c.resolved = joinPath(folderOf(b.path), c.path);
