@@ -45,6 +45,11 @@ class Tape {
     };
     static constexpr uint32_t kCountBits = 28;
 
+    // Gives back the room the tape did not take, before the document is built beside it.
+    void fit() {
+        nodes_.shrink_to_fit();
+        chars_.shrink_to_fit();
+    }
     const Node& node(uint32_t i) const { return nodes_[i]; }
     // The elements of all arrays: about as many objects as a document built from it holds.
     size_t elements() const { return elements_; }
@@ -983,6 +988,7 @@ VsObjectId loadDocumentText(Model& model, const std::string& text, const std::st
             return 0;
         }
     }
+    tape.fit();
     J root{&tape, 0};
     bool isBook = std::filesystem::path(path).extension() == ".hbook";
     VsObjectId id = 0;

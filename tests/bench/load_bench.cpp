@@ -154,11 +154,16 @@ struct Measured {
     double seconds = 0;
     size_t peak = 0, kept = 0;
 };
-std::map<std::string, Measured> g_measured;
+std::map<std::string, Measured> g_measured;  // by "what/megabytes"
+std::map<std::string, std::string> g_keyOf;  // a run's name: its key there
 
 // Runs the work once outside the timing, counting its memory.
+// Counts the memory of the benchmark named so (BM_Load) as "what/megabytes" (load/10).
 template <class Work>
-void countMemory(benchmark::State& state, const std::string& name, Work work) {
+void countMemory(benchmark::State& state, const char* benchmark, const std::string& what,
+                 Work work) {
+    std::string size = std::to_string(state.range(0)), name = what + "/" + size;
+    g_keyOf[std::string(benchmark) + "/" + size] = name;
     g_held = 0;
     g_peak = 0;
     g_counting = true;
@@ -174,8 +179,7 @@ void countMemory(benchmark::State& state, const std::string& name, Work work) {
 
 void BM_NlohmannParse(benchmark::State& state) {
     const std::string& text = documentText(static_cast<int>(state.range(0)));
-    countMemory(state, "parse/" + std::to_string(state.range(0)),
-                [&] { return nlohmann::json::parse(text); });
+    countMemory(state, "BM_NlohmannParse", "parse", [&] { return nlohmann::json::parse(text); });
     for (auto _ : state) {
         auto j = std::make_unique<nlohmann::json>(nlohmann::json::parse(text));
         benchmark::DoNotOptimize(*j);
@@ -187,21 +191,26 @@ void BM_NlohmannParse(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(text.size()) / (1 << 20);
 }
 
-void BM_Load(benchmark::State& state) {
+// Loading as hostsim does; with fast = false through nlohmann-json's events alone, as where
+// simdjson is not built in.
+void load(benchmark::State& state, bool fast) {
     const std::string& text = documentText(static_cast<int>(state.range(0)));
-    countMemory(state, "load/" + std::to_string(state.range(0)), [&] {
-        auto m = std::make_unique<hostsim::Model>();
-        std::string error;
-        if (!hostsim::loadDocumentText(*m, text, "bench.hdoc", &error))
-            state.SkipWithError(error.c_str());
-        return m;
-    });
+    hostsim::LoadOptions options;
+    options.fastParser = fast;
+    countMemory(state, fast ? "BM_Load" : "BM_LoadWithoutSimdjson",
+                fast ? "load" : "load without simdjson", [&] {
+                    auto m = std::make_unique<hostsim::Model>();
+                    std::string error;
+                    if (!hostsim::loadDocumentText(*m, text, "bench.hdoc", &error, options))
+                        state.SkipWithError(error.c_str());
+                    return m;
+                });
     for (auto _ : state) {
         state.PauseTiming();  // as the parse begins with no tree, the load with an empty model
         auto m = std::make_unique<hostsim::Model>();
         state.ResumeTiming();
         std::string error;
-        if (!hostsim::loadDocumentText(*m, text, "bench.hdoc", &error)) {
+        if (!hostsim::loadDocumentText(*m, text, "bench.hdoc", &error, options)) {
             state.SkipWithError(error.c_str());
             break;
         }
@@ -213,8 +222,16 @@ void BM_Load(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+void BM_Load(benchmark::State& state) {
+    load(state, true);
+}
+void BM_LoadWithoutSimdjson(benchmark::State& state) {
+    load(state, false);
+}
+
 BENCHMARK(BM_NlohmannParse)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadWithoutSimdjson)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's time per iteration for the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -224,11 +241,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
             // Single runs, or the median of repetitions.
             bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             if (!(r.run_type == Run::RT_Iteration || median) || r.iterations == 0) continue;
-            std::string name = r.run_name.str();  // BM_Load/10
-            std::string key = name.substr(name.find('_') + 1);
-            key = key.rfind("NlohmannParse", 0) == 0 ? "parse" + key.substr(13)
-                                                     : "load" + key.substr(4);
-            g_measured[key].seconds = r.GetAdjustedRealTime();  // both in milliseconds
+            auto key = g_keyOf.find(r.run_name.str());  // BM_Load/10: "load/10"
+            if (key == g_keyOf.end()) continue;
+            g_measured[key->second].seconds = r.GetAdjustedRealTime();  // all in milliseconds
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -241,15 +256,18 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [key, parse] : g_measured) {
-        if (key.rfind("parse/", 0) != 0) continue;
-        std::string size = key.substr(6);
-        auto load = g_measured.find("load/" + size);
-        if (load == g_measured.end() || parse.seconds == 0 || parse.peak == 0) continue;
-        std::printf("load / parse, %s MB: time %.2f, peak memory %.2f, kept memory %.2f\n",
-                    size.c_str(), load->second.seconds / parse.seconds,
-                    static_cast<double>(load->second.peak) / static_cast<double>(parse.peak),
-                    static_cast<double>(load->second.kept) / static_cast<double>(parse.kept));
+    for (const auto& [key, load] : g_measured) {
+        size_t slash = key.find('/');
+        std::string what = key.substr(0, slash), size = key.substr(slash + 1);
+        auto parse = g_measured.find("parse/" + size);
+        if (what == "parse" || parse == g_measured.end() || parse->second.seconds == 0 ||
+            parse->second.peak == 0)
+            continue;
+        const Measured& p = parse->second;
+        std::printf("%s / parse, %s MB: time %.2f, peak memory %.2f, kept memory %.2f\n",
+                    what.c_str(), size.c_str(), load.seconds / p.seconds,
+                    static_cast<double>(load.peak) / static_cast<double>(p.peak),
+                    static_cast<double>(load.kept) / static_cast<double>(p.kept));
     }
     benchmark::Shutdown();
     return 0;
