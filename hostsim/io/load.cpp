@@ -1027,7 +1027,8 @@ bool readRegularFile(const std::string& path, size_t maxBytes, std::string* text
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::file_status st = fs::status(path, ec);
-    if (ec) return failed(ec.value() == ENOENT ? std::strerror(ENOENT) : ec.message());
+    if (st.type() == fs::file_type::not_found) return failed(std::strerror(ENOENT));
+    if (ec) return failed(ec.message());
     if (fs::is_directory(st)) return failed(std::strerror(EISDIR));
     if (!fs::is_regular_file(st)) return failed("not a regular file");
     std::ifstream in(path, std::ios::binary);
