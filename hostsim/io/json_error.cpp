@@ -1,7 +1,5 @@
 #include "hostsim/io/json_error.h"
 
-#include <nlohmann/json.hpp>
-
 namespace hostsim {
 namespace {
 
@@ -36,6 +34,39 @@ size_t jsonErrorByte(const std::string& text) {
     ErrorFinder finder;
     json::sax_parse(text, &finder);
     return finder.byte;
+}
+
+std::string jsonLineColumn(const std::string& text, size_t byte) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) {
+            ++column;
+        }
+    }
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+std::string jsonProblem(const nlohmann::detail::exception& e) {
+    // The parser's own text: "[json.exception.parse_error.101] parse error at line 1, column 2:
+    // syntax error while parsing value - invalid literal; last read: 'x'; expected ...".
+    if (dynamic_cast<const json::out_of_range*>(&e)) return "a number out of range";
+    std::string what = e.what();
+    if (auto dash = what.find(" - "); dash != std::string::npos)
+        what = what.substr(dash + 3);
+    else if (auto colon = what.rfind(": "); colon != std::string::npos)
+        what = what.substr(colon + 2);
+    // What was read last is raw input (it may not even be UTF-8); the position says where it is.
+    if (auto read = what.find("; last read: '"); read != std::string::npos) {
+        auto expected = what.rfind("'; expected ");
+        std::string rest = expected != std::string::npos && expected > read
+                               ? what.substr(expected + 1)
+                               : std::string();
+        what = what.substr(0, read) + rest;
+    }
+    return what;
 }
 
 }  // namespace hostsim

@@ -1,8 +1,10 @@
 // Writing .hdoc and .hbook files in their canonical form: keys in a fixed order, default values
 // left out, shorthands wherever they apply, short values on one line.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -10,8 +12,11 @@
 #include "hostsim/io/files.h"
 
 #if defined(_WIN32)
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -360,11 +365,48 @@ void pauseForTest(bool half) {
     std::this_thread::sleep_for(std::chrono::seconds(60));
 }
 
+// Creates the temporary file for a save: a name nothing stands at yet (NAME.tmp-hostsim, else
+// NAME.tmp-hostsim-2, -3, ...), created exclusively, so that no link is followed and nothing
+// that was there is overwritten. -1 with *error set when none can be made.
+int createTemporary(const std::filesystem::path& target, std::filesystem::path* temp,
+                    std::string* error) {
+    for (int n = 1; n <= 100; ++n) {
+        *temp = target;
+        *temp += n == 1 ? ".tmp-hostsim" : ".tmp-hostsim-" + std::to_string(n);
+#if defined(_WIN32)
+        int fd = _open(temp->string().c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                       _S_IREAD | _S_IWRITE);
+#else
+        int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+#endif
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) {
+            *error =
+                target.string() + ": cannot create " + temp->string() + ": " + std::strerror(errno);
+            return -1;
+        }
+    }
+    *error =
+        target.string() + ": cannot create a temporary file beside it: " + std::strerror(EEXIST);
+    return -1;
+}
+
 // Writes and flushes the bytes to the disk itself, not only to the system's cache, so that the
-// rename that follows never exposes a file whose bytes are still on their way.
-bool writeDurably(const std::filesystem::path& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.string().c_str(), "wb");
-    if (!f) return false;
+// rename that follows never exposes a file whose bytes are still on their way. Takes the file.
+bool writeDurably(int fd, const std::string& text) {
+#if defined(_WIN32)
+    std::FILE* f = _fdopen(fd, "wb");
+#else
+    std::FILE* f = fdopen(fd, "wb");
+#endif
+    if (!f) {
+#if defined(_WIN32)
+        _close(fd);
+#else
+        ::close(fd);
+#endif
+        return false;
+    }
     size_t half = text.size() / 2;
     bool ok = std::fwrite(text.data(), 1, half, f) == half && std::fflush(f) == 0;
     if (ok) pauseForTest(true);
@@ -382,12 +424,21 @@ bool writeDurably(const std::filesystem::path& path, const std::string& text) {
 
 bool writeFileAtomically(const std::string& path, const std::string& text, std::string* error) {
     namespace fs = std::filesystem;
-    fs::path target(path);
-    fs::path temp = target;
-    temp += ".tmp-hostsim";
+    fs::path target(path), temp;
+    std::string reason;
+    int fd = createTemporary(target, &temp, &reason);
+    if (fd < 0) {
+        if (error) *error = reason;
+        return false;
+    }
+    // From here on the temporary file is the save's own: it is removed again on any failure.
     std::error_code ec;
-    if (!writeDurably(temp, text)) {
-        if (error) *error = path + ": cannot write " + temp.string();
+    errno = 0;
+    if (!writeDurably(fd, text)) {
+        int saved = errno;
+        if (error)
+            *error = path + ": cannot write " + temp.string() +
+                     (saved ? std::string(": ") + std::strerror(saved) : std::string());
         fs::remove(temp, ec);
         return false;
     }

@@ -265,6 +265,8 @@ class Model {
     // Removes a document or book and everything it owns.
     void eraseOwner(VsObjectId owner);
     VsObjectId peekNextId() const { return nextId_; }
+    // Makes room for that many more objects at once (a file about to be loaded).
+    void reserve(size_t objects) { objects_.reserve(objects_.size() + objects); }
 
     // ---- Application ----
     std::vector<VsObjectId> openOrder;   // documents and books in open order

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -217,12 +218,27 @@ class ScenarioRun {
     }
 
     void saveChanged() {
+        // Each changed document's target; two documents never share one (components of two
+        // folders outside the scenario's can have one file name): those are not saved at all.
+        std::vector<std::pair<OpenFile, std::string>> saves;
+        std::map<std::string, std::vector<std::string>> byTarget;
         for (const auto& f : host_.openFiles()) {
             if (!f.changed) continue;
             // A new document that was never saved goes in as NAME.hdoc ("Untitled1.hdoc").
             std::string target = f.path.empty() ? untitledSavePath(f.id)
                                                 : savePathFor(sc_, f.path, options_.saveDir);
             if (target.empty()) continue;
+            saves.emplace_back(f, target);
+            byTarget[target].push_back(f.path.empty() ? target : f.path);
+        }
+        for (const auto& [f, target] : saves) {
+            const auto& sharing = byTarget[target];
+            if (sharing.size() > 1) {
+                if (sharing.front() == (f.path.empty() ? target : f.path))
+                    fail("cannot save " + join(sharing) + ": all would be saved as " + target +
+                         "; none is saved");
+                continue;
+            }
             std::error_code ec;
             fs::create_directories(fs::path(target).parent_path(), ec);
             std::string error;
@@ -231,6 +247,13 @@ class ScenarioRun {
             else
                 fail("cannot save " + target + ": " + error);
         }
+    }
+
+    static std::string join(const std::vector<std::string>& paths) {
+        std::string out;
+        for (size_t i = 0; i < paths.size(); ++i)
+            out += (i ? i + 1 == paths.size() ? " and " : ", " : "") + paths[i];
+        return out;
     }
 
     // Compares the actual text with an expected file, or writes it under --update.

@@ -1,6 +1,7 @@
 // The property table: what each kind of object answers for each code, and what it accepts.
 #include <algorithm>
 
+#include "hostsim/model/rules.h"
 #include "hostsim/services/services.h"
 
 namespace hostsim::svc {
@@ -454,6 +455,8 @@ class Writer {
         Place b, e;
         if (resolve(h_, d, v.range.beg, &b) || resolve(h_, d, v.range.end, &e))
             return err::kBadRange;
+        if (!rules::runsForwards(m_, d, b.pgf->id, b.offset, e.pgf->id, e.offset))
+            return err::kBadRange;
         d.selection = {{b.pgf->id, b.offset}, {e.pgf->id, e.offset}};
         d.tableSelection = {};
         return 0;
@@ -464,7 +467,7 @@ class Writer {
         if (v.type != Value::Ints) return err::kWrongFunction;
         if (static_cast<int>(v.is.size()) != t.columns) return err::kBadParam;
         for (int32_t w : v.is)
-            if (w <= 0) return err::kBadParam;
+            if (!rules::columnWidth(w)) return err::kBadParam;
         t.widths = v.is;
         return changed(&d);
     }
@@ -508,6 +511,7 @@ class Writer {
             case code::kFontWeight:
             case code::kItalic:
                 if (v.type != Value::Int) return err::kWrongFunction;
+                if (!rules::textProperty(prop, v.i)) return err::kBadParam;
                 (prop == code::kFontSize     ? f.size
                  : prop == code::kFontWeight ? f.weight
                                              : f.italic) = v.i;
@@ -521,7 +525,7 @@ class Writer {
     int32_t color(Document& d, Color& c, int32_t prop, const Value& v) {
         if (prop >= code::kCyan && prop <= code::kBlack) {
             if (v.type != Value::Int) return err::kWrongFunction;
-            if (v.i < 0 || v.i > 100 * 65536) return -7;
+            if (!rules::colorPercent(v.i)) return -7;
             c.cmyk[prop - code::kCyan] = v.i;
             return changed(&d);
         }

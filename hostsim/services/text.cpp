@@ -2,6 +2,7 @@
 // variables. Offsets count Unicode characters; every anchored object occupies one position.
 #include <algorithm>
 
+#include "hostsim/model/rules.h"
 #include "hostsim/services/services.h"
 
 namespace hostsim::svc {
@@ -118,7 +119,9 @@ int32_t checkTextProp(const Model& m, const Document& d, const VsPropVal& v) {
         case code::kFontSize:
         case code::kFontWeight:
         case code::kItalic:
-            return v.value.kind == VS_VAL_INT ? 0 : err::kBadParam;
+            return v.value.kind == VS_VAL_INT && rules::textProperty(v.prop, v.value.ival)
+                       ? 0
+                       : err::kBadParam;
     }
     return err::kPropMissing;
 }

@@ -28,7 +28,7 @@ for point in half before-rename; do
   before=$failures
   mkdir -p "$work/out"
   printf '%s\n' "$previous" >"$target"
-  rm -f "$work/paused"
+  rm -f "$work/paused" "$target".tmp-hostsim*
   hook=$work/paused
   [ $point = half ] && hook="$work/paused:half"
   save "$hook" &
@@ -45,10 +45,13 @@ for point in half before-rename; do
   [ $failures != "$before" ] || echo "killed $point: the previous file is intact"
 done
 
-# A save that runs to its end replaces the file, over the temporary file the killed one left.
+# A save that runs to its end replaces the file. The temporary file the killed one left is not
+# this save's own: it stays as it is, and the save writes through a fresh one of its own.
+left=$(cat "$target.tmp-hostsim")
 save || fail "the complete save failed: $(cat "$work/log")"
 cmp -s "$target" "$suite/delete-at-start.saved.hdoc" || fail "the saved file is not the expected one"
-[ ! -e "$target.tmp-hostsim" ] || fail "the temporary file is left after a complete save"
+[ "$(cat "$target.tmp-hostsim")" = "$left" ] || fail "the file the killed save left was changed"
+[ "$(ls "$target".tmp-hostsim* | wc -l)" = 1 ] || fail "a temporary file is left after a complete save"
 
 [ $failures = 0 ] || exit 1
 echo "kill while saving: the previous file stays intact"

@@ -67,7 +67,8 @@ TEST_F(FilesTest, MalformedFilesGiveOneErrorWithTheirPosition) {
         const char* text;
         const char* message;
     } cases[] = {
-        {"bad.hdoc", "{\"hdoc\": 1,\n  \"text\": [,]}", "bad.hdoc: line 2, column 12: "},
+        {"bad.hdoc", "{\"hdoc\": 1,\n  \"text\": [,]}",
+         "bad.hdoc:2:12: unexpected ','; expected '[', '{', or a literal"},
         {"type.hdoc", R"({"hdoc": 1, "text": [{"format": 3}]})",
          "type.hdoc: /text/0/format: expected a string"},
         {"var.hdoc", R"({"hdoc": 1, "text": [{"content": ["a", {"var": "Nope"}]}]})",
@@ -84,10 +85,11 @@ TEST_F(FilesTest, MalformedFilesGiveOneErrorWithTheirPosition) {
         {"sel.hdoc", R"({"hdoc": 1, "text": ["ab"], "selection": {"paragraph": 0, "to": 3}})",
          "sel.hdoc: /selection/to: offset beyond the paragraph"},
         {"array.hdoc", "[1, 2]", "array.hdoc: /: expected an object"},
-        {"utf.hdoc", "{\"hdoc\": 1, \"text\": [\"\xff\"]}", "utf.hdoc: line 1, column 23: "},
+        {"utf.hdoc", "{\"hdoc\": 1, \"text\": [\"\xff\"]}",
+         "utf.hdoc:1:23: invalid string: ill-formed UTF-8 byte"},
         // Too large for any number type: the parser itself gives no place (found by fuzzing).
-        {"huge.hdoc", "{\"hdoc\": 1,\n \"size\": 1e999}", "huge.hdoc: line 2, column 10: a number"},
-        {"huge.hbook", "{\"hbook\": 1e400}", "huge.hbook: line 1, column 11: a number"},
+        {"huge.hdoc", "{\"hdoc\": 1,\n \"size\": 1e999}", "huge.hdoc:2:10: a number out of range"},
+        {"huge.hbook", "{\"hbook\": 1e400}", "huge.hbook:1:11: a number out of range"},
         {"book.hbook", R"({"hbook": 1, "components": ["ch1.hdoc", "book.hbook"]})",
          "book.hbook: /components/1: the book names itself as a component"},
         {"types.hbook", R"({"hbook": 1, "components": "ch1.hdoc"})",
@@ -104,6 +106,10 @@ TEST_F(FilesTest, MalformedFilesGiveOneErrorWithTheirPosition) {
     std::string deepError;
     EXPECT_EQ(host.open(deepPath, &deepError), 0u);
     EXPECT_NE(deepError.find(": tables nested too deeply"), std::string::npos) << deepError;
+    // Nesting deeper than the limit is refused where it begins, before anything is built.
+    std::string nestedPath = write("nested.hdoc", std::string(600, '[') + std::string(600, ']'));
+    EXPECT_EQ(host.open(nestedPath, &deepError), 0u);
+    EXPECT_EQ(deepError, nestedPath + ":1:513: nested more than 512 levels deep");
     for (const Case& c : cases) {
         std::string path = write(c.name, c.text);
         std::string error;

@@ -190,4 +190,26 @@ TEST_F(RunnerTest, SaveWritesOnlyTheChangedDocumentsBelowTheFolder) {
     EXPECT_EQ(read("docs/a.hdoc"), original);            // the source stays as it was
 }
 
+TEST_F(RunnerTest, SaveNeverGivesTwoDocumentsOneTarget) {
+    // Two documents outside the scenario's folder with one file name, both changed.
+    const std::string original = R"({"hdoc": 1, "text": ["Hello"]})";
+    write("p/a.hdoc", original);
+    write("q/a.hdoc", original);
+    write("s/x.scenario.json", R"({"open": ["../p/a.hdoc", "../q/a.hdoc"],
+        "steps": [{"command": 8}, {"activate": "../p/a.hdoc"}, {"command": 8}]})");
+    hostsim::RunOptions save;
+    save.scenario = (dir_ / "s/x.scenario.json").string();
+    save.client = TESTPLUGIN_PATH;
+    save.saveDir = (dir_ / "out").string();
+    std::ostringstream o, e;
+    EXPECT_EQ(hostsim::runScenario(save, o, e), hostsim::kExitFailed) << e.str();
+    EXPECT_NE(e.str().find("all would be saved as " + (dir_ / "out/a.hdoc").generic_string() +
+                           "; none is saved"),
+              std::string::npos)
+        << e.str();
+    EXPECT_FALSE(fs::exists(dir_ / "out/a.hdoc"));
+    EXPECT_EQ(read("p/a.hdoc"), original);
+    EXPECT_EQ(read("q/a.hdoc"), original);
+}
+
 }  // namespace

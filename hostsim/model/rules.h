@@ -1,0 +1,46 @@
+// What the model's values may hold. One rule for a value read from a file and a value a plug-in
+// sets, so that a file can never hold what the services refuse.
+#pragma once
+
+#include <cstdint>
+
+#include "hostsim/model/model.h"
+
+namespace hostsim::rules {
+
+inline constexpr int32_t kFullPercent = 100 * 65536;  // 100 % as a metric
+
+// A colour's cyan, magenta, yellow or black: 0 to 100 %.
+inline bool colorPercent(int32_t v) {
+    return v >= 0 && v <= kFullPercent;
+}
+// A table column's width: more than 0 points.
+inline bool columnWidth(int32_t v) {
+    return v > 0;
+}
+// A font weight: 100 to 900, or 0 for "as the format says".
+inline bool fontWeight(int32_t v) {
+    return v == 0 || (v >= 100 && v <= 900);
+}
+// A font size: a metric, 0 for "as the format says"; never negative.
+inline bool fontSize(int32_t v) {
+    return v >= 0;
+}
+// Italic: 0 or 1.
+inline bool italic(int32_t v) {
+    return v == 0 || v == 1;
+}
+
+// Size, weight or italic (hostsim's own text properties 1802-1804) of a format or of text.
+inline bool textProperty(int prop, int32_t v) {
+    return prop == code::kFontSize     ? fontSize(v)
+           : prop == code::kFontWeight ? fontWeight(v)
+           : prop == code::kItalic     ? italic(v)
+                                       : true;
+}
+
+// Does a text range run forwards: its beginning not after its end, in search order?
+bool runsForwards(const Model& m, const Document& d, VsObjectId begPgf, int begOffset,
+                  VsObjectId endPgf, int endOffset);
+
+}  // namespace hostsim::rules
