@@ -462,12 +462,19 @@ class Writer {
         std::string sig = paragraphSignature(m_, d_, p);
         if (node && sig == st.signature) return node;
         std::string oldFormat = st.signature.substr(0, st.signature.find('\x1e'));
+        bool fresh = !node;
         if (!node) {
-            node = park_.append_child("text:p");
+            // A new heading is a heading of the outline level its format's name ends with.
+            bool heading = !title && p.format.rfind("Heading", 0) == 0;
+            node = park_.append_child(heading ? "text:h" : "text:p");
+            if (heading) {
+                char last = p.format.empty() ? 0 : p.format.back();
+                node.append_attribute("text:outline-level") = last >= '1' && last <= '9' ? last - '0' : 1;
+            }
             s_.nodes[p.id] = node;
         }
         std::string format = title ? "Table" : p.format;
-        if (!node.attribute("text:style-name") || oldFormat != p.format || st.signature.empty())
+        if (fresh || oldFormat != p.format)
             setAttr(node, "text:style-name", styleName("paragraph", format));
         regenerate(node, p, st);
         st.signature = sig;
