@@ -11,7 +11,8 @@
 #
 # usage: libreoffice.sh HOSTSIM CLIENT ODF_TOOL SOURCE_DIR WORK_DIR [--update]
 set -euo pipefail
-hostsim=$1 client=$2 tool=$3 src=$4 work=$5 update=${6:-}
+hostsim=$(realpath "$1") client=$(realpath "$2") tool=$(realpath "$3") src=$(realpath "$4")
+work=$(realpath -m "$5") update=${6:-}
 book=$src/tests/odf/book
 goldens=$src/tests/odf/libreoffice
 run=$work/run
@@ -44,18 +45,20 @@ normalise() { sed -E 's/\.(hdoc|hbook|odt|odm|fodt)\b/.EXT/g' "$1"; }
 failed=0
 for scenario in "$book"/*.scenario.json; do
   name=$(basename "$scenario" .scenario.json)
-  sed -e 's/\.fodt"/.odt"/g; s/guide\.hbook"/guide.odm"/g' "$scenario" >"$run/odt/$name.scenario.json"
-  sed -e 's/\.fodt"/.hdoc"/g' "$scenario" >"$run/hdoc/$name.scenario.json"
+  "$tool" scenario "$scenario" "$run/odt/$name.scenario.json" .odt .odm
+  "$tool" scenario "$scenario" "$run/hdoc/$name.scenario.json" .hdoc .hbook
   for kind in odt hdoc; do
-    (cd "$run/$kind" && "$hostsim" run "$name.scenario.json" --client "$client" --unchecked \
+    (cd "$run/$kind" && "$hostsim" run "$name.scenario.json" --client "$client" \
         --save "out/$name" >"$name.transcript" 2>"$name.stderr") || {
       echo "$name ($kind): hostsim failed"; cat "$run/$kind/$name.stderr"; failed=1; }
     if grep -q '^script error' "$run/$kind/$name.transcript"; then
       echo "$name ($kind): the script does not fit:"; grep '^script error' "$run/$kind/$name.transcript"; failed=1
     fi
   done
-  if ! diff <(normalise "$run/hdoc/$name.transcript" | grep -v '^hostsim: saved') \
-            <(normalise "$run/odt/$name.transcript" | grep -v '^hostsim: saved') >"$run/$name.diff"; then
+  # The transcript, without hostsim's own lines (the count of host calls differs: an
+  # OpenDocument chapter has more formats to walk).
+  if ! diff <(normalise "$run/hdoc/$name.transcript" | grep -v '^hostsim: ') \
+            <(normalise "$run/odt/$name.transcript" | grep -v '^hostsim: ') >"$run/$name.diff"; then
     echo "$name: the transcripts of .hdoc and .odt differ (< hdoc, > odt):"; cat "$run/$name.diff"; failed=1
   fi
 done

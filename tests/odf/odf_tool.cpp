@@ -3,10 +3,14 @@
 //                                  user fields as «name=shown», coloured runs as [#rrggbb ...]
 //                                  and tables row by row
 //   odf_tool master OUT.odm CHAPTER...   a master document linking the chapters (beside it)
+//   odf_tool scenario IN OUT EXT BOOK   the scenario without its expectations, its .fodt paths
+//                                  turned into EXT ones and its .hbook into BOOK
+#include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 #include <zip.h>
 
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
@@ -170,11 +174,42 @@ int master(const char* out, int count, char** chapters) {
     return zip_close(z) == 0 ? 0 : 2;
 }
 
+void rename(nlohmann::ordered_json& j, const std::string& ext, const std::string& book) {
+    if (j.is_string()) {
+        std::string v = j.get<std::string>();
+        auto swap = [&](const std::string& from, const std::string& to) {
+            if (v.size() > from.size() && v.compare(v.size() - from.size(), from.size(), from) == 0)
+                v = v.substr(0, v.size() - from.size()) + to;
+        };
+        swap(".fodt", ext);
+        swap(".hbook", book);
+        j = v;
+    }
+    if (j.is_structured())
+        for (auto& child : j) rename(child, ext, book);
+}
+
+int scenario(const char* in, const char* out, const std::string& ext, const std::string& book) {
+    std::ifstream file(in);
+    nlohmann::ordered_json j = nlohmann::ordered_json::parse(file, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        std::cerr << in << ": not a scenario\n";
+        return 2;
+    }
+    j.erase("expect");
+    j.erase("description");
+    rename(j, ext, book);
+    std::ofstream(out) << j.dump(2) << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "summary") == 0) return summary(argv[2]);
     if (argc >= 4 && std::strcmp(argv[1], "master") == 0) return master(argv[2], argc - 3, argv + 3);
-    std::cerr << "usage: odf_tool summary FILE.fodt | odf_tool master OUT.odm CHAPTER...\n";
+    if (argc == 6 && std::strcmp(argv[1], "scenario") == 0)
+        return scenario(argv[2], argv[3], argv[4], argv[5]);
+    std::cerr << "usage: odf_tool summary FILE.fodt | master OUT.odm CHAPTER... | scenario IN OUT EXT BOOK\n";
     return 2;
 }

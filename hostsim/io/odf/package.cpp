@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace hostsim::odf {
@@ -116,10 +118,15 @@ bool writePackage(const Package* base, const std::map<std::string, std::string>&
                   std::string* out, std::string* error) {
     zip_error_t ze;
     zip_error_init(&ze);
+    // libzip writes the new archive into this source and frees what it held then: it gets a
+    // copy of its own.
     const std::string empty;
     const std::string& from = base ? base->bytes() : empty;
-    zip_source_t* src = zip_source_buffer_create(from.data(), from.size(), 0, &ze);
+    void* copy = from.empty() ? nullptr : std::malloc(from.size());
+    if (copy) std::memcpy(copy, from.data(), from.size());
+    zip_source_t* src = zip_source_buffer_create(copy, copy ? from.size() : 0, 1, &ze);
     if (!src) {
+        std::free(copy);
         if (error) *error = zipMessage(&ze);
         return false;
     }
