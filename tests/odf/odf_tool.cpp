@@ -1,6 +1,7 @@
 // Helpers of the LibreOffice checks, independent of hostsim's reader:
 //   odf_tool summary FILE.fodt     the text of a flat document as LibreOffice wrote it, with its
-//                                  user fields as «name=shown», coloured runs as [#rrggbb ...]
+//                                  user fields as «name=shown», references as ‹ref name›,
+//                                  coloured runs as [#rrggbb ...]
 //                                  and tables row by row
 //   odf_tool master OUT.odm CHAPTER...   a master document linking the chapters (beside it)
 //   odf_tool scenario IN OUT EXT BOOK   the scenario without its expectations, its .fodt paths
@@ -59,6 +60,9 @@ void inlineText(const Styles& styles, pugi::xml_node n, const std::string& color
             out.push_back({std::string("«") + c.attribute("text:name").value() + "=" +
                                c.text().get() + "»",
                            color});
+        } else if (name == "text:bookmark-ref" || name == "text:reference-ref") {
+            // What a reference shows is the reader's to work out: its target is the check.
+            out.push_back({std::string("‹ref ") + c.attribute("text:ref-name").value() + "›", color});
         } else if (name == "text:note" || name == "office:annotation") {
             out.push_back({"[note]", color});
         } else if (name == "draw:frame") {

@@ -483,9 +483,9 @@ class Writer {
     }
 
     struct Emitter {
-        pugi::xml_node paragraph, xref, span;
+        pugi::xml_node paragraph, xref, span, outer;
         VsObjectId ranged = 0;
-        std::string style;
+        std::string style, xrefStyle;
         std::string pending;
         bool space = true;  // the last character written was a space (or none was)
     };
@@ -525,17 +525,27 @@ class Writer {
         e.space = c == ' ';
     }
 
+    // A cross-reference is one field to a reader: its colour goes around it, a span of the style
+    // of its first character; characters inside it of another style get spans of their own.
     void enter(Emitter& e, VsObjectId ranged, const std::string& style) {
         if (ranged != e.ranged) {
             flush(e);
             e.span = {};
             e.style.clear();
             e.xref = {};
+            e.outer = {};
             e.ranged = ranged;
             if (const XRef* x = m_.get<XRef>(ranged, Kind::XRef)) {
                 auto it = s_.nodes.find(ranged);
                 pugi::xml_node old = it != s_.nodes.end() ? it->second : pugi::xml_node();
-                e.xref = e.paragraph.append_child(old ? old.name() : "text:bookmark-ref");
+                pugi::xml_node parent = e.paragraph;
+                if (!style.empty()) {
+                    e.outer = parent = e.paragraph.append_child("text:span");
+                    e.outer.append_attribute("text:style-name") = style.c_str();
+                }
+                e.xrefStyle = style;
+                e.style = style;
+                e.xref = parent.append_child(old ? old.name() : "text:bookmark-ref");
                 if (old)
                     for (pugi::xml_attribute a : old.attributes())
                         e.xref.append_attribute(a.name()) = a.value();
@@ -543,17 +553,16 @@ class Writer {
                     e.xref.append_attribute("text:reference-format") = "text";
                 setAttr(e.xref, "text:ref-name", x->name);
                 s_.nodes[ranged] = e.xref;
+                return;
             }
         }
-        if (style != e.style || (!style.empty() && !e.span)) {
-            flush(e);
-            e.style = style;
-            e.span = {};
-            if (!style.empty()) {
-                e.span = (e.xref ? e.xref : e.paragraph).append_child("text:span");
-                e.span.append_attribute("text:style-name") = style.c_str();
-            }
-        }
+        if (style == e.style && (style.empty() || e.span || (e.xref && style == e.xrefStyle))) return;
+        flush(e);
+        e.style = style;
+        e.span = {};
+        if (style.empty() || (e.xref && style == e.xrefStyle)) return;
+        e.span = (e.xref ? e.xref : e.paragraph).append_child("text:span");
+        e.span.append_attribute("text:style-name") = style.c_str();
     }
 
     void object(Emitter& e, const Pos& pos) {
