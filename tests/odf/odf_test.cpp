@@ -163,7 +163,7 @@ TEST_F(OdfTest, SavingUnchangedGivesTheSameBytes) {
 }
 
 TEST_F(OdfTest, AChangeKeepsEverythingElse) {
-    std::string picture("\x89PNG\r\n\x1a\n\0\0binary", 18);
+    std::string picture("\x89PNG\r\n\x1a\n\0\0binary", 16);
     std::string body = kDecls +
                        "<text:p text:style-name=\"P1\" x:attr=\"1\">Buy Widget Pro now<text:soft-page-break/>, "
                        "<x:thing>unknown</x:thing>today.</text:p><x:block><text:p>inside</text:p></x:block>"
