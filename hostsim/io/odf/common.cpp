@@ -29,47 +29,56 @@ bool isOdfPath(const std::string& path) {
 
 namespace {
 
-void addProps(const Model& m, const CharProps& cp, std::string& out) {
-    const Color* c = m.get<Color>(cp.color, Kind::Color);
-    out += cp.tag + '\x1f' + (c ? c->name : "") + '\x1f' + cp.font + '\x1f' +
-           std::to_string(cp.size) + '\x1f' + std::to_string(cp.weight) + '\x1f' +
-           std::to_string(cp.italic);
+// A 64-bit hash, a word at a time: a changed paragraph is told from an unchanged one by it.
+struct Hash {
+    uint64_t h = 1469598103934665603ull;
+    void word(uint64_t w) {
+        h ^= w + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        h *= 0xff51afd7ed558ccdull;
+    }
+    void add(const std::string& s) {
+        for (unsigned char c : s) word(c);
+        word(0x1f1f);
+    }
+};
+
+uint64_t paragraphHash(const Model& m, const Paragraph& p) {
+    Hash h;
+    for (const Pos& pos : p.pos) {
+        h.word(static_cast<uint64_t>(pos.ch) << 32 | pos.anchor);
+        h.word(static_cast<uint64_t>(pos.ranged) << 32 | pos.style);
+        if (pos.ranged && (&pos == p.pos.data() || (&pos)[-1].ranged != pos.ranged))
+            if (const XRef* x = m.get<XRef>(pos.ranged, Kind::XRef)) h.add(x->name);
+        if (!pos.anchor) continue;
+        if (auto* a = dynamic_cast<const Anchored*>(m.find(pos.anchor))) {
+            h.add(a->name);
+            h.add(a->text);
+            if (const VarFmt* f = m.get<VarFmt>(a->format, Kind::VarFmt)) {
+                h.add(f->name);
+                h.add(f->definition);
+            }
+        }
+    }
+    return h.h;
 }
 
 }  // namespace
 
-std::string paragraphSignature(const Model& m, const Document& d, const Paragraph& p) {
-    std::string out = p.format + '\x1e';
-    uint32_t lastStyle = UINT32_MAX;
-    VsObjectId lastRanged = 0;
-    for (const Pos& pos : p.pos) {
-        if (pos.style != lastStyle && pos.style < d.styles.size()) {
-            out += '\x1d';
-            addProps(m, d.styles[pos.style], out);
-            out += '\x1d';
-            lastStyle = pos.style;
-        }
-        if (pos.ranged != lastRanged) {
-            out += "\x1cr" + std::to_string(pos.ranged);
-            if (const XRef* x = m.get<XRef>(pos.ranged, Kind::XRef)) out += x->name;
-            out += '\x1c';
-            lastRanged = pos.ranged;
-        }
-        if (!pos.anchor) {
-            out += encodeUtf8(pos.ch);
-            continue;
-        }
-        out += "\x1c" + std::to_string(pos.anchor);
-        if (const Object* o = m.find(pos.anchor)) {
-            if (auto* a = dynamic_cast<const Anchored*>(o)) {
-                out += a->name + '\x1f' + a->text;
-                if (const VarFmt* f = m.get<VarFmt>(a->format, Kind::VarFmt))
-                    out += '\x1f' + f->name + '\x1f' + f->definition;
-            }
-        }
-        out += '\x1c';
-    }
-    return out;
+void remember(const Model& m, const Paragraph& p, ParagraphState& st) {
+    st.known = true;
+    st.format = p.format;
+    st.length = p.pos.size();
+    st.hash = paragraphHash(m, p);
+    if (!st.kept.empty()) st.positions = p.pos;
+}
+
+bool changedSince(const Model& m, const Paragraph& p, const ParagraphState& st,
+                  const std::vector<bool>& changedStyles) {
+    if (!st.known || st.format != p.format || st.length != p.pos.size()) return true;
+    if (std::find(changedStyles.begin(), changedStyles.end(), true) != changedStyles.end())
+        for (const Pos& pos : p.pos)
+            if (pos.style < changedStyles.size() && changedStyles[pos.style]) return true;
+    return paragraphHash(m, p) != st.hash;
 }
 
 std::string colorsSignature(const Model& m, const Document& d) {

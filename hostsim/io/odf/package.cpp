@@ -165,8 +165,11 @@ bool writePackage(const Package* base, const std::map<std::string, std::string>&
             }
         }
         auto i = static_cast<zip_uint64_t>(index);
-        zip_set_file_compression(z.get(), i, e->first == "mimetype" ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                 0);
+        // The fastest deflate: a document's XML shrinks nearly as well, at a fraction of the time.
+        if (e->first == "mimetype")
+            zip_set_file_compression(z.get(), i, ZIP_CM_STORE, 0);
+        else
+            zip_set_file_compression(z.get(), i, ZIP_CM_DEFLATE, 1);
         zip_file_set_mtime(z.get(), i, kEntryTime, 0);
     }
     if (zip_close(z.get()) != 0) {

@@ -93,20 +93,28 @@ class Reader {
         d_.selection = {{order[0], 0}, {order[0], 0}};
         for (VsObjectId id : order) {
             const Paragraph* p = m_.pgf(id);
-            ParagraphState& st = s_.paragraphs[id];
-            st.signature = paragraphSignature(m_, d_, *p);
-            for (const Pos& pos : p->pos) st.positions.push_back({pos.ch, pos.anchor});
+            remember(m_, *p, s_.paragraphs[id]);
         }
         for (VsObjectId id : d_.pgfFmts) s_.formats[id] = formatState(m_, *m_.get<Format>(id, Kind::PgfFmt));
         for (VsObjectId id : d_.charFmts)
             s_.formats[id] = formatState(m_, *m_.get<Format>(id, Kind::CharFmt));
         s_.colorsSignature = colorsSignature(m_, d_);
         s_.varFmtsSignature = varFmtsSignature(m_, d_);
+        s_.charProps = d_.styles;
         int index = 0;
-        for (pugi::xml_node n = s_.officeText; n; n = next(n)) s_.order[n.internal_object()] = ++index;
+        for (pugi::xml_node n = s_.officeText; n; n = next(n))
+            if (n.type() == pugi::node_element && isBlock(n)) s_.order[n.internal_object()] = ++index;
     }
 
   private:
+    // The elements the order of the main text is kept by.
+    static bool isBlock(pugi::xml_node n) {
+        const char* name = n.name();
+        return std::strncmp(name, "table:", 6) == 0 || std::strcmp(name, "text:p") == 0 ||
+               std::strcmp(name, "text:h") == 0 || std::strcmp(name, "text:section") == 0 ||
+               std::strncmp(name, "text:list", 9) == 0;
+    }
+
     // Pre-order walk of the main text.
     pugi::xml_node next(pugi::xml_node n) const {
         if (n.first_child()) return n.first_child();
@@ -403,11 +411,10 @@ class Reader {
 
     void appendChars(VsObjectId pid, const char* text, size_t skip, const CharProps& cp,
                      VsObjectId ranged, pugi::xml_node at) {
-        std::u32string chars;
-        if (!decodeUtf8(text + skip, &chars)) fail(at, "not UTF-8");
+        if (!decodeUtf8(text + skip, &chars_)) fail(at, "not UTF-8");
         uint32_t style = d_.intern(cp);
         Paragraph& p = *m_.pgf(pid);
-        for (char32_t c : chars) {
+        for (char32_t c : chars_) {
             // White space in a paragraph collapses to one space; text:s holds more.
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
                 if (space_) continue;
@@ -635,6 +642,7 @@ class Reader {
     }
 
     bool space_ = true;
+    std::u32string chars_;  // the characters of one text, decoded
     std::map<std::string, std::string> autoParagraph_, styleDisplay_;
     std::map<std::string, CharProps> autoText_;
     std::map<std::string, int32_t> columnWidth_;

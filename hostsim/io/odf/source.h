@@ -27,9 +27,12 @@ struct Part {
 
 // A paragraph as it was loaded or last saved: compared with the model to see a change.
 struct ParagraphState {
-    std::string signature;
-    // Positions then: characters (anchor 0) and anchored objects.
-    std::vector<std::pair<char32_t, VsObjectId>> positions;
+    bool known = false;
+    std::string format;
+    size_t length = 0;
+    uint64_t hash = 0;  // of its positions and of what the objects anchored there hold
+    // The positions themselves, kept only where elements are to be put back among them.
+    std::vector<Pos> positions;
     // Elements the model does not hold, with the number of positions before each.
     std::vector<std::pair<pugi::xml_node, int>> kept;
     // A caption's label ("Table 1"): elements written before the title's text, then sep.
@@ -60,6 +63,9 @@ struct Source {
     std::unordered_map<VsObjectId, FormatState> formats;
     // Document order of the block elements of the main text, for keeping their order.
     std::unordered_map<pugi::xml_node_struct*, double> order;
+    // The document's character properties as loaded or last saved (colours deleted since
+    // change them in place).
+    std::vector<CharProps> charProps;
     // Automatic text styles: properties → style name, as loaded and as added.
     std::map<CharProps, std::string> textStyles;
     std::map<std::string, std::string> styleNames;  // a format's name → its style:name
@@ -67,7 +73,11 @@ struct Source {
 };
 
 // Signatures of what the model holds, shared by the reader and the writer.
-std::string paragraphSignature(const Model& m, const Document& d, const Paragraph& p);
+// Remembers a paragraph as it is now.
+void remember(const Model& m, const Paragraph& p, ParagraphState& st);
+// Did it change since? changedStyles: the style indices whose properties changed.
+bool changedSince(const Model& m, const Paragraph& p, const ParagraphState& st,
+                  const std::vector<bool>& changedStyles);
 std::string colorsSignature(const Model& m, const Document& d);
 std::string varFmtsSignature(const Model& m, const Document& d);
 FormatState formatState(const Model& m, const Format& f);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <unordered_set>
 #include <sstream>
 
 #include "hostsim/io/odf/source.h"
@@ -108,8 +109,10 @@ class Writer {
     Writer(const Model& m, const Document& d, Source& s) : m_(m), d_(d), s_(s) {}
 
     void write() {
-        for (auto& [id, node] : s_.nodes) mapped_.insert(node.internal_object());
-        for (auto& [id, node] : s_.captions) mapped_.insert(node.internal_object());
+        changedStyles_.assign(s_.charProps.size(), false);
+        for (size_t i = 0; i < s_.charProps.size() && i < d_.styles.size(); ++i)
+            changedStyles_[i] = !(s_.charProps[i] == d_.styles[i]);
+        reached_.reserve(s_.nodes.size() + 64);
         park_ = s_.content.xml.document_element().append_child("hostsim-park");
         writeColors();
         writeFormats();
@@ -117,6 +120,7 @@ class Writer {
         paragraphs(s_.officeText, d_.body, true);
         removeUnreached();
         s_.content.xml.document_element().remove_child(park_);
+        s_.charProps = d_.styles;
     }
 
   private:
@@ -138,11 +142,8 @@ class Writer {
     void removeAttr(pugi::xml_node n, const char* name) {
         if (n.remove_attribute(name)) touch(n);
     }
-    bool parked(pugi::xml_node n) const {
-        for (pugi::xml_node p = n; p; p = p.parent())
-            if (p == park_) return true;
-        return false;
-    }
+    // New elements wait in the park until they are placed; nothing inside them is placed.
+    bool parked(pugi::xml_node n) const { return n.parent() == park_; }
     double orderOf(pugi::xml_node n) const {
         auto it = s_.order.find(n.internal_object());
         return it == s_.order.end() ? -1 : it->second;
@@ -459,9 +460,8 @@ class Writer {
         auto it = s_.nodes.find(p.id);
         pugi::xml_node node = it != s_.nodes.end() ? it->second : pugi::xml_node();
         ParagraphState& st = s_.paragraphs[p.id];
-        std::string sig = paragraphSignature(m_, d_, p);
-        if (node && sig == st.signature) return node;
-        std::string oldFormat = st.signature.substr(0, st.signature.find('\x1e'));
+        if (node && !changedSince(m_, p, st, changedStyles_)) return node;
+        std::string oldFormat = st.format;
         bool fresh = !node;
         if (!node) {
             // A new heading is a heading of the outline level its format's name ends with.
@@ -477,7 +477,7 @@ class Writer {
         if (fresh || oldFormat != p.format)
             setAttr(node, "text:style-name", styleName("paragraph", format));
         regenerate(node, p, st);
-        st.signature = sig;
+        remember(m_, p, st);
         touch(node);
         return node;
     }
@@ -662,10 +662,10 @@ class Writer {
         for (pugi::xml_node l : st.label) node.append_move(l);
         if (!st.separator.empty()) node.append_child(pugi::node_pcdata).set_value(st.separator.c_str());
         // Where the kept elements go: positions before and after the changed stretch stay.
-        size_t oldLen = st.positions.size(), newLen = p.pos.size();
+        size_t oldLen = st.kept.empty() ? 0 : st.positions.size(), newLen = p.pos.size();
         size_t prefix = 0, suffix = 0;
         auto same = [&](size_t i, size_t j) {
-            return st.positions[i].first == p.pos[j].ch && st.positions[i].second == p.pos[j].anchor;
+            return st.positions[i].ch == p.pos[j].ch && st.positions[i].anchor == p.pos[j].anchor;
         };
         while (prefix < oldLen && prefix < newLen && same(prefix, prefix)) ++prefix;
         while (suffix < oldLen - prefix && suffix < newLen - prefix &&
@@ -699,8 +699,6 @@ class Writer {
         emitKept(SIZE_MAX);
         flush(e);
         park_.remove_child(holder);
-        st.positions.clear();
-        for (const Pos& pos : p.pos) st.positions.push_back({pos.ch, pos.anchor});
     }
 
     void removeUnreached() {
@@ -744,8 +742,8 @@ class Writer {
     const Document& d_;
     Source& s_;
     pugi::xml_node park_;
-    std::set<VsObjectId> reached_;
-    std::set<pugi::xml_node_struct*> mapped_;
+    std::unordered_set<VsObjectId> reached_;
+    std::vector<bool> changedStyles_;
 };
 
 }  // namespace
