@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The OpenDocument suite checked by LibreOffice:
 #   1. LibreOffice converts the flat sources of tests/odf/book to .odt (the inputs are what it
-#      writes); a master document links the guide's chapters.
+#      writes); a master document links the guide's chapters. Each, opened and saved without a
+#      change, must come back byte for byte.
 #   2. Each scenario runs on those .odt files and on the hand-made .hdoc copies of examples/;
 #      the two transcripts must be the same (file extensions aside).
 #   3. LibreOffice converts every saved .odt to text and to flat ODF; the text and a summary of
@@ -40,9 +41,17 @@ for f in "$book"/*/*.fodt; do
 done
 (cd "$run/odt/guide" && "$tool" master guide.odm intro.odt install.odt use.odt)
 
+# Opened and saved without a change, a file of LibreOffice's is written back byte for byte.
+failed=0
+for f in "$run"/odt/*/*.odt "$run/odt/guide/guide.odm"; do
+  same=${f%.*}.same.${f##*.}
+  printf 'save 1 %s\nquit\n' "$same" | "$hostsim" shell "$f" --client "$client" >/dev/null 2>&1
+  cmp -s "$f" "$same" || { echo "${f#"$run/odt/"}: saved unchanged, it is not the same file"; failed=1; }
+  rm -f "$same"
+done
+
 # 2. The scenarios on both, transcripts compared.
 normalise() { sed -E 's/\.(hdoc|hbook|odt|odm|fodt)\b/.EXT/g' "$1"; }
-failed=0
 for scenario in "$book"/*.scenario.json; do
   name=$(basename "$scenario" .scenario.json)
   "$tool" scenario "$scenario" "$run/odt/$name.scenario.json" .odt .odm

@@ -16,15 +16,11 @@ void SourceDeleter::operator()(Source* s) const {
 }
 
 bool isMasterPath(const std::string& path) {
-    auto dot = path.rfind('.');
-    return dot != std::string::npos && path.substr(dot) == ".odm";
+    return endsWith(path, ".odm");
 }
 
 bool isOdfPath(const std::string& path) {
-    auto dot = path.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string ext = path.substr(dot);
-    return ext == ".odt" || ext == ".fodt" || ext == ".odm";
+    return endsWith(path, ".odt") || endsWith(path, ".fodt") || isMasterPath(path);
 }
 
 namespace {

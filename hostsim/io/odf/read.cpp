@@ -48,10 +48,6 @@ std::string joinPath(const std::string& folder, const std::string& rel) {
     return (std::filesystem::path(folder) / rel).lexically_normal().string();
 }
 
-bool is(pugi::xml_node n, const char* name) {
-    return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
-}
-
 // A link of a package is relative to the package as a folder: "../x" is beside the file.
 std::string linkPath(const Source& s, const std::string& href) {
     if (!s.flat && href.rfind("../", 0) == 0) return href.substr(3);
@@ -684,11 +680,6 @@ void readBook(Model& m, Book& b, Source& s) {
             throw ReadError{at(), "a chapter is a .odt, .fodt or .hdoc document (\"" + c.path + "\")"};
         b.components.push_back(c.id);
     }
-}
-
-bool endsWith(const std::string& s, const char* tail) {
-    size_t n = std::strlen(tail);
-    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
 // Fills the parts of the source from the file's bytes.

@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -103,6 +104,16 @@ struct SystemField {
     const char* definition;
 };
 const std::vector<SystemField>& systemFields();
+
+// An element of that name.
+inline bool is(pugi::xml_node n, const char* name) {
+    return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
+}
+
+inline bool endsWith(const std::string& s, const char* tail) {
+    size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
 
 // The namespaces of the elements this host writes.
 const char* const kNamespaces[][2] = {

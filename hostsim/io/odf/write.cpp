@@ -16,15 +16,6 @@ namespace {
 
 constexpr const char* kTextMime = "application/vnd.oasis.opendocument.text";
 
-bool is(pugi::xml_node n, const char* name) {
-    return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
-}
-
-bool endsWith(const std::string& s, const char* tail) {
-    size_t n = std::strlen(tail);
-    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-}
-
 std::string namespaces() {
     std::string out;
     for (auto& ns : kNamespaces) out += std::string(" ") + ns[0] + "=\"" + ns[1] + "\"";
