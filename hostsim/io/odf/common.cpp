@@ -25,24 +25,24 @@ bool isOdfPath(const std::string& path) {
 
 namespace {
 
-// A 64-bit hash, a word at a time: a changed paragraph is told from an unchanged one by it.
+// A 64-bit hash, a word at a time, in two lanes: a changed paragraph is told from an unchanged
+// one by it.
 struct Hash {
-    uint64_t h = 1469598103934665603ull;
-    void word(uint64_t w) {
-        h ^= w + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-        h *= 0xff51afd7ed558ccdull;
-    }
+    uint64_t a = 1469598103934665603ull, b = 0x9e3779b97f4a7c15ull;
+    void word(uint64_t w) { a = (a ^ w) * 0xff51afd7ed558ccdull; }
+    void word2(uint64_t w) { b = (b ^ w) * 0xc4ceb9fe1a85ec53ull; }
     void add(const std::string& s) {
-        for (unsigned char c : s) word(c);
-        word(0x1f1f);
+        for (unsigned char c : s) word2(c);
+        word2(0x1f1f);
     }
+    uint64_t value() const { return a ^ (b * 31); }
 };
 
 uint64_t paragraphHash(const Model& m, const Paragraph& p) {
     Hash h;
     for (const Pos& pos : p.pos) {
         h.word(static_cast<uint64_t>(pos.ch) << 32 | pos.anchor);
-        h.word(static_cast<uint64_t>(pos.ranged) << 32 | pos.style);
+        h.word2(static_cast<uint64_t>(pos.ranged) << 32 | pos.style);
         if (pos.ranged && (&pos == p.pos.data() || (&pos)[-1].ranged != pos.ranged))
             if (const XRef* x = m.get<XRef>(pos.ranged, Kind::XRef)) h.add(x->name);
         if (!pos.anchor) continue;
@@ -55,7 +55,7 @@ uint64_t paragraphHash(const Model& m, const Paragraph& p) {
             }
         }
     }
-    return h.h;
+    return h.value();
 }
 
 }  // namespace

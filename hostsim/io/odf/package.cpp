@@ -149,20 +149,19 @@ bool writePackage(const Package* base, const std::map<std::string, std::string>&
             if (error) *error = zip_strerror(z.get());
             return false;
         }
-        zip_int64_t index = zip_name_locate(z.get(), e->first.c_str(), ZIP_FL_ENC_RAW);
-        if (index >= 0) {
-            if (zip_file_replace(z.get(), static_cast<zip_uint64_t>(index), data, 0) != 0) {
-                zip_source_free(data);
-                if (error) *error = zip_strerror(z.get());
-                return false;
-            }
-        } else {
-            index = zip_file_add(z.get(), e->first.c_str(), data, ZIP_FL_ENC_UTF_8);
-            if (index < 0) {
-                zip_source_free(data);
-                if (error) *error = zip_strerror(z.get());
-                return false;
-            }
+        // A changed entry goes in anew, at the end: libzip deflates a replaced entry at its
+        // slowest level whatever it is asked, a new one at the level given.
+        zip_int64_t old = zip_name_locate(z.get(), e->first.c_str(), ZIP_FL_ENC_RAW);
+        if (old >= 0 && zip_delete(z.get(), static_cast<zip_uint64_t>(old)) != 0) {
+            zip_source_free(data);
+            if (error) *error = zip_strerror(z.get());
+            return false;
+        }
+        zip_int64_t index = zip_file_add(z.get(), e->first.c_str(), data, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(data);
+            if (error) *error = zip_strerror(z.get());
+            return false;
         }
         auto i = static_cast<zip_uint64_t>(index);
         // The fastest deflate: a document's XML shrinks nearly as well, at a fraction of the time.

@@ -30,8 +30,8 @@ class Package {
 };
 
 // Writes a package: every entry of base (when given) in its order and bytes, except those in
-// replaced, which get the new content (deflated; "mimetype" stored); entries of replaced that
-// base lacks follow at the end ("mimetype" first when base is empty). false with *error.
+// replaced, which get the new content (deflated; "mimetype" stored) and follow at the end
+// ("mimetype" first when base is empty). false with *error.
 bool writePackage(const Package* base, const std::map<std::string, std::string>& replaced,
                   std::string* out, std::string* error);
 

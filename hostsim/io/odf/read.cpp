@@ -75,6 +75,11 @@ class Reader {
     Reader(Model& m, Document& d, Source& s) : m_(m), d_(d), s_(s) {}
 
     void load() {
+        // Room for the objects a text of this size holds, so the maps grow once.
+        size_t size = s_.content.original.size();
+        s_.nodes.reserve(size / 40);
+        s_.paragraphs.reserve(size / 160);
+        s_.order.reserve(size / 80);
         readColorList();
         if (s_.officeStyles) readStyles(s_.officeStyles);
         if (s_.contentAutoStyles) readAutoStyles(s_.contentAutoStyles);
@@ -84,13 +89,11 @@ class Reader {
             // A document without a paragraph still has a place for the text selection.
             Paragraph& p = m_.make<Paragraph>(d_.id);
             d_.body.push_back(p.id);
+            s_.synthetic.insert(p.id);
         }
-        std::vector<VsObjectId> order = m_.searchOrder(d_);
-        d_.selection = {{order[0], 0}, {order[0], 0}};
-        for (VsObjectId id : order) {
-            const Paragraph* p = m_.pgf(id);
-            remember(m_, *p, s_.paragraphs[id]);
-        }
+        // The first paragraph in search order is the first of the main text.
+        d_.selection = {{d_.body[0], 0}, {d_.body[0], 0}};
+        for (Paragraph* p : made_) remember(m_, *p, s_.paragraphs[p->id]);
         for (VsObjectId id : d_.pgfFmts) s_.formats[id] = formatState(m_, *m_.get<Format>(id, Kind::PgfFmt));
         for (VsObjectId id : d_.charFmts)
             s_.formats[id] = formatState(m_, *m_.get<Format>(id, Kind::CharFmt));
@@ -379,6 +382,9 @@ class Reader {
         p.container = container;
         p.format = paragraphFormat(node);
         s_.nodes[id] = node;
+        cur_ = &p;
+        made_.push_back(&p);
+        p.pos.reserve(48);
         ParagraphState& st = s_.paragraphs[id];
         pugi::xml_node from = node.first_child();
         size_t skip = 0;
@@ -407,9 +413,10 @@ class Reader {
 
     void appendChars(VsObjectId pid, const char* text, size_t skip, const CharProps& cp,
                      VsObjectId ranged, pugi::xml_node at) {
+        (void)pid;
         if (!decodeUtf8(text + skip, &chars_)) fail(at, "not UTF-8");
         uint32_t style = d_.intern(cp);
-        Paragraph& p = *m_.pgf(pid);
+        Paragraph& p = *cur_;
         for (char32_t c : chars_) {
             // White space in a paragraph collapses to one space; text:s holds more.
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
@@ -425,15 +432,16 @@ class Reader {
 
     void appendLiteral(VsObjectId pid, char32_t c, unsigned count, const CharProps& cp,
                        VsObjectId ranged) {
+        (void)pid;
         uint32_t style = d_.intern(cp);
-        Paragraph& p = *m_.pgf(pid);
+        Paragraph& p = *cur_;
         for (unsigned i = 0; i < count; ++i) p.pos.push_back(Pos{c, 0, ranged, style});
         space_ = false;
     }
 
     void anchor(VsObjectId pid, VsObjectId obj, const CharProps& cp, pugi::xml_node node) {
         if (auto* a = dynamic_cast<Anchored*>(m_.find(obj))) a->pgf = pid;
-        m_.pgf(pid)->pos.push_back(Pos{0, obj, 0, d_.intern(cp)});
+        cur_->pos.push_back(Pos{0, obj, 0, d_.intern(cp)});
         s_.nodes[obj] = node;
         space_ = false;
     }
@@ -463,7 +471,7 @@ class Reader {
             return appendChars(pid, n.value(), skip, cp, ranged, n);
         if (n.type() != pugi::node_element) return;
         std::string name = n.name();
-        int before = static_cast<int>(m_.pgf(pid)->pos.size());
+        int before = static_cast<int>(cur_->pos.size());
         if (name == "text:span" || name == "text:a") {
             CharProps inner = name == "text:span" ? spanProps(n, cp) : cp;
             for (pugi::xml_node c : n.children()) inlineNode(pid, c, inner, ranged, 0, depth + 1);
@@ -526,7 +534,7 @@ class Reader {
             d_.ranged.push_back(id);
             s_.nodes[id] = n;
             for (pugi::xml_node c : n.children()) inlineNode(pid, c, cp, id, 0, depth + 1);
-            if (static_cast<int>(m_.pgf(pid)->pos.size()) == before) {
+            if (static_cast<int>(cur_->pos.size()) == before) {
                 // A reference showing nothing has no range in the model: keep it as it is.
                 Model::removeFrom(d_.ranged, id);
                 s_.nodes.erase(id);
@@ -638,7 +646,9 @@ class Reader {
     }
 
     bool space_ = true;
-    std::u32string chars_;  // the characters of one text, decoded
+    std::u32string chars_;    // the characters of one text, decoded
+    Paragraph* cur_ = nullptr;  // the paragraph being read (objects stay where they are made)
+    std::vector<Paragraph*> made_;  // the paragraphs read from elements
     std::map<std::string, std::string> autoParagraph_, styleDisplay_;
     std::map<std::string, CharProps> autoText_;
     std::map<std::string, int32_t> columnWidth_;

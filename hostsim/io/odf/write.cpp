@@ -104,6 +104,7 @@ class Writer {
         for (size_t i = 0; i < s_.charProps.size() && i < d_.styles.size(); ++i)
             changedStyles_[i] = !(s_.charProps[i] == d_.styles[i]);
         reached_.reserve(s_.nodes.size() + 64);
+        tables_.insert(d_.tables.begin(), d_.tables.end());
         park_ = s_.content.xml.document_element().append_child("hostsim-park");
         writeColors();
         writeFormats();
@@ -347,9 +348,8 @@ class Writer {
             const Paragraph* p = m_.pgf(pid);
             if (!p) continue;
             reached_.insert(pid);
-            bool onlyTables = std::all_of(p->pos.begin(), p->pos.end(), [&](const Pos& pos) {
-                return pos.anchor && m_.get<Table>(pos.anchor, Kind::Table);
-            });
+            bool onlyTables = std::all_of(p->pos.begin(), p->pos.end(),
+                                          [&](const Pos& pos) { return isTable(pos.anchor); });
             if (!(s_.synthetic.count(pid) && onlyTables && !s_.nodes.count(pid))) {
                 s_.synthetic.erase(pid);
                 pugi::xml_node node = paragraphNode(*p, false);
@@ -357,7 +357,7 @@ class Writer {
                 cursor = node;
             }
             for (const Pos& pos : p->pos) {
-                const Table* t = pos.anchor ? m_.get<Table>(pos.anchor, Kind::Table) : nullptr;
+                const Table* t = isTable(pos.anchor) ? m_.get<Table>(pos.anchor, Kind::Table) : nullptr;
                 if (!t) continue;
                 reached_.insert(t->id);
                 if (const Paragraph* title = m_.pgf(t->title)) {
@@ -677,7 +677,7 @@ class Writer {
         for (size_t i = 0; i < p.pos.size(); ++i) {
             const Pos& pos = p.pos[i];
             emitKept(i);
-            if (pos.anchor && m_.get<Table>(pos.anchor, Kind::Table)) continue;
+            if (isTable(pos.anchor)) continue;
             const CharProps& cp = pos.style < d_.styles.size() ? d_.styles[pos.style] : CharProps{};
             enter(e, pos.ranged, spanStyle(cp));
             if (pos.anchor)
@@ -733,7 +733,9 @@ class Writer {
     const Document& d_;
     Source& s_;
     pugi::xml_node park_;
-    std::unordered_set<VsObjectId> reached_;
+    bool isTable(VsObjectId anchor) const { return anchor && tables_.count(anchor); }
+
+    std::unordered_set<VsObjectId> reached_, tables_;
     std::vector<bool> changedStyles_;
 };
 
