@@ -221,6 +221,23 @@ TEST_F(OdfTest, AChangeKeepsEverythingElse) {
     EXPECT_EQ(paragraphText(*again.pgf(again.doc(reread)->body[0])), "Buy  now, today.");
 }
 
+TEST_F(OdfTest, HyperlinksStayAroundTheirTextInAChangedParagraph) {
+    std::string body = kDecls +
+                       "<text:p>Get <text:a xlink:href=\"https://example.invalid/\" x:k=\"1\">Widget Pro</text:a> "
+                       "from <text:a xlink:href=\"shop\">the shop</text:a>.<text:a xlink:href=\"e\"/></text:p>";
+    VsObjectId doc = openPackage({{"mimetype", kMime}, {"content.xml", content(body)}});
+    EXPECT_EQ(paragraphText(paragraph(doc, 0)), "Get Widget Pro from the shop.");
+    replaceByVariable(doc, 0, 4, 14, "Product");
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(entry(save(doc, "linked.odt"), "content.xml").c_str()));
+    std::ostringstream shown;
+    xml.document_element().child("office:body").child("office:text").child("text:p").print(shown, "", pugi::format_raw);
+    EXPECT_EQ(shown.str(),
+              "<text:p>Get <text:a xlink:href=\"https://example.invalid/\" x:k=\"1\"><text:user-field-get "
+              "text:name=\"Product\">Widget Pro</text:user-field-get></text:a> from <text:a "
+              "xlink:href=\"shop\">the shop</text:a>.<text:a xlink:href=\"e\"/></text:p>");
+}
+
 TEST_F(OdfTest, MovedCellContentsAndNewTablesAreWritten) {
     std::string body =
         "<text:p>Before</text:p><table:table table:name=\"T\"><table:table-column table:number-columns-repeated=\"1\"/>"

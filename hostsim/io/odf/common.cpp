@@ -65,7 +65,7 @@ void remember(const Model& m, const Paragraph& p, ParagraphState& st) {
     st.format = p.format;
     st.length = p.pos.size();
     st.hash = paragraphHash(m, p);
-    if (!st.kept.empty()) st.positions = p.pos;
+    if (!st.kept.empty() || !st.wrappers.empty()) st.positions = p.pos;
 }
 
 bool changedSince(const Model& m, const Paragraph& p, const ParagraphState& st,

@@ -472,9 +472,15 @@ class Reader {
         if (n.type() != pugi::node_element) return;
         std::string name = n.name();
         int before = static_cast<int>(cur_->pos.size());
-        if (name == "text:span" || name == "text:a") {
-            CharProps inner = name == "text:span" ? spanProps(n, cp) : cp;
+        if (name == "text:span") {
+            CharProps inner = spanProps(n, cp);
             for (pugi::xml_node c : n.children()) inlineNode(pid, c, inner, ranged, 0, depth + 1);
+            return;
+        }
+        if (name == "text:a" && !ranged) {
+            // A hyperlink's text is text of the paragraph; the link goes around it again.
+            for (pugi::xml_node c : n.children()) inlineNode(pid, c, cp, ranged, 0, depth + 1);
+            s_.paragraphs[pid].wrappers.push_back({n, before, static_cast<int>(cur_->pos.size())});
             return;
         }
         if (name == "text:s") {

@@ -36,6 +36,12 @@ struct ParagraphState {
     std::vector<Pos> positions;
     // Elements the model does not hold, with the number of positions before each.
     std::vector<std::pair<pugi::xml_node, int>> kept;
+    // Elements around positions [from, to) the model does not hold either (hyperlinks).
+    struct Wrapper {
+        pugi::xml_node node;
+        int from = 0, to = 0;
+    };
+    std::vector<Wrapper> wrappers;
     // A caption's label ("Table 1"): elements written before the title's text, then sep.
     std::vector<pugi::xml_node> label;
     std::string separator;

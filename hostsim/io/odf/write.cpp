@@ -474,15 +474,17 @@ class Writer {
     }
 
     struct Emitter {
-        pugi::xml_node paragraph, xref, span, outer;
+        pugi::xml_node paragraph, wrap, xref, span, outer;
         VsObjectId ranged = 0;
         std::string style, xrefStyle;
         std::string pending;
         bool space = true;  // the last character written was a space (or none was)
     };
 
+    static pugi::xml_node base(Emitter& e) { return e.wrap ? e.wrap : e.paragraph; }
+
     pugi::xml_node target(Emitter& e) {
-        return e.span ? e.span : e.xref ? e.xref : e.paragraph;
+        return e.span ? e.span : e.xref ? e.xref : base(e);
     }
 
     void flush(Emitter& e) {
@@ -529,9 +531,9 @@ class Writer {
             if (const XRef* x = m_.get<XRef>(ranged, Kind::XRef)) {
                 auto it = s_.nodes.find(ranged);
                 pugi::xml_node old = it != s_.nodes.end() ? it->second : pugi::xml_node();
-                pugi::xml_node parent = e.paragraph;
+                pugi::xml_node parent = base(e);
                 if (!style.empty()) {
-                    e.outer = parent = e.paragraph.append_child("text:span");
+                    e.outer = parent = base(e).append_child("text:span");
                     e.outer.append_attribute("text:style-name") = style.c_str();
                 }
                 e.xrefStyle = style;
@@ -552,7 +554,7 @@ class Writer {
         e.style = style;
         e.span = {};
         if (style.empty() || (e.xref && style == e.xrefStyle)) return;
-        e.span = (e.xref ? e.xref : e.paragraph).append_child("text:span");
+        e.span = (e.xref ? e.xref : base(e)).append_child("text:span");
         e.span.append_attribute("text:style-name") = style.c_str();
     }
 
@@ -632,6 +634,13 @@ class Writer {
         e.space = false;
     }
 
+    // An element with the name and attributes of another, without its content.
+    static pugi::xml_node copyShallow(pugi::xml_node parent, pugi::xml_node n) {
+        pugi::xml_node copy = parent.append_child(n.name());
+        for (pugi::xml_attribute a : n.attributes()) copy.append_attribute(a.name()) = a.value();
+        return copy;
+    }
+
     static std::string noteText(pugi::xml_node body) {
         std::string out;
         for (pugi::xml_node p : body.children()) {
@@ -653,7 +662,8 @@ class Writer {
         for (pugi::xml_node l : st.label) node.append_move(l);
         if (!st.separator.empty()) node.append_child(pugi::node_pcdata).set_value(st.separator.c_str());
         // Where the kept elements go: positions before and after the changed stretch stay.
-        size_t oldLen = st.kept.empty() ? 0 : st.positions.size(), newLen = p.pos.size();
+        size_t oldLen = st.kept.empty() && st.wrappers.empty() ? 0 : st.positions.size();
+        size_t newLen = p.pos.size();
         size_t prefix = 0, suffix = 0;
         auto same = [&](size_t i, size_t j) {
             return st.positions[i].ch == p.pos[j].ch && st.positions[i].anchor == p.pos[j].anchor;
@@ -662,10 +672,47 @@ class Writer {
         while (suffix < oldLen - prefix && suffix < newLen - prefix &&
                same(oldLen - 1 - suffix, newLen - 1 - suffix))
             ++suffix;
-        for (auto& [kept, offset] : st.kept) {
+        // An offset inside the changed stretch goes to its start, or for an end, to its end.
+        auto map = [&](int offset, bool end) {
             size_t k = static_cast<size_t>(offset);
-            offset = static_cast<int>(k <= prefix ? k : k >= oldLen - suffix ? k - oldLen + newLen : prefix);
+            return static_cast<int>(k <= prefix            ? k
+                                    : k >= oldLen - suffix ? k - oldLen + newLen
+                                    : end                  ? newLen - suffix
+                                                           : prefix);
+        };
+        for (auto& kept : st.kept) kept.second = map(kept.second, false);
+        for (auto& w : st.wrappers) {
+            w.from = map(w.from, false);
+            w.to = map(w.to, true);
         }
+        // Wrappers open at their first position and close after their last; one that holds
+        // nothing now stays, empty, where it stood.
+        auto reset = [&] {
+            flush(e);
+            Emitter fresh;
+            fresh.paragraph = e.paragraph;
+            fresh.space = e.space;
+            e = fresh;
+        };
+        size_t wrapper = 0;
+        auto wrapAt = [&](size_t i) {
+            if (e.wrap && static_cast<size_t>(st.wrappers[wrapper].to) <= i) {
+                reset();
+                ++wrapper;
+            }
+            while (!e.wrap && wrapper < st.wrappers.size()) {
+                ParagraphState::Wrapper& w = st.wrappers[wrapper];
+                if (static_cast<size_t>(w.from) > i) break;
+                reset();
+                pugi::xml_node copy = copyShallow(e.paragraph, w.node);
+                w.node = copy;
+                if (w.from < w.to) {
+                    e.wrap = copy;
+                    break;
+                }
+                ++wrapper;
+            }
+        };
         size_t next = 0;
         auto emitKept = [&](size_t upto) {
             while (next < st.kept.size() && static_cast<size_t>(st.kept[next].second) <= upto) {
@@ -677,6 +724,7 @@ class Writer {
         for (size_t i = 0; i < p.pos.size(); ++i) {
             const Pos& pos = p.pos[i];
             emitKept(i);
+            wrapAt(i);
             if (isTable(pos.anchor)) continue;
             const CharProps& cp = pos.style < d_.styles.size() ? d_.styles[pos.style] : CharProps{};
             enter(e, pos.ranged, spanStyle(cp));
@@ -685,8 +733,8 @@ class Writer {
             else
                 character(e, pos.ch);
         }
-        e.span = {};
-        e.xref = {};
+        wrapAt(p.pos.size());
+        reset();
         emitKept(SIZE_MAX);
         flush(e);
         park_.remove_child(holder);
