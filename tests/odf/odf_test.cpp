@@ -238,6 +238,52 @@ TEST_F(OdfTest, HyperlinksStayAroundTheirTextInAChangedParagraph) {
               "xlink:href=\"shop\">the shop</text:a>.<text:a xlink:href=\"e\"/></text:p>");
 }
 
+TEST_F(OdfTest, ColoursACommandMadeOrDeletedAreSoOnTheNextOpen) {
+    VsObjectId doc = openPackage({{"mimetype", kMime},
+                                  {"content.xml", content("<text:p>mark me</text:p>")},
+                                  {"meta.xml", "<office:document-meta xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                               "xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\"><office:meta/>"
+                                               "</office:document-meta>"}});
+    Model& m = host.model();
+    Document& d = document(doc);
+    auto addColour = [&](const std::string& name, std::initializer_list<int> cmyk) {
+        Color& c = m.make<Color>(d.id);
+        c.name = name;
+        int i = 0;
+        for (int v : cmyk) c.cmyk[i++] = v * 65536;
+        Model::addName(d, code::kColor, name, c.id);
+        d.colors.push_back(c.id);
+        return c.id;
+    };
+    VsObjectId red = addColour("red", {0, 100, 100, 0});
+    addColour("spare", {10, 20, 30, 40});
+    CharProps marked;
+    marked.color = red;
+    for (Pos& pos : paragraph(doc, 0).pos) pos.style = d.intern(marked);
+    std::string path = (dir() / "marked.odt").string(), error;
+    ASSERT_TRUE(host.save(doc, path, &error)) << error;
+    ASSERT_EQ(s->close(s, doc, 1), 0);
+
+    VsObjectId again = host.open(path, &error);
+    ASSERT_NE(again, 0u) << error;
+    std::string shown = host.show(again);
+    EXPECT_NE(shown.find("colours: \"red\" (0/100/100/0) \"spare\" (10/20/30/40)"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("{colour red direct}\"mark me\""), std::string::npos) << shown;
+
+    // The spare colour deleted: the next open has none of it.
+    Document& d2 = document(again);
+    VsObjectId spare = m.namedObject(d2, code::kColor, "spare");
+    Model::removeFrom(d2.colors, spare);
+    Model::dropName(d2, code::kColor, "spare");
+    m.erase(spare);
+    ASSERT_TRUE(host.save(again, path, &error)) << error;
+    ASSERT_EQ(s->close(s, again, 1), 0);
+    VsObjectId third = host.open(path, &error);
+    ASSERT_NE(third, 0u) << error;
+    EXPECT_EQ(m.namedObject(document(third), code::kColor, "spare"), 0u) << host.show(third);
+    EXPECT_NE(m.namedObject(document(third), code::kColor, "red"), 0u);
+}
+
 TEST_F(OdfTest, MovedCellContentsAndNewTablesAreWritten) {
     std::string body =
         "<text:p>Before</text:p><table:table table:name=\"T\"><table:table-column table:number-columns-repeated=\"1\"/>"
