@@ -379,9 +379,12 @@ class Writer {
         pugi::xml_node node = it != s_.nodes.end() ? it->second : pugi::xml_node();
         if (!node) {
             node = park_.append_child("table:table");
-            node.append_attribute("table:name") = ("Table" + std::to_string(t.id)).c_str();
-            pugi::xml_node col = node.append_child("table:table-column");
-            col.append_attribute("table:number-columns-repeated") = t.columns;
+            std::string name = "Table" + std::to_string(t.id);
+            node.append_attribute("table:name") = name.c_str();
+            node.append_attribute("table:style-name") = tableStyles(t, name).c_str();
+            for (int c = 0; c < t.columns; ++c)
+                node.append_child("table:table-column").append_attribute("table:style-name") =
+                    (name + "." + std::to_string(c + 1)).c_str();
             s_.nodes[t.id] = node;
         }
         pugi::xml_node header = node.child("table:table-header-rows");
@@ -418,6 +421,31 @@ class Writer {
             touch(node);
         }
         return node;
+    }
+
+    // The automatic styles of a new table: its width, the sum of its columns', and each
+    // column's width ("Table7", "Table7.1", ...).
+    std::string tableStyles(const Table& t, const std::string& name) {
+        int64_t total = 0;
+        for (int32_t w : t.widths) total += w;
+        pugi::xml_node holder = autoStylesHolder();
+        pugi::xml_node st = holder.append_child("style:style");
+        st.append_attribute("style:name") = name.c_str();
+        st.append_attribute("style:family") = "table";
+        pugi::xml_node tp = st.append_child("style:table-properties");
+        tp.append_attribute("style:width") =
+            metricLength(static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX))).c_str();
+        tp.append_attribute("table:align") = "left";
+        for (int c = 0; c < t.columns; ++c) {
+            pugi::xml_node cs = holder.append_child("style:style");
+            cs.append_attribute("style:name") = (name + "." + std::to_string(c + 1)).c_str();
+            cs.append_attribute("style:family") = "table-column";
+            int32_t w = c < static_cast<int>(t.widths.size()) ? t.widths[c] : 72 * 65536;
+            cs.append_child("style:table-column-properties").append_attribute("style:column-width") =
+                metricLength(w).c_str();
+        }
+        touch(holder);
+        return name;
     }
 
     pugi::xml_node rowNode(const Row& row) {
