@@ -100,30 +100,9 @@ class Reader {
         s_.colorsSignature = colorsSignature(m_, d_);
         s_.varFmtsSignature = varFmtsSignature(m_, d_);
         s_.charProps = d_.styles;
-        int index = 0;
-        for (pugi::xml_node n = s_.officeText; n; n = next(n))
-            if (n.type() == pugi::node_element && isBlock(n)) s_.order[n.internal_object()] = ++index;
     }
 
   private:
-    // The elements the order of the main text is kept by.
-    static bool isBlock(pugi::xml_node n) {
-        const char* name = n.name();
-        return std::strncmp(name, "table:", 6) == 0 || std::strcmp(name, "text:p") == 0 ||
-               std::strcmp(name, "text:h") == 0 || std::strcmp(name, "text:section") == 0 ||
-               std::strncmp(name, "text:list", 9) == 0;
-    }
-
-    // Pre-order walk of the main text.
-    pugi::xml_node next(pugi::xml_node n) const {
-        if (n.first_child()) return n.first_child();
-        while (n && n != s_.officeText) {
-            if (n.next_sibling()) return n.next_sibling();
-            n = n.parent();
-        }
-        return {};
-    }
-
     [[noreturn]] void fail(pugi::xml_node n, const std::string& what) {
         const Part& part = partOf(n);
         throw ReadError{where(part, n.offset_debug()), what};
@@ -335,6 +314,8 @@ class Reader {
         pugi::xml_node caption;
         for (pugi::xml_node n : parent.children()) {
             if (n.type() != pugi::node_element) continue;
+            // Block elements in document order: what the writer keeps the order by.
+            s_.order[n.internal_object()] = ++order_;
             if (is(n, "text:p") || is(n, "text:h")) {
                 if (paragraphFormat(n) == "Table" && nextElement(n) && is(nextElement(n), "table:table")) {
                     caption = n;
@@ -615,6 +596,7 @@ class Reader {
     void rowsOf(pugi::xml_node parent, VsObjectId tid, std::vector<VsObjectId>& rows, int* heading,
                 int depth) {
         for (pugi::xml_node r : parent.children()) {
+            if (r.type() == pugi::node_element) s_.order[r.internal_object()] = ++order_;
             if (is(r, "table:table-header-rows")) {
                 rowsOf(r, tid, rows, nullptr, depth);
                 if (heading) *heading = static_cast<int>(rows.size());
@@ -630,6 +612,7 @@ class Reader {
                 s_.nodes[rid] = r;
                 for (pugi::xml_node c : r.children()) {
                     if (!is(c, "table:table-cell") && !is(c, "table:covered-table-cell")) continue;
+                    s_.order[c.internal_object()] = ++order_;
                     if (auto a = c.attribute("table:number-columns-repeated"); a && a.as_llong() != 1)
                         fail(c, "repeated table cells are not read");
                     Cell& cell = m_.make<Cell>(d_.id);
@@ -655,6 +638,7 @@ class Reader {
     std::u32string chars_;    // the characters of one text, decoded
     Paragraph* cur_ = nullptr;  // the paragraph being read (objects stay where they are made)
     std::vector<Paragraph*> made_;  // the paragraphs read from elements
+    double order_ = 0;
     std::map<std::string, std::string> autoParagraph_, styleDisplay_;
     std::map<std::string, CharProps> autoText_;
     std::map<std::string, int32_t> columnWidth_;
