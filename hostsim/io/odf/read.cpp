@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "hostsim/io/odf/source.h"
@@ -396,7 +397,7 @@ class Reader {
                      VsObjectId ranged, pugi::xml_node at) {
         (void)pid;
         if (!decodeUtf8(text + skip, &chars_)) fail(at, "not UTF-8");
-        uint32_t style = d_.intern(cp);
+        uint32_t style = intern(cp);
         Paragraph& p = *cur_;
         for (char32_t c : chars_) {
             // White space in a paragraph collapses to one space; text:s holds more.
@@ -414,7 +415,7 @@ class Reader {
     void appendLiteral(VsObjectId pid, char32_t c, unsigned count, const CharProps& cp,
                        VsObjectId ranged) {
         (void)pid;
-        uint32_t style = d_.intern(cp);
+        uint32_t style = intern(cp);
         Paragraph& p = *cur_;
         for (unsigned i = 0; i < count; ++i) p.pos.push_back(Pos{c, 0, ranged, style});
         space_ = false;
@@ -422,12 +423,21 @@ class Reader {
 
     void anchor(VsObjectId pid, VsObjectId obj, const CharProps& cp, pugi::xml_node node) {
         if (auto* a = dynamic_cast<Anchored*>(m_.find(obj))) a->pgf = pid;
-        cur_->pos.push_back(Pos{0, obj, 0, d_.intern(cp)});
+        cur_->pos.push_back(Pos{0, obj, 0, intern(cp)});
         s_.nodes[obj] = node;
         space_ = false;
     }
 
     Anchored& anchored(Kind k) { return m_.make<Anchored>(d_.id, k); }
+
+    // The document's index of these properties; runs of text mostly repeat the last ones.
+    uint32_t intern(const CharProps& cp) {
+        if (!lastStyle_ || !(*lastStyle_ == cp)) {
+            lastIndex_ = d_.intern(cp);
+            lastStyle_ = cp;
+        }
+        return lastIndex_;
+    }
 
     std::string plainText(pugi::xml_node n) {
         std::string out;
@@ -639,6 +649,8 @@ class Reader {
     Paragraph* cur_ = nullptr;  // the paragraph being read (objects stay where they are made)
     std::vector<Paragraph*> made_;  // the paragraphs read from elements
     double order_ = 0;
+    std::optional<CharProps> lastStyle_;
+    uint32_t lastIndex_ = 0;
     std::map<std::string, std::string> autoParagraph_, styleDisplay_;
     std::map<std::string, CharProps> autoText_;
     std::map<std::string, int32_t> columnWidth_;
