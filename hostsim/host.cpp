@@ -39,6 +39,11 @@ std::string canonical(const std::string& path) {
 
 }  // namespace
 
+#if !HOSTSIM_ODF
+// Without OpenDocument support no Source is ever made.
+void odf::SourceDeleter::operator()(Source*) const {}
+#endif
+
 Host::Host(User& user) : user_(user), model_(std::make_unique<Model>()) {
     svc::fillServiceTable(&services_, this);
     host_.version = VS_HOST_VERSION;
@@ -56,7 +61,15 @@ VsObjectId Host::openFile(const std::string& path, std::vector<int>* status, std
         model_->bringToFront(id);
         return id;
     }
-    VsObjectId id = loadFile(*model_, path, error);
+    VsObjectId id = 0;
+#if HOSTSIM_ODF
+    if (odf::isOdfPath(path)) {
+        odf::SourcePtr source;
+        id = odf::loadFile(*model_, path, &source, error);
+        if (id) odfSources_[id] = std::move(source);
+    } else
+#endif
+        id = loadFile(*model_, path, error);
     if (!id) return 0;
     if (Book* b = model_->book(id)) b->key = canonical(path);
     if (Document* d = model_->doc(id)) {
@@ -92,7 +105,17 @@ bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
         if (error) *error = (d ? d->name : b->name) + ": no path to save to";
         return false;
     }
-    if (!writeFileAtomically(target, serialize(*model_, id), error)) return false;
+    std::string bytes;
+#if HOSTSIM_ODF
+    if (odf::isOdfPath(target)) {
+        auto source = odfSources_.find(id);
+        if (!odf::serialize(*model_, id, source == odfSources_.end() ? nullptr : source->second.get(),
+                            target, &bytes, error))
+            return false;
+    } else
+#endif
+        bytes = serialize(*model_, id);
+    if (!writeFileAtomically(target, bytes, error)) return false;
     if (d) d->changed = false;
     if (b) b->changed = false;
     return true;

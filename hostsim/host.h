@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "client/host/abi.h"
+#include "hostsim/io/odf/odf.h"
 #include "hostsim/ui/user.h"
 
 namespace hostsim {
@@ -34,7 +36,7 @@ class Host {
     Host& operator=(const Host&) = delete;
 
     // ---- Files ----
-    // Opens a .hdoc or .hbook as the user would: it becomes the active document (or book). An
+    // Opens a .hdoc or .hbook (or .odt, .fodt, .odm) as the user would: it becomes the active document (or book). An
     // already open file answers its id. 0 on failure, *error = one line naming file and position.
     VsObjectId open(const std::string& path, std::string* error);
     // Saves atomically (temporary file in the same folder, then rename). An empty path means the
@@ -157,6 +159,8 @@ class Host {
     mutable CallbackCounts callbackCounts_;  // counting a call changes nothing of the host
     std::unordered_set<void*> owned_;
     std::string lastError_;
+    // What the OpenDocument files opened keep besides the model, by document or book.
+    std::map<VsObjectId, odf::SourcePtr> odfSources_;
 };
 
 }  // namespace hostsim

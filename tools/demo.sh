@@ -9,7 +9,7 @@ cmake --build --preset ci -j "$(nproc 2>/dev/null || echo 2)"
 out=out/demo
 rm -rf "$out"; mkdir -p "$out"
 shopt -s nullglob
-scenarios=(examples/*.scenario.json)
+scenarios=(examples/*.scenario.json examples/odf/*.scenario.json)
 if [ "${#scenarios[@]}" -eq 0 ]; then
   echo "No demo scenarios yet; the example documents:"
   for f in examples/*.hdoc examples/*.hbook; do build/ci/bin/hostsim show "$f"; done

@@ -28,7 +28,7 @@ case "${1:-}" in
   *) echo "usage: tools/fuzz.sh --short | --long [SECONDS | --runs N] [TARGET...]" >&2; exit 2 ;;
 esac
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(file scenario dialog plugin)
+[ ${#targets[@]} -gt 0 ] || targets=(file scenario dialog plugin odf)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
@@ -42,12 +42,14 @@ seed() {  # seed TARGET FILES...: copies the files into the target's working cor
 }
 mapfile -t docs < <(find tests examples \( -name '*.hdoc' -o -name '*.hbook' \) 2>/dev/null | sort)
 mapfile -t scenarios < <(find tests examples -name '*.scenario.json' 2>/dev/null | sort)
+mapfile -t odfs < <(find tests examples \( -name '*.fodt' -o -name '*.odt' -o -name '*.odm' \) 2>/dev/null | sort)
 for t in "${targets[@]}"; do
   mapfile -t own < <(find "tests/fuzz/corpus/$t" -type f 2>/dev/null)
   seed "$t" "${own[@]}"
 done
 seed file "${docs[@]}"
 seed scenario "${scenarios[@]}"
+seed odf "${odfs[@]}"
 
 workersOf() {
   local w=1

@@ -941,8 +941,9 @@ void loadBook(Model& m, Book& b, J root) {
         c.resolved = joinPath(folderOf(b.path), c.path);
         if (std::filesystem::weakly_canonical(c.resolved, ec) == self)
             fail(wi, "the book names itself as a component");
-        if (std::filesystem::path(c.path).extension() != ".hdoc")
-            fail(wi, "a component is a .hdoc document");
+        auto ext = std::filesystem::path(c.path).extension();
+        if (ext != ".hdoc" && ext != ".odt" && ext != ".fodt")
+            fail(wi, "a component is a .hdoc, .odt or .fodt document");
         b.components.push_back(c.id);
     }
 }

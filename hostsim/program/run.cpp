@@ -224,7 +224,8 @@ class ScenarioRun {
         std::map<std::string, std::vector<std::string>> byTarget;
         for (const auto& f : host_.openFiles()) {
             if (!f.changed) continue;
-            // A new document that was never saved goes in as NAME.hdoc ("Untitled1.hdoc").
+            // A new document that was never saved goes in as NAME.hdoc ("Untitled1.hdoc"), or
+            // NAME.odt beside OpenDocument files.
             std::string target = f.path.empty() ? untitledSavePath(f.id)
                                                 : savePathFor(sc_, f.path, options_.saveDir);
             if (target.empty()) continue;
@@ -282,7 +283,15 @@ class ScenarioRun {
     std::string untitledSavePath(VsObjectId id) {
         const Document* d = host_.model().doc(id);
         if (!d || d->name.empty()) return "";
-        return (fs::path(options_.saveDir) / (d->name + ".hdoc"))
+        // In the form of the files the scenario works on: .odt beside .odt and .odm files.
+        std::string ext = ".hdoc";
+        auto files = host_.openFiles();
+        if (!files.empty()) {
+            std::string first = fs::path(files.front().path).extension().string();
+            if (first == ".odt" || first == ".odm") ext = ".odt";
+            if (first == ".fodt") ext = ".fodt";
+        }
+        return (fs::path(options_.saveDir) / (d->name + ext))
             .lexically_normal()
             .generic_string();
     }

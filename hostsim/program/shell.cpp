@@ -17,7 +17,8 @@ namespace {
 const char* kShellHelp =
     "Commands:\n"
     "  files                     list the open documents and books (* active, + changed)\n"
-    "  open PATH                 open a .hdoc or .hbook; it comes to the front\n"
+    "  open PATH                 open a document or book (.hdoc .hbook .odt .fodt .odm); it\n"
+    "                            comes to the front\n"
     "  activate N|PATH           bring an open file to the front\n"
     "  select P FROM TO          select characters [FROM, TO) of paragraph P (from 0) of the\n"
     "                            active document\n"

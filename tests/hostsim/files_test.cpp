@@ -95,7 +95,7 @@ TEST_F(FilesTest, MalformedFilesGiveOneErrorWithTheirPosition) {
         {"types.hbook", R"({"hbook": 1, "components": "ch1.hdoc"})",
          "types.hbook: /components: expected an array"},
         {"other.hbook", R"({"hbook": 1, "components": ["x.hbook"]})",
-         "other.hbook: /components/0: a component is a .hdoc document"},
+         "other.hbook: /components/0: a component is a .hdoc, .odt or .fodt document"},
     };
     std::string deep = R"({"hdoc": 1, "text": [)";
     for (int i = 0; i < 40; ++i) deep += R"({"content": [{"table": {"rows": [[[)";

@@ -1,0 +1,39 @@
+// OpenDocument text (.odt, flat .fodt) as documents and master documents (.odm) as books.
+// Loading builds the document through the model; what the model does not hold stays in the
+// document's Source (the XML trees and the package), so saving changes only what was changed.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "hostsim/model/model.h"
+
+namespace hostsim::odf {
+
+struct Source;
+// Frees a Source (for holders that only forward-declare it).
+struct SourceDeleter {
+    void operator()(Source* s) const;
+};
+using SourcePtr = std::unique_ptr<Source, SourceDeleter>;
+
+// The kinds of file this reader takes, by extension.
+bool isOdfPath(const std::string& path);
+bool isMasterPath(const std::string& path);
+
+// Loads the file at path: a document (.odt, .fodt) or a book (.odm). 0 on failure, with
+// *error = "FILE: ENTRY:LINE:COLUMN: what is wrong" (ENTRY, LINE and COLUMN where they apply);
+// nothing of a rejected file stays in the model.
+VsObjectId loadFile(Model& model, const std::string& path, SourcePtr* source,
+                    std::string* error);
+// The same from the file's bytes (the fuzz target's way in).
+VsObjectId loadBytes(Model& model, const std::string& bytes, const std::string& path,
+                     SourcePtr* source, std::string* error);
+
+// The bytes of a document or book in the form the target's extension names (.odt/.odm a
+// package, .fodt flat XML). source may be null (a document that came from no OpenDocument
+// file); when given it is brought up to date with what was written.
+bool serialize(const Model& model, VsObjectId docOrBook, Source* source, const std::string& target,
+               std::string* bytes, std::string* error);
+
+}  // namespace hostsim::odf

@@ -1,0 +1,38 @@
+// The zip package of an OpenDocument file, through libzip: the entries read with a cap on what
+// is inflated, and a package written again with only the changed entries replaced.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hostsim::odf {
+
+// What a reader inflates of one package at most: entries are XML of a document, far smaller
+// than this; an entry claiming more (or inflating to more than it claims) is refused.
+inline constexpr uint64_t kMaxInflated = 64u << 20;
+
+class Package {
+  public:
+    // Opens the package held in bytes (kept by the Package). false with *error on failure.
+    bool open(const std::string& bytes, std::string* error);
+    bool has(const std::string& entry) const;
+    // The inflated entry; nullopt with *error when it is missing, too large or corrupt.
+    std::optional<std::string> read(const std::string& entry, std::string* error) const;
+    std::vector<std::string> names() const { return names_; }
+    const std::string& bytes() const { return bytes_; }
+
+  private:
+    std::string bytes_;
+    std::vector<std::string> names_;
+};
+
+// Writes a package: every entry of base (when given) in its order and bytes, except those in
+// replaced, which get the new content (deflated; "mimetype" stored) and follow at the end
+// ("mimetype" first when base is empty). false with *error.
+bool writePackage(const Package* base, const std::map<std::string, std::string>& replaced,
+                  std::string* out, std::string* error);
+
+}  // namespace hostsim::odf

@@ -1,0 +1,791 @@
+// Reading OpenDocument text and master documents into the model. Every problem becomes one
+// ReadError naming the entry and the line and column; the half-built object is removed again.
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "hostsim/io/odf/source.h"
+
+namespace hostsim::odf {
+namespace {
+
+constexpr const char* kTextMime = "application/vnd.oasis.opendocument.text";
+constexpr const char* kMasterMime = "application/vnd.oasis.opendocument.text-master";
+// Spaces one text:s may stand for, and nesting the reader follows: far beyond any document.
+constexpr unsigned kMaxSpaces = 65536;
+constexpr int kMaxDepth = 64;
+
+struct ReadError {
+    std::string where, what;
+};
+
+std::string lineColumn(const std::string& text, ptrdiff_t offset) {
+    size_t line = 1, column = 1;
+    for (ptrdiff_t i = 0; i < offset && static_cast<size_t>(i) < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) {
+            ++column;
+        }
+    }
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+std::string where(const Part& part, ptrdiff_t offset) {
+    std::string lc = lineColumn(part.original, offset);
+    return part.entry.empty() ? lc : part.entry + ":" + lc;
+}
+
+std::string folderOf(const std::string& path) {
+    return std::filesystem::path(path).parent_path().string();
+}
+
+std::string joinPath(const std::string& folder, const std::string& rel) {
+    if (folder.empty() || std::filesystem::path(rel).is_absolute()) return rel;
+    return (std::filesystem::path(folder) / rel).lexically_normal().string();
+}
+
+// A link of a package is relative to the package as a folder: "../x" is beside the file.
+std::string linkPath(const Source& s, const std::string& href) {
+    if (!s.flat && href.rfind("../", 0) == 0) return href.substr(3);
+    return href;
+}
+
+bool isExternal(const std::string& href) {
+    return href.find("://") != std::string::npos || href.rfind("data:", 0) == 0;
+}
+
+void parsePart(Part& part, const std::string& file) {
+    (void)file;
+    // Keep everything: declaration, comments, processing instructions, blank text.
+    unsigned flags = pugi::parse_full | pugi::parse_ws_pcdata;
+    pugi::xml_parse_result r =
+        part.xml.load_buffer(part.original.data(), part.original.size(), flags, pugi::encoding_utf8);
+    if (!r) throw ReadError{where(part, r.offset), std::string("malformed XML: ") + r.description()};
+    if (!part.xml.document_element())
+        throw ReadError{where(part, 0), "malformed XML: no root element"};
+    part.present = true;
+}
+
+class Reader {
+  public:
+    Reader(Model& m, Document& d, Source& s) : m_(m), d_(d), s_(s) {}
+
+    void load() {
+        // Room for the objects a text of this size holds, so the maps grow once.
+        size_t size = s_.content.original.size();
+        s_.nodes.reserve(size / 40);
+        s_.paragraphs.reserve(size / 160);
+        s_.order.reserve(size / 80);
+        readColorList();
+        if (s_.officeStyles) readStyles(s_.officeStyles);
+        if (s_.contentAutoStyles) readAutoStyles(s_.contentAutoStyles);
+        readVarFmts();
+        blocks(s_.officeText, 0, d_.body, 0);
+        if (d_.body.empty()) {
+            // A document without a paragraph still has a place for the text selection.
+            Paragraph& p = m_.make<Paragraph>(d_.id);
+            d_.body.push_back(p.id);
+            s_.synthetic.insert(p.id);
+        }
+        // The first paragraph in search order is the first of the main text.
+        d_.selection = {{d_.body[0], 0}, {d_.body[0], 0}};
+        for (Paragraph* p : made_) remember(m_, *p, s_.paragraphs[p->id]);
+        for (VsObjectId id : d_.pgfFmts) s_.formats[id] = formatState(m_, *m_.get<Format>(id, Kind::PgfFmt));
+        for (VsObjectId id : d_.charFmts)
+            s_.formats[id] = formatState(m_, *m_.get<Format>(id, Kind::CharFmt));
+        s_.colorsSignature = colorsSignature(m_, d_);
+        s_.varFmtsSignature = varFmtsSignature(m_, d_);
+        s_.charProps = d_.styles;
+    }
+
+  private:
+    [[noreturn]] void fail(pugi::xml_node n, const std::string& what) {
+        const Part& part = partOf(n);
+        throw ReadError{where(part, n.offset_debug()), what};
+    }
+
+    const Part& partOf(pugi::xml_node n) const {
+        pugi::xml_node root = n.root();
+        if (s_.styles.present && root == s_.styles.xml) return s_.styles;
+        if (s_.meta.present && root == s_.meta.xml) return s_.meta;
+        return s_.content;
+    }
+
+    // ---- colours ----
+    void readColorList() {
+        if (!s_.metaRoot) return;
+        for (pugi::xml_node u : s_.metaRoot.children("meta:user-defined")) {
+            if (std::string(u.attribute("meta:name").value()) != "Colors") continue;
+            std::string list = u.text().get();
+            size_t at = 0;
+            while (at < list.size()) {
+                size_t end = list.find(';', at);
+                if (end == std::string::npos) end = list.size();
+                std::string item = list.substr(at, end - at);
+                at = end + 1;
+                auto eq = item.rfind('=');
+                if (eq == std::string::npos || eq == 0) continue;
+                std::string name = item.substr(0, eq);
+                int32_t cmyk[4];
+                double v[4];
+                if (std::sscanf(item.c_str() + eq + 1, "%lf,%lf,%lf,%lf", &v[0], &v[1], &v[2],
+                                &v[3]) != 4)
+                    fail(u, "the colour \"" + name + "\" needs four percentages");
+                for (int i = 0; i < 4; ++i) {
+                    if (!(v[i] >= 0 && v[i] <= 100)) fail(u, "a colour percentage is 0 to 100");
+                    cmyk[i] = static_cast<int32_t>(v[i] * 65536.0);
+                }
+                if (m_.namedObject(d_, code::kColor, name)) continue;
+                addColor(name, cmyk);
+            }
+        }
+    }
+
+    VsObjectId addColor(const std::string& name, const int32_t cmyk[4]) {
+        Color& c = m_.make<Color>(d_.id);
+        c.name = name;
+        std::copy(cmyk, cmyk + 4, c.cmyk);
+        Model::addName(d_, code::kColor, c.name, c.id);
+        d_.colors.push_back(c.id);
+        return c.id;
+    }
+
+    VsObjectId colorOf(const char* rgbText) {
+        std::string rgb = rgbText;
+        for (char& c : rgb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (rgb.size() != 7 || rgb[0] != '#') return 0;
+        for (VsObjectId id : d_.colors)
+            if (rgbOf(*m_.get<Color>(id, Kind::Color)) == rgb) return id;
+        std::string name = nameOfRgb(rgb);
+        if (m_.namedObject(d_, code::kColor, name)) name = rgb;
+        if (m_.namedObject(d_, code::kColor, name)) return 0;
+        int32_t cmyk[4];
+        cmykOf(rgb, cmyk);
+        return addColor(name, cmyk);
+    }
+
+    // ---- styles ----
+    void textProps(pugi::xml_node style, Format* f, CharProps* cp) {
+        pugi::xml_node tp = style.child("style:text-properties");
+        if (!tp) return;
+        VsObjectId color = 0;
+        if (auto a = tp.attribute("fo:color")) color = colorOf(a.value());
+        std::string font = tp.attribute("style:font-name").value();
+        if (font.empty()) font = tp.attribute("fo:font-family").value();
+        int32_t size = lengthMetric(tp.attribute("fo:font-size").value());
+        std::string w = tp.attribute("fo:font-weight").value();
+        int32_t weight = w == "bold" ? 700 : w == "normal" ? 400 : std::atoi(w.c_str());
+        if (weight < 100 || weight > 900) weight = 0;
+        int32_t italic = std::string(tp.attribute("fo:font-style").value()) == "italic";
+        if (f) {
+            f->color = color;
+            f->font = font;
+            f->size = size;
+            f->weight = weight;
+            f->italic = italic;
+        }
+        if (cp) {
+            if (color) cp->color = color;
+            if (!font.empty()) cp->font = font;
+            if (size) cp->size = size;
+            if (weight) cp->weight = weight;
+            if (italic) cp->italic = italic;
+        }
+    }
+
+    std::string displayName(pugi::xml_node style) {
+        const char* display = style.attribute("style:display-name").value();
+        return *display ? display : decodeStyleName(style.attribute("style:name").value());
+    }
+
+    void readStyles(pugi::xml_node styles) {
+        for (pugi::xml_node st : styles.children("style:style")) {
+            std::string family = st.attribute("style:family").value();
+            if (family != "paragraph" && family != "text") continue;
+            Kind kind = family == "paragraph" ? Kind::PgfFmt : Kind::CharFmt;
+            int type = kind == Kind::PgfFmt ? code::kPgfFmt : code::kCharFmt;
+            std::string name = displayName(st);
+            if (name.empty() || m_.namedObject(d_, type, name)) continue;
+            Format& f = m_.make<Format>(d_.id, kind);
+            VsObjectId id = f.id;
+            f.name = name;
+            Model::addName(d_, type, name, id);
+            (kind == Kind::PgfFmt ? d_.pgfFmts : d_.charFmts).push_back(id);
+            textProps(st, m_.get<Format>(id, kind), nullptr);
+            s_.nodes[id] = st;
+            s_.styleNames[family + ":" + name] = st.attribute("style:name").value();
+            styleDisplay_[family + ":" + std::string(st.attribute("style:name").value())] = name;
+        }
+    }
+
+    void readAutoStyles(pugi::xml_node styles) {
+        for (pugi::xml_node st : styles.children("style:style")) {
+            std::string family = st.attribute("style:family").value();
+            std::string name = st.attribute("style:name").value();
+            std::string parent = st.attribute("style:parent-style-name").value();
+            if (family == "paragraph") {
+                autoParagraph_[name] = parent;
+            } else if (family == "text") {
+                CharProps cp;
+                if (!parent.empty()) cp.tag = styleName("text", parent);
+                textProps(st, nullptr, &cp);
+                autoText_[name] = cp;
+                s_.textStyles.emplace(cp, name);
+            } else if (family == "table-column") {
+                pugi::xml_node p = st.child("style:table-column-properties");
+                columnWidth_[name] = lengthMetric(p.attribute("style:column-width").value());
+            }
+        }
+    }
+
+    std::string styleName(const std::string& family, const std::string& name) {
+        auto it = styleDisplay_.find(family + ":" + name);
+        return it != styleDisplay_.end() ? it->second : decodeStyleName(name);
+    }
+
+    std::string paragraphFormat(pugi::xml_node p) {
+        std::string name = p.attribute("text:style-name").value();
+        if (name.empty()) return is(p, "text:h") ? "Heading" : "Standard";
+        auto it = autoParagraph_.find(name);
+        if (it != autoParagraph_.end()) name = it->second.empty() ? "Standard" : it->second;
+        return styleName("paragraph", name);
+    }
+
+    CharProps spanProps(pugi::xml_node span, CharProps cp) {
+        std::string name = span.attribute("text:style-name").value();
+        if (name.empty()) return cp;
+        auto it = autoText_.find(name);
+        if (it == autoText_.end()) {
+            cp.tag = styleName("text", name);
+            return cp;
+        }
+        const CharProps& a = it->second;
+        if (!a.tag.empty()) cp.tag = a.tag;
+        if (a.color) cp.color = a.color;
+        if (!a.font.empty()) cp.font = a.font;
+        if (a.size) cp.size = a.size;
+        if (a.weight) cp.weight = a.weight;
+        if (a.italic) cp.italic = a.italic;
+        return cp;
+    }
+
+    // ---- variable formats ----
+    void readVarFmts() {
+        for (pugi::xml_node decls : s_.officeText.children("text:user-field-decls")) {
+            for (pugi::xml_node decl : decls.children("text:user-field-decl")) {
+                std::string name = decl.attribute("text:name").value();
+                if (name.empty()) fail(decl, "a user field declaration without a name");
+                if (m_.namedObject(d_, code::kVarFmt, name))
+                    fail(decl, "the user field \"" + name + "\" is declared twice");
+                std::string type = decl.attribute("office:value-type").value();
+                const char* value = type == "string" || type.empty()
+                                        ? decl.attribute("office:string-value").value()
+                                        : decl.attribute("office:value").value();
+                addVarFmt(name, value, false, decl);
+            }
+        }
+        for (const SystemField& f : systemFields())
+            if (!m_.namedObject(d_, code::kVarFmt, f.format))
+                addVarFmt(f.format, f.definition, true, {});
+    }
+
+    void addVarFmt(const std::string& name, const std::string& definition, bool system,
+                   pugi::xml_node node) {
+        std::u32string check;
+        if (!decodeUtf8(name, &check) || !decodeUtf8(definition, &check))
+            fail(node ? node : s_.officeText, "not UTF-8");
+        VarFmt& f = m_.make<VarFmt>(d_.id);
+        f.name = name;
+        f.definition = definition;
+        f.system = system;
+        Model::addName(d_, code::kVarFmt, name, f.id);
+        d_.varFmts.push_back(f.id);
+        if (node) s_.nodes[f.id] = node;
+    }
+
+    // ---- the text ----
+    void blocks(pugi::xml_node parent, VsObjectId container, std::vector<VsObjectId>& list,
+                int depth) {
+        if (depth > kMaxDepth) fail(parent, "elements nested too deeply");
+        pugi::xml_node caption;
+        for (pugi::xml_node n : parent.children()) {
+            if (n.type() != pugi::node_element) continue;
+            // Block elements in document order: what the writer keeps the order by.
+            s_.order[n.internal_object()] = ++order_;
+            if (is(n, "text:p") || is(n, "text:h")) {
+                if (paragraphFormat(n) == "Table" && nextElement(n) && is(nextElement(n), "table:table")) {
+                    caption = n;
+                    continue;
+                }
+                list.push_back(paragraph(n, container, false));
+            } else if (is(n, "table:table")) {
+                VsObjectId anchor = list.empty() ? 0 : list.back();
+                if (!anchor) {
+                    // A table first in its text is anchored in a paragraph of its own, which
+                    // is written only if it gets text.
+                    Paragraph& p = m_.make<Paragraph>(d_.id);
+                    p.container = container;
+                    anchor = p.id;
+                    list.push_back(anchor);
+                    s_.synthetic.insert(anchor);
+                }
+                VsObjectId t = table(n, caption, anchor, depth + 1);
+                Paragraph& p = *m_.pgf(anchor);
+                p.pos.push_back(Pos{0, t, 0, d_.intern(CharProps{})});
+                caption = {};
+            } else if (is(n, "text:section")) {
+                if (pugi::xml_node src = n.child("text:section-source")) {
+                    std::string href = src.attribute("xlink:href").value();
+                    if (!href.empty() && !isExternal(href)) d_.files.push_back({"text", linkPath(s_, href)});
+                }
+                blocks(n, container, list, depth + 1);
+            } else if (is(n, "text:list")) {
+                for (pugi::xml_node item : n.children())
+                    if (is(item, "text:list-item") || is(item, "text:list-header"))
+                        blocks(item, container, list, depth + 1);
+            }
+        }
+    }
+
+    static pugi::xml_node nextElement(pugi::xml_node n) {
+        for (n = n.next_sibling(); n; n = n.next_sibling())
+            if (n.type() == pugi::node_element) return n;
+        return {};
+    }
+
+    VsObjectId paragraph(pugi::xml_node node, VsObjectId container, bool title) {
+        Paragraph& p = m_.make<Paragraph>(d_.id);
+        VsObjectId id = p.id;
+        p.container = container;
+        p.format = paragraphFormat(node);
+        s_.nodes[id] = node;
+        cur_ = &p;
+        made_.push_back(&p);
+        p.pos.reserve(48);
+        ParagraphState& st = s_.paragraphs[id];
+        pugi::xml_node from = node.first_child();
+        size_t skip = 0;
+        if (title) {
+            // A caption's label and number ("Table 1: ") stay as they are, before the title.
+            for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+                if (!is(c, "text:sequence")) continue;
+                for (pugi::xml_node l = node.first_child(); l != c.next_sibling(); l = l.next_sibling())
+                    st.label.push_back(l);
+                from = c.next_sibling();
+                if (from && from.type() == pugi::node_pcdata) {
+                    std::string text = from.value();
+                    while (skip < text.size() && (text[skip] == ':' || text[skip] == ' ')) ++skip;
+                    st.separator = text.substr(0, skip);
+                }
+                break;
+            }
+        }
+        space_ = true;
+        for (pugi::xml_node c = from; c; c = c.next_sibling()) {
+            inlineNode(id, c, CharProps{}, 0, skip, 0);
+            skip = 0;
+        }
+        return id;
+    }
+
+    void appendChars(VsObjectId pid, const char* text, size_t skip, const CharProps& cp,
+                     VsObjectId ranged, pugi::xml_node at) {
+        (void)pid;
+        if (!decodeUtf8(text + skip, &chars_)) fail(at, "not UTF-8");
+        uint32_t style = intern(cp);
+        Paragraph& p = *cur_;
+        for (char32_t c : chars_) {
+            // White space in a paragraph collapses to one space; text:s holds more.
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                if (space_) continue;
+                c = ' ';
+                space_ = true;
+            } else {
+                space_ = false;
+            }
+            p.pos.push_back(Pos{c, 0, ranged, style});
+        }
+    }
+
+    void appendLiteral(VsObjectId pid, char32_t c, unsigned count, const CharProps& cp,
+                       VsObjectId ranged) {
+        (void)pid;
+        uint32_t style = intern(cp);
+        Paragraph& p = *cur_;
+        for (unsigned i = 0; i < count; ++i) p.pos.push_back(Pos{c, 0, ranged, style});
+        space_ = false;
+    }
+
+    void anchor(VsObjectId pid, VsObjectId obj, const CharProps& cp, pugi::xml_node node) {
+        if (auto* a = dynamic_cast<Anchored*>(m_.find(obj))) a->pgf = pid;
+        cur_->pos.push_back(Pos{0, obj, 0, intern(cp)});
+        s_.nodes[obj] = node;
+        space_ = false;
+    }
+
+    Anchored& anchored(Kind k) { return m_.make<Anchored>(d_.id, k); }
+
+    // The document's index of these properties; runs of text mostly repeat the last ones.
+    uint32_t intern(const CharProps& cp) {
+        if (!lastStyle_ || !(*lastStyle_ == cp)) {
+            lastIndex_ = d_.intern(cp);
+            lastStyle_ = cp;
+        }
+        return lastIndex_;
+    }
+
+    std::string plainText(pugi::xml_node n) {
+        std::string out;
+        for (pugi::xml_node p : n.children()) {
+            if (is(p, "text:p") || is(p, "text:h")) {
+                if (!out.empty()) out += '\n';
+                out += p.text().get();
+                for (pugi::xml_node c : p.children())
+                    if (c.type() == pugi::node_element) out += c.child_value();
+            } else if (p.type() == pugi::node_element) {
+                std::string inner = plainText(p);
+                if (!inner.empty()) out += (out.empty() ? "" : "\n") + inner;
+            }
+        }
+        return out;
+    }
+
+    void inlineNode(VsObjectId pid, pugi::xml_node n, const CharProps& cp, VsObjectId ranged,
+                    size_t skip, int depth) {
+        if (depth > kMaxDepth) fail(n, "elements nested too deeply");
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+            return appendChars(pid, n.value(), skip, cp, ranged, n);
+        if (n.type() != pugi::node_element) return;
+        std::string name = n.name();
+        int before = static_cast<int>(cur_->pos.size());
+        if (name == "text:span") {
+            CharProps inner = spanProps(n, cp);
+            for (pugi::xml_node c : n.children()) inlineNode(pid, c, inner, ranged, 0, depth + 1);
+            return;
+        }
+        if (name == "text:a" && !ranged) {
+            // A hyperlink's text is text of the paragraph; the link goes around it again.
+            for (pugi::xml_node c : n.children()) inlineNode(pid, c, cp, ranged, 0, depth + 1);
+            s_.paragraphs[pid].wrappers.push_back({n, before, static_cast<int>(cur_->pos.size())});
+            return;
+        }
+        if (name == "text:s") {
+            unsigned count = 1;
+            if (auto a = n.attribute("text:c")) {
+                long long v = std::atoll(a.value());
+                if (v < 1 || v > kMaxSpaces) fail(n, "text:c is not a count of spaces");
+                count = static_cast<unsigned>(v);
+            }
+            return appendLiteral(pid, ' ', count, cp, ranged);
+        }
+        if (name == "text:tab") return appendLiteral(pid, '\t', 1, cp, ranged);
+        if (name == "text:line-break") return appendLiteral(pid, '\n', 1, cp, ranged);
+        if (name == "text:user-field-get") {
+            VsObjectId fmt = m_.namedObject(d_, code::kVarFmt, n.attribute("text:name").value());
+            VarFmt* f = m_.get<VarFmt>(fmt, Kind::VarFmt);
+            if (f && !f->system) return variable(pid, fmt, cp, n);
+        }
+        for (const SystemField& sf : systemFields())
+            if (name == sf.element) return variable(pid, m_.namedObject(d_, code::kVarFmt, sf.format), cp, n);
+        if (name == "text:bookmark" || name == "text:bookmark-start") {
+            Anchored& a = anchored(Kind::Marker);
+            a.name = "Bookmark";
+            a.text = n.attribute("text:name").value();
+            return anchor(pid, a.id, cp, n);
+        }
+        if (name == "text:alphabetical-index-mark" || name == "text:toc-mark") {
+            Anchored& a = anchored(Kind::Marker);
+            a.name = name == "text:toc-mark" ? "Toc" : "Index";
+            a.text = n.attribute("text:string-value").value();
+            return anchor(pid, a.id, cp, n);
+        }
+        if (name == "text:note") {
+            Anchored& a = anchored(Kind::Footnote);
+            VsObjectId id = a.id;
+            std::string text = plainText(n.child("text:note-body"));
+            m_.get<Anchored>(id, Kind::Footnote)->text = text;
+            return anchor(pid, id, cp, n);
+        }
+        if (name == "draw:frame") {
+            Anchored& a = anchored(Kind::Frame);
+            VsObjectId id = a.id;
+            std::string href = n.child("draw:image").attribute("xlink:href").value();
+            std::string file = href.empty() ? n.attribute("draw:name").value() : href;
+            if (!href.empty() && !isExternal(href) && !(s_.package.has(href))) {
+                file = linkPath(s_, href);
+                d_.files.push_back({"graphic", file});
+            }
+            m_.get<Anchored>(id, Kind::Frame)->name = file;
+            return anchor(pid, id, cp, n);
+        }
+        if ((name == "text:bookmark-ref" || name == "text:reference-ref") && !ranged) {
+            XRef& x = m_.make<XRef>(d_.id);
+            VsObjectId id = x.id;
+            x.name = n.attribute("text:ref-name").value();
+            x.pgf = pid;
+            d_.ranged.push_back(id);
+            s_.nodes[id] = n;
+            for (pugi::xml_node c : n.children()) inlineNode(pid, c, cp, id, 0, depth + 1);
+            if (static_cast<int>(cur_->pos.size()) == before) {
+                // A reference showing nothing has no range in the model: keep it as it is.
+                Model::removeFrom(d_.ranged, id);
+                s_.nodes.erase(id);
+                m_.erase(id);
+                s_.paragraphs[pid].kept.push_back({n, before});
+            }
+            return;
+        }
+        // Anything else is kept as it is, at its place among the positions.
+        s_.paragraphs[pid].kept.push_back({n, before});
+    }
+
+    void variable(VsObjectId pid, VsObjectId fmt, const CharProps& cp, pugi::xml_node n) {
+        Anchored& v = anchored(Kind::Var);
+        v.format = fmt;
+        d_.vars.push_back(v.id);
+        anchor(pid, v.id, cp, n);
+    }
+
+    VsObjectId table(pugi::xml_node node, pugi::xml_node caption, VsObjectId anchorPgf, int depth) {
+        if (depth > kMaxDepth) fail(node, "tables nested too deeply");
+        Table& t = m_.make<Table>(d_.id);
+        VsObjectId tid = t.id;
+        t.anchorPgf = anchorPgf;
+        d_.tables.push_back(tid);
+        s_.nodes[tid] = node;
+        if (caption) {
+            VsObjectId title = paragraph(caption, tid, true);
+            m_.get<Table>(tid, Kind::Table)->title = title;
+            s_.captions[tid] = caption;
+        }
+        std::vector<int32_t> widths;
+        std::vector<VsObjectId> rows;
+        int heading = 0;
+        columnsOf(node, widths);
+        rowsOf(node, tid, rows, &heading, depth);
+        int columns = static_cast<int>(widths.size());
+        for (VsObjectId r : rows) {
+            Row* row = m_.get<Row>(r, Kind::Row);
+            int n = static_cast<int>(row->cells.size());
+            if (columns == 0) columns = n;
+            if (n != columns)
+                fail(s_.nodes[r], "a row of " + std::to_string(n) + " cells in a table of " +
+                                      std::to_string(columns) + " columns");
+        }
+        if (columns < 1) fail(node, "a table without columns");
+        widths.resize(columns, 72 * 65536);
+        Table& again = *m_.get<Table>(tid, Kind::Table);
+        again.columns = columns;
+        again.widths = widths;
+        again.rows = rows;
+        again.headingRows = heading;
+        return tid;
+    }
+
+    void columnsOf(pugi::xml_node parent, std::vector<int32_t>& widths) {
+        for (pugi::xml_node c : parent.children()) {
+            if (is(c, "table:table-columns") || is(c, "table:table-header-columns")) {
+                columnsOf(c, widths);
+            } else if (is(c, "table:table-column")) {
+                long long repeat = 1;
+                if (auto a = c.attribute("table:number-columns-repeated")) repeat = std::atoll(a.value());
+                if (repeat < 1 || repeat + static_cast<long long>(widths.size()) > 1024)
+                    fail(c, "more table columns than a text table holds");
+                auto it = columnWidth_.find(c.attribute("table:style-name").value());
+                int32_t w = it != columnWidth_.end() && it->second > 0 ? it->second : 72 * 65536;
+                widths.insert(widths.end(), static_cast<size_t>(repeat), w);
+            }
+        }
+    }
+
+    void rowsOf(pugi::xml_node parent, VsObjectId tid, std::vector<VsObjectId>& rows, int* heading,
+                int depth) {
+        for (pugi::xml_node r : parent.children()) {
+            if (r.type() == pugi::node_element) s_.order[r.internal_object()] = ++order_;
+            if (is(r, "table:table-header-rows")) {
+                rowsOf(r, tid, rows, nullptr, depth);
+                if (heading) *heading = static_cast<int>(rows.size());
+            } else if (is(r, "table:table-rows")) {
+                rowsOf(r, tid, rows, nullptr, depth);
+            } else if (is(r, "table:table-row")) {
+                if (auto a = r.attribute("table:number-rows-repeated"); a && a.as_llong() != 1)
+                    fail(r, "repeated table rows are not read");
+                Row& row = m_.make<Row>(d_.id);
+                VsObjectId rid = row.id;
+                row.table = tid;
+                rows.push_back(rid);
+                s_.nodes[rid] = r;
+                for (pugi::xml_node c : r.children()) {
+                    if (!is(c, "table:table-cell") && !is(c, "table:covered-table-cell")) continue;
+                    s_.order[c.internal_object()] = ++order_;
+                    if (auto a = c.attribute("table:number-columns-repeated"); a && a.as_llong() != 1)
+                        fail(c, "repeated table cells are not read");
+                    Cell& cell = m_.make<Cell>(d_.id);
+                    VsObjectId cid = cell.id;
+                    cell.row = rid;
+                    m_.get<Row>(rid, Kind::Row)->cells.push_back(cid);
+                    s_.nodes[cid] = c;
+                    std::vector<VsObjectId> pgfs;
+                    blocks(c, cid, pgfs, depth + 1);
+                    if (pgfs.empty()) {
+                        Paragraph& p = m_.make<Paragraph>(d_.id);
+                        p.container = cid;
+                        pgfs.push_back(p.id);
+                        s_.synthetic.insert(p.id);
+                    }
+                    m_.get<Cell>(cid, Kind::Cell)->pgfs = pgfs;
+                }
+            }
+        }
+    }
+
+    bool space_ = true;
+    std::u32string chars_;    // the characters of one text, decoded
+    Paragraph* cur_ = nullptr;  // the paragraph being read (objects stay where they are made)
+    std::vector<Paragraph*> made_;  // the paragraphs read from elements
+    double order_ = 0;
+    std::optional<CharProps> lastStyle_;
+    uint32_t lastIndex_ = 0;
+    std::map<std::string, std::string> autoParagraph_, styleDisplay_;
+    std::map<std::string, CharProps> autoText_;
+    std::map<std::string, int32_t> columnWidth_;
+    Model& m_;
+    Document& d_;
+    Source& s_;
+};
+
+void readBook(Model& m, Book& b, Source& s) {
+    std::error_code ec;
+    auto self = std::filesystem::weakly_canonical(b.path, ec);
+    std::vector<pugi::xml_node> stack{s.officeText};
+    std::vector<pugi::xml_node> sections;
+    // Sections in document order, nested ones included.
+    std::function<void(pugi::xml_node, int)> walk = [&](pugi::xml_node n, int depth) {
+        if (depth > kMaxDepth) throw ReadError{where(s.content, n.offset_debug()), "elements nested too deeply"};
+        for (pugi::xml_node c : n.children()) {
+            if (is(c, "text:section")) {
+                if (c.child("text:section-source")) sections.push_back(c);
+                else walk(c, depth + 1);
+            }
+        }
+    };
+    walk(s.officeText, 0);
+    for (pugi::xml_node sec : sections) {
+        pugi::xml_node src = sec.child("text:section-source");
+        std::string href = src.attribute("xlink:href").value();
+        auto at = [&] { return where(s.content, src.offset_debug()); };
+        if (href.empty() || isExternal(href)) throw ReadError{at(), "a section links no chapter file"};
+        Component& c = m.make<Component>(b.id);
+        c.path = linkPath(s, href);
+        c.resolved = joinPath(folderOf(b.path), c.path);
+        if (std::filesystem::weakly_canonical(c.resolved, ec) == self)
+            throw ReadError{at(), "the master document links itself"};
+        std::string ext = std::filesystem::path(c.path).extension().string();
+        if (ext == ".odm" || ext == ".hbook")
+            throw ReadError{at(), "a chapter is a document, not another book (\"" + c.path + "\")"};
+        if (ext != ".odt" && ext != ".fodt" && ext != ".hdoc")
+            throw ReadError{at(), "a chapter is a .odt, .fodt or .hdoc document (\"" + c.path + "\")"};
+        b.components.push_back(c.id);
+    }
+}
+
+// Fills the parts of the source from the file's bytes.
+void readParts(Source& s, const std::string& bytes, const std::string& path) {
+    s.flat = endsWith(path, ".fodt");
+    s.master = endsWith(path, ".odm");
+    if (s.flat) {
+        s.content.original = bytes;
+        parsePart(s.content, path);
+        pugi::xml_node root = s.content.xml.document_element();
+        if (!is(root, "office:document"))
+            throw ReadError{where(s.content, root.offset_debug()), "not a flat OpenDocument (no office:document)"};
+        std::string mime = root.attribute("office:mimetype").value();
+        if (mime != kTextMime)
+            throw ReadError{where(s.content, root.offset_debug()), "not an OpenDocument text (\"" + mime + "\")"};
+        s.officeStyles = root.child("office:styles");
+        s.metaRoot = root.child("office:meta");
+    } else {
+        std::string error;
+        if (!s.package.open(bytes, &error)) throw ReadError{"", error};
+        if (!s.package.has("mimetype")) throw ReadError{"", "not an OpenDocument file (no mimetype)"};
+        auto mime = s.package.read("mimetype", &error);
+        if (!mime) throw ReadError{"mimetype", error};
+        const char* want = s.master ? kMasterMime : kTextMime;
+        if (*mime != want)
+            throw ReadError{"mimetype", "not an OpenDocument " + std::string(s.master ? "master document" : "text") +
+                                            " (\"" + mime->substr(0, 80) + "\")"};
+        struct {
+            Part* part;
+            const char* entry;
+            bool required;
+        } parts[] = {{&s.content, "content.xml", true}, {&s.styles, "styles.xml", false},
+                     {&s.meta, "meta.xml", false}};
+        for (auto& p : parts) {
+            p.part->entry = p.entry;
+            if (!s.package.has(p.entry)) {
+                if (p.required) throw ReadError{p.entry, "missing"};
+                continue;
+            }
+            auto text = s.package.read(p.entry, &error);
+            if (!text) throw ReadError{p.entry, error};
+            p.part->original = std::move(*text);
+            parsePart(*p.part, path);
+        }
+        if (!is(s.content.xml.document_element(), "office:document-content"))
+            throw ReadError{where(s.content, 0), "no office:document-content"};
+        if (s.styles.present) s.officeStyles = s.styles.xml.document_element().child("office:styles");
+        if (s.meta.present) s.metaRoot = s.meta.xml.document_element().child("office:meta");
+    }
+    pugi::xml_node root = s.content.xml.document_element();
+    s.contentAutoStyles = root.child("office:automatic-styles");
+    s.officeText = root.child("office:body").child("office:text");
+    if (!s.officeText) throw ReadError{where(s.content, root.offset_debug()), "no office:body with office:text"};
+}
+
+}  // namespace
+
+VsObjectId loadBytes(Model& model, const std::string& bytes, const std::string& path,
+                     SourcePtr* source, std::string* error) {
+    SourcePtr s(new Source);
+    VsObjectId id = 0;
+    try {
+        readParts(*s, bytes, path);
+        if (s->master) {
+            Book& b = model.make<Book>(0);
+            b.doc = b.id;
+            id = b.id;
+            b.path = b.name = path;
+            readBook(model, b, *s);
+        } else {
+            Document& d = model.newDocument();
+            id = d.id;
+            d.path = d.name = path;
+            Reader r(model, d, *s);
+            r.load();
+        }
+    } catch (const ReadError& e) {
+        if (id) model.eraseOwner(id);
+        if (error) *error = path + ": " + (e.where.empty() ? "" : e.where + ": ") + e.what;
+        return 0;
+    }
+    if (source) *source = std::move(s);
+    return id;
+}
+
+VsObjectId loadFile(Model& model, const std::string& path, SourcePtr* source, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = path + ": cannot be read";
+        return 0;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return loadBytes(model, bytes.str(), path, source, error);
+}
+
+}  // namespace hostsim::odf

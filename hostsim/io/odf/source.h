@@ -1,0 +1,137 @@
+// What an OpenDocument file keeps besides the model: its XML trees and package, and which
+// element stands for which object, so that saving rewrites only what the commands changed.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "hostsim/io/odf/odf.h"
+#include "hostsim/io/odf/package.h"
+
+namespace hostsim::odf {
+
+// One XML part: content.xml, styles.xml or meta.xml of a package, or the whole flat file.
+struct Part {
+    std::string entry;  // the entry name; "" for the flat file
+    std::string original;
+    pugi::xml_document xml;
+    bool present = false;
+    bool dirty = false;
+};
+
+// A paragraph as it was loaded or last saved: compared with the model to see a change.
+struct ParagraphState {
+    bool known = false;
+    std::string format;
+    size_t length = 0;
+    uint64_t hash = 0;  // of its positions and of what the objects anchored there hold
+    // The positions themselves, kept only where elements are to be put back among them.
+    std::vector<Pos> positions;
+    // Elements the model does not hold, with the number of positions before each.
+    std::vector<std::pair<pugi::xml_node, int>> kept;
+    // Elements around positions [from, to) the model does not hold either (hyperlinks).
+    struct Wrapper {
+        pugi::xml_node node;
+        int from = 0, to = 0;
+    };
+    std::vector<Wrapper> wrappers;
+    // A caption's label ("Table 1"): elements written before the title's text, then sep.
+    std::vector<pugi::xml_node> label;
+    std::string separator;
+};
+
+struct FormatState {
+    std::string name, color;
+    std::string font;
+    int32_t size = 0, weight = 0, italic = 0;
+};
+
+struct Source {
+    bool flat = false;   // a .fodt: one XML file
+    bool master = false;  // a .odm
+    Package package;
+    Part content, styles, meta;  // flat: all in content
+    // Elements of the parts (in content for a flat file).
+    pugi::xml_node officeText, contentAutoStyles, officeStyles, metaRoot;
+    // The element each object came from or was written to.
+    std::unordered_map<VsObjectId, pugi::xml_node> nodes;
+    std::unordered_map<VsObjectId, pugi::xml_node> captions;  // table → its caption paragraph
+    std::unordered_map<VsObjectId, ParagraphState> paragraphs;
+    // Paragraphs the reader made to anchor a table that stands first in its text: written
+    // only once they hold more than tables.
+    std::unordered_set<VsObjectId> synthetic;
+    std::unordered_map<VsObjectId, FormatState> formats;
+    // Document order of the block elements of the main text, for keeping their order.
+    std::unordered_map<pugi::xml_node_struct*, double> order;
+    // The document's character properties as loaded or last saved (colours deleted since
+    // change them in place).
+    std::vector<CharProps> charProps;
+    // Automatic text styles: properties → style name, as loaded and as added.
+    std::map<CharProps, std::string> textStyles;
+    std::map<std::string, std::string> styleNames;  // a format's name → its style:name
+    std::string colorsSignature, varFmtsSignature;
+};
+
+// Signatures of what the model holds, shared by the reader and the writer.
+// Remembers a paragraph as it is now.
+void remember(const Model& m, const Paragraph& p, ParagraphState& st);
+// Did it change since? changedStyles: the style indices whose properties changed.
+bool changedSince(const Model& m, const Paragraph& p, const ParagraphState& st,
+                  const std::vector<bool>& changedStyles);
+std::string colorsSignature(const Model& m, const Document& d);
+std::string varFmtsSignature(const Model& m, const Document& d);
+FormatState formatState(const Model& m, const Format& f);
+
+// Colours: "#rrggbb" of a colour's CMYK percentages, and back.
+std::string rgbOf(const Color& c);
+void cmykOf(const std::string& rgb, int32_t cmyk[4]);
+// The colour's name a document without a colour list gives a value.
+std::string nameOfRgb(const std::string& rgb);
+
+// Style names: display name ⇄ the encoded style:name ("Heading 1" ⇄ "Heading_20_1").
+std::string encodeStyleName(const std::string& display);
+std::string decodeStyleName(const std::string& name);
+
+// Lengths: "2.5cm", "72pt", "1in" ... in metric (16.16 points); 0 when unreadable.
+int32_t lengthMetric(const char* text);
+std::string metricLength(int32_t metric);
+
+// The built-in fields of a document and the system variable formats they stand for.
+struct SystemField {
+    const char* element;
+    const char* format;
+    const char* definition;
+};
+const std::vector<SystemField>& systemFields();
+
+// An element of that name.
+inline bool is(pugi::xml_node n, const char* name) {
+    return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
+}
+
+inline bool endsWith(const std::string& s, const char* tail) {
+    size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// The namespaces of the elements this host writes.
+const char* const kNamespaces[][2] = {
+    {"xmlns:office", "urn:oasis:names:tc:opendocument:xmlns:office:1.0"},
+    {"xmlns:style", "urn:oasis:names:tc:opendocument:xmlns:style:1.0"},
+    {"xmlns:text", "urn:oasis:names:tc:opendocument:xmlns:text:1.0"},
+    {"xmlns:table", "urn:oasis:names:tc:opendocument:xmlns:table:1.0"},
+    {"xmlns:draw", "urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"},
+    {"xmlns:fo", "urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"},
+    {"xmlns:xlink", "http://www.w3.org/1999/xlink"},
+    {"xmlns:meta", "urn:oasis:names:tc:opendocument:xmlns:meta:1.0"},
+    {"xmlns:svg", "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"},
+};
+
+}  // namespace hostsim::odf

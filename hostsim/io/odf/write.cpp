@@ -1,0 +1,859 @@
+// Writing documents back to OpenDocument. The XML trees the file came with are brought in line
+// with the model: an element whose object did not change is left as it is, a changed paragraph
+// is written again around the elements the model does not hold, new objects get new elements and
+// the elements of deleted ones go. A document that came from no OpenDocument file starts from an
+// empty one.
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <unordered_set>
+#include <sstream>
+
+#include "hostsim/io/odf/source.h"
+
+namespace hostsim::odf {
+namespace {
+
+constexpr const char* kTextMime = "application/vnd.oasis.opendocument.text";
+
+std::string namespaces() {
+    std::string out;
+    for (auto& ns : kNamespaces) out += std::string(" ") + ns[0] + "=\"" + ns[1] + "\"";
+    return out;
+}
+
+const char* kXmlDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+std::string flatTemplate() {
+    return std::string(kXmlDecl) + "<office:document" + namespaces() +
+           " office:version=\"1.3\" office:mimetype=\"" + kTextMime +
+           "\"><office:meta/><office:styles/><office:automatic-styles/>"
+           "<office:body><office:text/></office:body></office:document>";
+}
+
+std::string contentTemplate() {
+    return std::string(kXmlDecl) + "<office:document-content" + namespaces() +
+           " office:version=\"1.3\"><office:automatic-styles/>"
+           "<office:body><office:text/></office:body></office:document-content>";
+}
+
+std::string stylesTemplate() {
+    return std::string(kXmlDecl) + "<office:document-styles" + namespaces() +
+           " office:version=\"1.3\"><office:styles/></office:document-styles>";
+}
+
+std::string metaTemplate() {
+    return std::string(kXmlDecl) + "<office:document-meta" + namespaces() +
+           " office:version=\"1.3\"><office:meta/></office:document-meta>";
+}
+
+std::string manifestText() {
+    return std::string(kXmlDecl) +
+           "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\""
+           " manifest:version=\"1.3\">\n"
+           " <manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.3\""
+           " manifest:media-type=\"" +
+           kTextMime +
+           "\"/>\n"
+           " <manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>\n"
+           " <manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>\n"
+           " <manifest:file-entry manifest:full-path=\"meta.xml\" manifest:media-type=\"text/xml\"/>\n"
+           "</manifest:manifest>\n";
+}
+
+void parseTemplate(Part& part, const std::string& entry, const std::string& text) {
+    part.entry = entry;
+    part.original = text;
+    part.xml.load_string(text.c_str(), pugi::parse_full | pugi::parse_ws_pcdata);
+    part.present = true;
+    part.dirty = true;
+}
+
+// An empty document of the kind the target names, as if it had been read.
+void startEmpty(Source& s, bool flat) {
+    s.flat = flat;
+    if (flat) {
+        parseTemplate(s.content, "", flatTemplate());
+        pugi::xml_node root = s.content.xml.document_element();
+        s.officeStyles = root.child("office:styles");
+        s.metaRoot = root.child("office:meta");
+    } else {
+        parseTemplate(s.content, "content.xml", contentTemplate());
+        parseTemplate(s.styles, "styles.xml", stylesTemplate());
+        parseTemplate(s.meta, "meta.xml", metaTemplate());
+        s.officeStyles = s.styles.xml.document_element().child("office:styles");
+        s.metaRoot = s.meta.xml.document_element().child("office:meta");
+    }
+    pugi::xml_node root = s.content.xml.document_element();
+    s.contentAutoStyles = root.child("office:automatic-styles");
+    s.officeText = root.child("office:body").child("office:text");
+}
+
+std::string text(const pugi::xml_document& xml) {
+    std::ostringstream out;
+    xml.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return out.str();
+}
+
+class Writer {
+  public:
+    Writer(const Model& m, const Document& d, Source& s) : m_(m), d_(d), s_(s) {}
+
+    void write() {
+        changedStyles_.assign(s_.charProps.size(), false);
+        for (size_t i = 0; i < s_.charProps.size() && i < d_.styles.size(); ++i)
+            changedStyles_[i] = !(s_.charProps[i] == d_.styles[i]);
+        reached_.reserve(s_.nodes.size() + 64);
+        tables_.insert(d_.tables.begin(), d_.tables.end());
+        park_ = s_.content.xml.document_element().append_child("hostsim-park");
+        writeColors();
+        writeFormats();
+        writeVarFmts();
+        paragraphs(s_.officeText, d_.body, true);
+        removeUnreached();
+        s_.content.xml.document_element().remove_child(park_);
+        s_.charProps = d_.styles;
+    }
+
+  private:
+    // ---- changing the trees ----
+    Part& partOf(pugi::xml_node n) {
+        pugi::xml_node root = n.root();
+        if (s_.styles.present && root == s_.styles.xml) return s_.styles;
+        if (s_.meta.present && root == s_.meta.xml) return s_.meta;
+        return s_.content;
+    }
+    void touch(pugi::xml_node n) { partOf(n).dirty = true; }
+    void setAttr(pugi::xml_node n, const char* name, const std::string& value) {
+        pugi::xml_attribute a = n.attribute(name);
+        if (a && value == a.value()) return;
+        if (!a) a = n.append_attribute(name);
+        a.set_value(value.c_str());
+        touch(n);
+    }
+    void removeAttr(pugi::xml_node n, const char* name) {
+        if (n.remove_attribute(name)) touch(n);
+    }
+    // New elements wait in the park until they are placed; nothing inside them is placed.
+    bool parked(pugi::xml_node n) const { return n.parent() == park_; }
+    double orderOf(pugi::xml_node n) const {
+        auto it = s_.order.find(n.internal_object());
+        return it == s_.order.end() ? -1 : it->second;
+    }
+
+    // Puts node right after cursor (or first in container) unless it already stands in order.
+    void place(pugi::xml_node container, pugi::xml_node cursor, pugi::xml_node node, bool nested) {
+        bool inPlace = !parked(node) && (nested || node.parent() == container) &&
+                       (!cursor || orderOf(node) > orderOf(cursor));
+        if (inPlace) return;
+        if (cursor) {
+            cursor.parent().insert_move_after(node, cursor);
+            s_.order[node.internal_object()] = orderOf(cursor);
+        } else if (pugi::xml_node start = startOf(container)) {
+            container.insert_move_after(node, start);
+            s_.order[node.internal_object()] = orderOf(start);
+        } else {
+            container.prepend_move(node);
+            s_.order[node.internal_object()] = orderOf(container);
+        }
+        touch(container);
+    }
+
+    // The last of the elements that come before the content of a container.
+    pugi::xml_node startOf(pugi::xml_node container) {
+        pugi::xml_node last;
+        static const char* const leading[] = {
+            "office:forms",         "text:tracked-changes",   "text:variable-decls",
+            "text:sequence-decls",  "text:user-field-decls",  "text:dde-connection-decls",
+            "table:table-source",   "table:title",            "table:desc",
+            "table:table-columns",  "table:table-column",     "table:table-header-columns",
+            "table:table-header-rows", "office:dde-source"};
+        for (pugi::xml_node c : container.children()) {
+            if (c.type() != pugi::node_element) continue;
+            bool lead = false;
+            for (const char* l : leading) lead = lead || is(c, l);
+            if (!lead) break;
+            last = c;
+        }
+        return last;
+    }
+
+    // ---- colours and formats ----
+    void writeColors() {
+        std::string now = colorsSignature(m_, d_);
+        if (now == s_.colorsSignature || !s_.metaRoot) return;
+        std::string list;
+        for (VsObjectId id : d_.colors) {
+            const Color* c = m_.get<Color>(id, Kind::Color);
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "=%g,%g,%g,%g", c->cmyk[0] / 65536.0, c->cmyk[1] / 65536.0,
+                          c->cmyk[2] / 65536.0, c->cmyk[3] / 65536.0);
+            list += (list.empty() ? "" : ";") + c->name + buf;
+        }
+        pugi::xml_node prop;
+        for (pugi::xml_node u : s_.metaRoot.children("meta:user-defined"))
+            if (std::string(u.attribute("meta:name").value()) == "Colors") prop = u;
+        if (!prop) {
+            prop = s_.metaRoot.append_child("meta:user-defined");
+            prop.append_attribute("meta:name") = "Colors";
+        }
+        prop.text().set(list.c_str());
+        touch(prop);
+        s_.colorsSignature = now;
+    }
+
+    pugi::xml_node stylesHolder() {
+        if (!s_.officeStyles) {
+            pugi::xml_node root = (s_.flat ? s_.content : s_.styles).xml.document_element();
+            s_.officeStyles = root.child("office:automatic-styles")
+                                  ? root.insert_child_before("office:styles", root.child("office:automatic-styles"))
+                                  : root.append_child("office:styles");
+        }
+        return s_.officeStyles;
+    }
+
+    pugi::xml_node autoStylesHolder() {
+        if (!s_.contentAutoStyles) {
+            pugi::xml_node root = s_.content.xml.document_element();
+            s_.contentAutoStyles = root.insert_child_before("office:automatic-styles", root.child("office:body"));
+        }
+        return s_.contentAutoStyles;
+    }
+
+    void textProperties(pugi::xml_node style, VsObjectId color, const std::string& font, int32_t size,
+                        int32_t weight, int32_t italic) {
+        pugi::xml_node tp = style.child("style:text-properties");
+        if (!tp) tp = style.append_child("style:text-properties");
+        if (const Color* c = m_.get<Color>(color, Kind::Color))
+            setAttr(tp, "fo:color", rgbOf(*c));
+        else
+            removeAttr(tp, "fo:color");
+        if (!font.empty() && font != tp.attribute("style:font-name").value())
+            setAttr(tp, "fo:font-family", font);
+        if (size) setAttr(tp, "fo:font-size", metricLength(size));
+        if (weight)
+            setAttr(tp, "fo:font-weight", weight == 700 ? "bold" : weight == 400 ? "normal" : std::to_string(weight));
+        if (italic) setAttr(tp, "fo:font-style", "italic");
+    }
+
+    void writeFormats() {
+        for (const auto* list : {&d_.pgfFmts, &d_.charFmts}) {
+            for (VsObjectId id : *list) {
+                const Format* f = dynamic_cast<const Format*>(m_.find(id));
+                if (!f) continue;
+                FormatState now = formatState(m_, *f);
+                auto known = s_.formats.find(id);
+                auto node = s_.nodes.find(id);
+                if (known != s_.formats.end() && node != s_.nodes.end() && sameFormat(known->second, now))
+                    continue;
+                const char* family = f->kind == Kind::PgfFmt ? "paragraph" : "text";
+                pugi::xml_node st = node != s_.nodes.end() ? node->second : newStyle(family, f->name);
+                s_.nodes[id] = st;
+                textProperties(st, f->color, f->font, f->size, f->weight, f->italic);
+                s_.formats[id] = now;
+            }
+        }
+    }
+
+    static bool sameFormat(const FormatState& a, const FormatState& b) {
+        return a.name == b.name && a.color == b.color && a.font == b.font && a.size == b.size &&
+               a.weight == b.weight && a.italic == b.italic;
+    }
+
+    pugi::xml_node newStyle(const char* family, const std::string& display) {
+        pugi::xml_node st = stylesHolder().append_child("style:style");
+        std::string name = encodeStyleName(display);
+        st.append_attribute("style:name") = name.c_str();
+        if (name != display) st.append_attribute("style:display-name") = display.c_str();
+        st.append_attribute("style:family") = family;
+        touch(st);
+        s_.styleNames[std::string(family) + ":" + display] = name;
+        return st;
+    }
+
+    // The style:name of a named style, made when the document has none of that name.
+    std::string styleName(const char* family, const std::string& display) {
+        auto it = s_.styleNames.find(std::string(family) + ":" + display);
+        if (it != s_.styleNames.end()) return it->second;
+        return newStyle(family, display).attribute("style:name").value();
+    }
+
+    std::string spanStyle(const CharProps& cp) {
+        if (cp == CharProps{}) return "";
+        CharProps tagOnly;
+        tagOnly.tag = cp.tag;
+        if (cp == tagOnly) return styleName("text", cp.tag);
+        auto it = s_.textStyles.find(cp);
+        if (it != s_.textStyles.end()) return it->second;
+        std::set<std::string> used;
+        for (pugi::xml_node st : autoStylesHolder().children("style:style"))
+            used.insert(st.attribute("style:name").value());
+        std::string name;
+        for (int n = 1; used.count(name = "T" + std::to_string(n)); ++n) {
+        }
+        pugi::xml_node st = autoStylesHolder().append_child("style:style");
+        st.append_attribute("style:name") = name.c_str();
+        st.append_attribute("style:family") = "text";
+        if (!cp.tag.empty()) st.append_attribute("style:parent-style-name") = styleName("text", cp.tag).c_str();
+        textProperties(st, cp.color, cp.font, cp.size, cp.weight, cp.italic);
+        touch(st);
+        s_.textStyles[cp] = name;
+        return name;
+    }
+
+    // ---- variable formats ----
+    void writeVarFmts() {
+        std::string now = varFmtsSignature(m_, d_);
+        if (now == s_.varFmtsSignature) return;
+        s_.varFmtsSignature = now;
+        pugi::xml_node decls = s_.officeText.child("text:user-field-decls");
+        std::set<pugi::xml_node_struct*> keep;
+        for (VsObjectId id : d_.varFmts) {
+            const VarFmt* f = m_.get<VarFmt>(id, Kind::VarFmt);
+            if (!f || f->system) continue;
+            auto it = s_.nodes.find(id);
+            pugi::xml_node decl = it != s_.nodes.end() ? it->second : pugi::xml_node();
+            if (!decl) {
+                if (!decls) {
+                    pugi::xml_node start = startOf(s_.officeText);
+                    decls = start ? s_.officeText.insert_child_after("text:user-field-decls", start)
+                                  : s_.officeText.prepend_child("text:user-field-decls");
+                }
+                decl = decls.append_child("text:user-field-decl");
+                touch(decls);
+                s_.nodes[id] = decl;
+            }
+            keep.insert(decl.internal_object());
+            setAttr(decl, "office:value-type", "string");
+            setAttr(decl, "office:string-value", f->definition);
+            setAttr(decl, "text:name", f->name);
+            removeAttr(decl, "office:value");
+        }
+        for (pugi::xml_node ds : s_.officeText.children("text:user-field-decls")) {
+            for (pugi::xml_node decl = ds.first_child(); decl;) {
+                pugi::xml_node next = decl.next_sibling();
+                if (is(decl, "text:user-field-decl") && !keep.count(decl.internal_object())) {
+                    ds.remove_child(decl);
+                    touch(ds);
+                }
+                decl = next;
+            }
+        }
+    }
+
+    // ---- text ----
+    void paragraphs(pugi::xml_node container, const std::vector<VsObjectId>& list, bool body) {
+        pugi::xml_node cursor;
+        for (VsObjectId pid : list) {
+            const Paragraph* p = m_.pgf(pid);
+            if (!p) continue;
+            reached_.insert(pid);
+            bool onlyTables = std::all_of(p->pos.begin(), p->pos.end(),
+                                          [&](const Pos& pos) { return isTable(pos.anchor); });
+            if (!(s_.synthetic.count(pid) && onlyTables && !s_.nodes.count(pid))) {
+                s_.synthetic.erase(pid);
+                pugi::xml_node node = paragraphNode(*p, false);
+                place(container, cursor, node, body);
+                cursor = node;
+            }
+            for (const Pos& pos : p->pos) {
+                const Table* t = isTable(pos.anchor) ? m_.get<Table>(pos.anchor, Kind::Table) : nullptr;
+                if (!t) continue;
+                reached_.insert(t->id);
+                if (const Paragraph* title = m_.pgf(t->title)) {
+                    reached_.insert(title->id);
+                    pugi::xml_node caption = paragraphNode(*title, true);
+                    s_.captions[t->id] = caption;
+                    place(container, cursor, caption, body);
+                    cursor = caption;
+                }
+                pugi::xml_node tn = tableNode(*t);
+                place(container, cursor, tn, body);
+                cursor = tn;
+            }
+        }
+    }
+
+    pugi::xml_node tableNode(const Table& t) {
+        auto it = s_.nodes.find(t.id);
+        pugi::xml_node node = it != s_.nodes.end() ? it->second : pugi::xml_node();
+        if (!node) {
+            node = park_.append_child("table:table");
+            std::string name = "Table" + std::to_string(t.id);
+            node.append_attribute("table:name") = name.c_str();
+            node.append_attribute("table:style-name") = tableStyles(t, name).c_str();
+            for (int c = 0; c < t.columns; ++c)
+                node.append_child("table:table-column").append_attribute("table:style-name") =
+                    (name + "." + std::to_string(c + 1)).c_str();
+            s_.nodes[t.id] = node;
+        }
+        pugi::xml_node header = node.child("table:table-header-rows");
+        if (t.headingRows > 0 && !header) {
+            pugi::xml_node start = startOf(node);
+            header = start ? node.insert_child_after("table:table-header-rows", start)
+                           : node.prepend_child("table:table-header-rows");
+            touch(node);
+        }
+        pugi::xml_node bodyRows = node.child("table:table-rows") ? node.child("table:table-rows") : node;
+        pugi::xml_node cursor;
+        for (size_t r = 0; r < t.rows.size(); ++r) {
+            const Row* row = m_.get<Row>(t.rows[r], Kind::Row);
+            if (!row) continue;
+            reached_.insert(row->id);
+            pugi::xml_node rn = rowNode(*row);
+            bool heading = static_cast<int>(r) < t.headingRows;
+            if (!heading && static_cast<int>(r) == t.headingRows) cursor = {};
+            if (heading) {
+                place(header, cursor, rn, false);
+            } else if (!cursor && header && bodyRows == node) {
+                if (rn.parent() != node || orderOf(rn) <= orderOf(header)) {
+                    node.insert_move_after(rn, header);
+                    s_.order[rn.internal_object()] = orderOf(header);
+                    touch(node);
+                }
+            } else {
+                place(bodyRows, cursor, rn, false);
+            }
+            cursor = rn;
+        }
+        if (header && !header.child("table:table-row")) {
+            node.remove_child(header);
+            touch(node);
+        }
+        return node;
+    }
+
+    // The automatic styles of a new table: its width, the sum of its columns', and each
+    // column's width ("Table7", "Table7.1", ...).
+    std::string tableStyles(const Table& t, const std::string& name) {
+        int64_t total = 0;
+        for (int32_t w : t.widths) total += w;
+        pugi::xml_node holder = autoStylesHolder();
+        pugi::xml_node st = holder.append_child("style:style");
+        st.append_attribute("style:name") = name.c_str();
+        st.append_attribute("style:family") = "table";
+        pugi::xml_node tp = st.append_child("style:table-properties");
+        tp.append_attribute("style:width") =
+            metricLength(static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX))).c_str();
+        tp.append_attribute("table:align") = "left";
+        for (int c = 0; c < t.columns; ++c) {
+            pugi::xml_node cs = holder.append_child("style:style");
+            cs.append_attribute("style:name") = (name + "." + std::to_string(c + 1)).c_str();
+            cs.append_attribute("style:family") = "table-column";
+            int32_t w = c < static_cast<int>(t.widths.size()) ? t.widths[c] : 72 * 65536;
+            cs.append_child("style:table-column-properties").append_attribute("style:column-width") =
+                metricLength(w).c_str();
+        }
+        touch(holder);
+        return name;
+    }
+
+    pugi::xml_node rowNode(const Row& row) {
+        auto it = s_.nodes.find(row.id);
+        pugi::xml_node node = it != s_.nodes.end() ? it->second : pugi::xml_node();
+        if (!node) {
+            node = park_.append_child("table:table-row");
+            s_.nodes[row.id] = node;
+        }
+        pugi::xml_node cursor;
+        for (VsObjectId cid : row.cells) {
+            const Cell* cell = m_.get<Cell>(cid, Kind::Cell);
+            if (!cell) continue;
+            reached_.insert(cid);
+            auto ct = s_.nodes.find(cid);
+            pugi::xml_node cn = ct != s_.nodes.end() ? ct->second : pugi::xml_node();
+            if (!cn) {
+                cn = park_.append_child("table:table-cell");
+                cn.append_attribute("office:value-type") = "string";
+                s_.nodes[cid] = cn;
+            }
+            place(node, cursor, cn, false);
+            cursor = cn;
+            paragraphs(cn, cell->pgfs, false);
+        }
+        return node;
+    }
+
+    // The element of a paragraph, written again when the paragraph changed.
+    pugi::xml_node paragraphNode(const Paragraph& p, bool title) {
+        auto it = s_.nodes.find(p.id);
+        pugi::xml_node node = it != s_.nodes.end() ? it->second : pugi::xml_node();
+        ParagraphState& st = s_.paragraphs[p.id];
+        if (node && !changedSince(m_, p, st, changedStyles_)) return node;
+        std::string oldFormat = st.format;
+        bool fresh = !node;
+        if (!node) {
+            // A new heading is a heading of the outline level its format's name ends with.
+            bool heading = !title && p.format.rfind("Heading", 0) == 0;
+            node = park_.append_child(heading ? "text:h" : "text:p");
+            if (heading) {
+                char last = p.format.empty() ? 0 : p.format.back();
+                node.append_attribute("text:outline-level") = last >= '1' && last <= '9' ? last - '0' : 1;
+            }
+            s_.nodes[p.id] = node;
+        }
+        std::string format = title ? "Table" : p.format;
+        if (fresh || oldFormat != p.format)
+            setAttr(node, "text:style-name", styleName("paragraph", format));
+        regenerate(node, p, st);
+        remember(m_, p, st);
+        touch(node);
+        return node;
+    }
+
+    struct Emitter {
+        pugi::xml_node paragraph, wrap, xref, span, outer;
+        VsObjectId ranged = 0;
+        std::string style, xrefStyle;
+        std::string pending;
+        bool space = true;  // the last character written was a space (or none was)
+    };
+
+    static pugi::xml_node base(Emitter& e) { return e.wrap ? e.wrap : e.paragraph; }
+
+    pugi::xml_node target(Emitter& e) {
+        return e.span ? e.span : e.xref ? e.xref : base(e);
+    }
+
+    void flush(Emitter& e) {
+        if (e.pending.empty()) return;
+        target(e).append_child(pugi::node_pcdata).set_value(e.pending.c_str());
+        e.pending.clear();
+    }
+
+    void character(Emitter& e, char32_t c) {
+        if (c == ' ' && e.space) {
+            flush(e);
+            pugi::xml_node parent = target(e);
+            pugi::xml_node last = parent.last_child();
+            if (is(last, "text:s")) {
+                pugi::xml_attribute count = last.attribute("text:c");
+                int n = count ? count.as_int() : 1;
+                if (!count) count = last.append_attribute("text:c");
+                count = n + 1;
+            } else {
+                parent.append_child("text:s");
+            }
+            return;
+        }
+        if (c == '\t' || c == '\n') {
+            flush(e);
+            target(e).append_child(c == '\t' ? "text:tab" : "text:line-break");
+            e.space = false;
+            return;
+        }
+        e.pending += encodeUtf8(c);
+        e.space = c == ' ';
+    }
+
+    // A cross-reference is one field to a reader: its colour goes around it, a span of the style
+    // of its first character; characters inside it of another style get spans of their own.
+    void enter(Emitter& e, VsObjectId ranged, const std::string& style) {
+        if (ranged != e.ranged) {
+            flush(e);
+            e.span = {};
+            e.style.clear();
+            e.xref = {};
+            e.outer = {};
+            e.ranged = ranged;
+            if (const XRef* x = m_.get<XRef>(ranged, Kind::XRef)) {
+                auto it = s_.nodes.find(ranged);
+                pugi::xml_node old = it != s_.nodes.end() ? it->second : pugi::xml_node();
+                pugi::xml_node parent = base(e);
+                if (!style.empty()) {
+                    e.outer = parent = base(e).append_child("text:span");
+                    e.outer.append_attribute("text:style-name") = style.c_str();
+                }
+                e.xrefStyle = style;
+                e.style = style;
+                e.xref = parent.append_child(old ? old.name() : "text:bookmark-ref");
+                if (old)
+                    for (pugi::xml_attribute a : old.attributes())
+                        e.xref.append_attribute(a.name()) = a.value();
+                else
+                    e.xref.append_attribute("text:reference-format") = "text";
+                setAttr(e.xref, "text:ref-name", x->name);
+                s_.nodes[ranged] = e.xref;
+                return;
+            }
+        }
+        if (style == e.style && (style.empty() || e.span || (e.xref && style == e.xrefStyle))) return;
+        flush(e);
+        e.style = style;
+        e.span = {};
+        if (style.empty() || (e.xref && style == e.xrefStyle)) return;
+        e.span = (e.xref ? e.xref : base(e)).append_child("text:span");
+        e.span.append_attribute("text:style-name") = style.c_str();
+    }
+
+    void object(Emitter& e, const Pos& pos) {
+        const Object* o = m_.find(pos.anchor);
+        auto it = s_.nodes.find(pos.anchor);
+        pugi::xml_node old = it != s_.nodes.end() ? it->second : pugi::xml_node();
+        const auto* a = dynamic_cast<const Anchored*>(o);
+        if (!a) return;
+        flush(e);
+        pugi::xml_node parent = target(e);
+        pugi::xml_node n;
+        if (a->kind == Kind::Var) {
+            const VarFmt* f = m_.get<VarFmt>(a->format, Kind::VarFmt);
+            if (!f) return;
+            const char* element = "text:user-field-get";
+            for (const SystemField& sf : systemFields())
+                if (f->system && f->name == sf.format) element = sf.element;
+            if (old && std::strcmp(old.name(), element) == 0) {
+                n = parent.append_move(old);
+            } else {
+                n = parent.append_child(element);
+            }
+            if (std::strcmp(element, "text:user-field-get") == 0) {
+                setAttr(n, "text:name", f->name);
+                if (n.text().get() != f->definition) n.text().set(f->definition.c_str());
+            }
+        } else if (a->kind == Kind::Marker) {
+            bool same = old && ((a->name == "Bookmark" && std::string(old.attribute("text:name").value()) == a->text) ||
+                                (a->name != "Bookmark" && std::string(old.attribute("text:string-value").value()) == a->text));
+            if (same) {
+                n = parent.append_move(old);
+            } else if (a->name == "Bookmark") {
+                n = parent.append_child("text:bookmark");
+                n.append_attribute("text:name") = a->text.c_str();
+            } else {
+                n = parent.append_child(a->name == "Toc" ? "text:toc-mark" : "text:alphabetical-index-mark");
+                n.append_attribute("text:string-value") = a->text.c_str();
+            }
+        } else if (a->kind == Kind::Footnote) {
+            n = old ? parent.append_move(old) : parent.append_child("text:note");
+            if (!old) {
+                n.append_attribute("text:id") = ("ftn" + std::to_string(a->id)).c_str();
+                n.append_attribute("text:note-class") = "footnote";
+                n.append_child("text:note-citation").text().set("*");
+            }
+            pugi::xml_node bodyNode = n.child("text:note-body");
+            if (!bodyNode) bodyNode = n.append_child("text:note-body");
+            if (!old || noteText(bodyNode) != a->text) {
+                while (bodyNode.first_child()) bodyNode.remove_child(bodyNode.first_child());
+                size_t at = 0;
+                do {
+                    size_t end = a->text.find('\n', at);
+                    if (end == std::string::npos) end = a->text.size();
+                    pugi::xml_node np = bodyNode.append_child("text:p");
+                    np.append_attribute("text:style-name") = styleName("paragraph", "Footnote").c_str();
+                    np.text().set(a->text.substr(at, end - at).c_str());
+                    at = end + 1;
+                } while (at <= a->text.size());
+            }
+        } else if (a->kind == Kind::Frame) {
+            if (old) {
+                n = parent.append_move(old);
+            } else {
+                n = parent.append_child("draw:frame");
+                n.append_attribute("text:anchor-type") = "as-char";
+                n.append_attribute("svg:width") = "2cm";
+                n.append_attribute("svg:height") = "2cm";
+                pugi::xml_node img = n.append_child("draw:image");
+                img.append_attribute("xlink:href") = a->name.c_str();
+                img.append_attribute("xlink:type") = "simple";
+                img.append_attribute("xlink:show") = "embed";
+                img.append_attribute("xlink:actuate") = "onLoad";
+            }
+        }
+        if (n) s_.nodes[a->id] = n;
+        e.space = false;
+    }
+
+    // An element with the name and attributes of another, without its content.
+    static pugi::xml_node copyShallow(pugi::xml_node parent, pugi::xml_node n) {
+        pugi::xml_node copy = parent.append_child(n.name());
+        for (pugi::xml_attribute a : n.attributes()) copy.append_attribute(a.name()) = a.value();
+        return copy;
+    }
+
+    static std::string noteText(pugi::xml_node body) {
+        std::string out;
+        for (pugi::xml_node p : body.children()) {
+            if (!is(p, "text:p") && !is(p, "text:h")) continue;
+            if (!out.empty()) out += '\n';
+            out += p.text().get();
+            for (pugi::xml_node c : p.children())
+                if (c.type() == pugi::node_element) out += c.child_value();
+        }
+        return out;
+    }
+
+    void regenerate(pugi::xml_node node, const Paragraph& p, ParagraphState& st) {
+        // Everything the paragraph held waits in the park while it is written again.
+        pugi::xml_node holder = park_.append_child("hold");
+        while (node.first_child()) holder.append_move(node.first_child());
+        Emitter e;
+        e.paragraph = node;
+        for (pugi::xml_node l : st.label) node.append_move(l);
+        if (!st.separator.empty()) node.append_child(pugi::node_pcdata).set_value(st.separator.c_str());
+        // Where the kept elements go: positions before and after the changed stretch stay.
+        size_t oldLen = st.kept.empty() && st.wrappers.empty() ? 0 : st.positions.size();
+        size_t newLen = p.pos.size();
+        size_t prefix = 0, suffix = 0;
+        auto same = [&](size_t i, size_t j) {
+            return st.positions[i].ch == p.pos[j].ch && st.positions[i].anchor == p.pos[j].anchor;
+        };
+        while (prefix < oldLen && prefix < newLen && same(prefix, prefix)) ++prefix;
+        while (suffix < oldLen - prefix && suffix < newLen - prefix &&
+               same(oldLen - 1 - suffix, newLen - 1 - suffix))
+            ++suffix;
+        // An offset inside the changed stretch goes to its start, or for an end, to its end.
+        auto map = [&](int offset, bool end) {
+            size_t k = static_cast<size_t>(offset);
+            return static_cast<int>(k <= prefix            ? k
+                                    : k >= oldLen - suffix ? k - oldLen + newLen
+                                    : end                  ? newLen - suffix
+                                                           : prefix);
+        };
+        for (auto& kept : st.kept) kept.second = map(kept.second, false);
+        for (auto& w : st.wrappers) {
+            w.from = map(w.from, false);
+            w.to = map(w.to, true);
+        }
+        // Wrappers open at their first position and close after their last; one that holds
+        // nothing now stays, empty, where it stood.
+        auto reset = [&] {
+            flush(e);
+            Emitter fresh;
+            fresh.paragraph = e.paragraph;
+            fresh.space = e.space;
+            e = fresh;
+        };
+        size_t wrapper = 0;
+        auto wrapAt = [&](size_t i) {
+            if (e.wrap && static_cast<size_t>(st.wrappers[wrapper].to) <= i) {
+                reset();
+                ++wrapper;
+            }
+            while (!e.wrap && wrapper < st.wrappers.size()) {
+                ParagraphState::Wrapper& w = st.wrappers[wrapper];
+                if (static_cast<size_t>(w.from) > i) break;
+                reset();
+                pugi::xml_node copy = copyShallow(e.paragraph, w.node);
+                w.node = copy;
+                if (w.from < w.to) {
+                    e.wrap = copy;
+                    break;
+                }
+                ++wrapper;
+            }
+        };
+        size_t next = 0;
+        auto emitKept = [&](size_t upto) {
+            while (next < st.kept.size() && static_cast<size_t>(st.kept[next].second) <= upto) {
+                flush(e);
+                target(e).append_move(st.kept[next].first);
+                ++next;
+            }
+        };
+        for (size_t i = 0; i < p.pos.size(); ++i) {
+            const Pos& pos = p.pos[i];
+            emitKept(i);
+            wrapAt(i);
+            if (isTable(pos.anchor)) continue;
+            const CharProps& cp = pos.style < d_.styles.size() ? d_.styles[pos.style] : CharProps{};
+            enter(e, pos.ranged, spanStyle(cp));
+            if (pos.anchor)
+                object(e, pos);
+            else
+                character(e, pos.ch);
+        }
+        wrapAt(p.pos.size());
+        reset();
+        emitKept(SIZE_MAX);
+        flush(e);
+        park_.remove_child(holder);
+    }
+
+    void removeUnreached() {
+        std::vector<VsObjectId> gone;
+        for (auto& [id, node] : s_.nodes) {
+            const Object* o = m_.find(id);
+            if (!o) {
+                gone.push_back(id);
+                continue;
+            }
+            bool block = o->kind == Kind::Paragraph || o->kind == Kind::Table || o->kind == Kind::Row ||
+                         o->kind == Kind::Cell;
+            if (block && !reached_.count(id)) gone.push_back(id);
+        }
+        for (VsObjectId id : gone) {
+            pugi::xml_node node = s_.nodes[id];
+            const Object* o = m_.find(id);
+            bool block = !o || o->kind == Kind::Paragraph || o->kind == Kind::Table ||
+                         o->kind == Kind::Row || o->kind == Kind::Cell;
+            // Elements of deleted variables, markers and the like went with their paragraph.
+            if (block && node && node.parent() && !parked(node) &&
+                (o || isBlock(node))) {
+                touch(node);
+                node.parent().remove_child(node);
+            }
+            s_.nodes.erase(id);
+            s_.paragraphs.erase(id);
+            if (auto c = s_.captions.find(id); c != s_.captions.end()) {
+                if (c->second.parent() && !parked(c->second)) c->second.parent().remove_child(c->second);
+                s_.captions.erase(c);
+            }
+        }
+    }
+
+    static bool isBlock(pugi::xml_node n) {
+        return is(n, "text:p") || is(n, "text:h") || is(n, "table:table") || is(n, "table:table-row") ||
+               is(n, "table:table-cell") || is(n, "table:covered-table-cell");
+    }
+
+    const Model& m_;
+    const Document& d_;
+    Source& s_;
+    pugi::xml_node park_;
+    bool isTable(VsObjectId anchor) const { return anchor && tables_.count(anchor); }
+
+    std::unordered_set<VsObjectId> reached_, tables_;
+    std::vector<bool> changedStyles_;
+};
+
+}  // namespace
+
+bool serialize(const Model& model, VsObjectId id, Source* source, const std::string& target,
+               std::string* bytes, std::string* error) {
+    if (const Book* b = model.book(id)) {
+        if (source && source->master && endsWith(target, ".odm")) {
+            *bytes = source->package.bytes();
+            return true;
+        }
+        if (error) *error = b->path + ": a book is saved as the master document it came from";
+        return false;
+    }
+    const Document* d = model.doc(id);
+    if (!d) {
+        if (error) *error = "no such document";
+        return false;
+    }
+    bool flat = endsWith(target, ".fodt");
+    Source fresh;
+    Source* s = source;
+    if (!s || s->flat != flat) {
+        // Another form than the file came in: written from the model alone.
+        startEmpty(fresh, flat);
+        s = &fresh;
+    }
+    Writer(model, *d, *s).write();
+    if (s->flat) {
+        *bytes = s->content.dirty ? text(s->content.xml) : s->content.original;
+        return true;
+    }
+    std::map<std::string, std::string> replaced;
+    for (Part* part : {&s->content, &s->styles, &s->meta})
+        if (part->present && part->dirty) replaced[part->entry] = text(part->xml);
+    bool fromBase = s == source && !s->package.bytes().empty();
+    if (!fromBase) {
+        replaced["mimetype"] = kTextMime;
+        replaced["META-INF/manifest.xml"] = manifestText();
+    }
+    return writePackage(fromBase ? &s->package : nullptr, replaced, bytes, error);
+}
+
+}  // namespace hostsim::odf

@@ -1,0 +1,435 @@
+// OpenDocument files in hostsim: what is read into the model, what saving keeps, and the files
+// that are refused.
+#include <pugixml.hpp>
+#include <zip.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "hostsim/io/odf/odf.h"
+#include "hostsim/io/odf/package.h"
+#include "tests/hostsim/fixture.h"
+
+namespace hostsim::test {
+namespace {
+
+const char* const kHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+    "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+    "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
+    "xmlns:x=\"urn:example:unknown\" office:version=\"1.3\">";
+
+std::string content(const std::string& body, const std::string& autoStyles = "") {
+    return std::string(kHead) + "<office:automatic-styles>" + autoStyles +
+           "</office:automatic-styles><office:body><office:text x:kept=\"yes\">" + body +
+           "</office:text></office:body></office:document-content>";
+}
+
+const char* const kMime = "application/vnd.oasis.opendocument.text";
+
+std::string package(const std::map<std::string, std::string>& entries) {
+    std::string out, error;
+    EXPECT_TRUE(odf::writePackage(nullptr, entries, &out, &error)) << error;
+    return out;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string entry(const std::string& bytes, const std::string& name) {
+    odf::Package p;
+    std::string error;
+    EXPECT_TRUE(p.open(bytes, &error)) << error;
+    return p.read(name, &error).value_or("<missing: " + error + ">");
+}
+
+class OdfTest : public HostTest {
+  protected:
+    VsObjectId openPackage(const std::map<std::string, std::string>& entries,
+                           const std::string& name = "doc.odt") {
+        std::string error;
+        VsObjectId doc = host.open(write(name, package(entries)), &error);
+        EXPECT_NE(doc, 0u) << error;
+        return doc;
+    }
+    std::string save(VsObjectId doc, const std::string& name) {
+        std::string error, path = (dir() / name).string();
+        EXPECT_TRUE(host.save(doc, path, &error)) << error;
+        return readFile(path);
+    }
+    Document& document(VsObjectId id) { return *host.model().doc(id); }
+    VarFmt& varFmt(VsObjectId doc, const std::string& name) {
+        return *host.model().get<VarFmt>(host.model().namedObject(document(doc), code::kVarFmt, name),
+                                         Kind::VarFmt);
+    }
+    Paragraph& paragraph(VsObjectId doc, int index) {
+        return *host.model().pgf(host.model().searchOrder(document(doc))[index]);
+    }
+    // Replaces positions [from, to) of a paragraph by a variable of the format, as command 1 does.
+    void replaceByVariable(VsObjectId doc, int index, int from, int to, const std::string& format) {
+        Model& m = host.model();
+        Document& d = document(doc);
+        Paragraph& p = paragraph(doc, index);
+        m.deletePositions(d, p, from, to);
+        Anchored& v = m.make<Anchored>(d.id, Kind::Var);
+        v.format = m.namedObject(d, code::kVarFmt, format);
+        v.pgf = p.id;
+        d.vars.push_back(v.id);
+        p.pos.insert(p.pos.begin() + from, Pos{0, v.id, 0, d.intern(CharProps{})});
+    }
+};
+
+const std::string kStyles =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles "
+    "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+    "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\"><office:styles>"
+    "<style:style style:name=\"Heading_20_1\" style:display-name=\"Heading 1\" "
+    "style:family=\"paragraph\"/><style:style style:name=\"Numeric\" style:family=\"text\">"
+    "<style:text-properties fo:color=\"#0000ff\"/></style:style></office:styles>"
+    "</office:document-styles>";
+
+const std::string kDecls =
+    "<text:user-field-decls><text:user-field-decl office:value-type=\"string\" "
+    "office:string-value=\"Widget Pro\" text:name=\"Product\"/></text:user-field-decls>";
+
+TEST_F(OdfTest, ReadsFieldsStylesTablesAndAnchoredObjects) {
+    std::string body =
+        kDecls +
+        "<text:h text:style-name=\"Heading_20_1\" text:outline-level=\"1\">Welcome to "
+        "<text:user-field-get text:name=\"Product\">Widget Pro</text:user-field-get></text:h>"
+        "<text:p>It  costs <text:span text:style-name=\"Numeric\">42</text:span>,<text:s text:c=\"2\"/>page "
+        "<text:page-number>1</text:page-number><text:bookmark text:name=\"here\"/>"
+        "<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+        "<text:note-body><text:p>A note.</text:p></text:note-body></text:note>"
+        "<text:bookmark-ref text:ref-name=\"here\" text:reference-format=\"text\">there</text:bookmark-ref></text:p>"
+        "<text:p text:style-name=\"Table\">Table <text:sequence text:name=\"Table\">1</text:sequence>: "
+        "Variable list</text:p>"
+        "<table:table table:name=\"T\"><table:table-column table:number-columns-repeated=\"2\"/>"
+        "<table:table-header-rows><table:table-row><table:table-cell><text:p>Set</text:p></table:table-cell>"
+        "<table:table-cell><text:p>Variable name</text:p></table:table-cell></table:table-row>"
+        "</table:table-header-rows><table:table-row><table:table-cell><text:p>Yes</text:p></table:table-cell>"
+        "<table:table-cell/></table:table-row></table:table>";
+    VsObjectId doc = openPackage({{"mimetype", kMime}, {"content.xml", content(body)}, {"styles.xml", kStyles}});
+    std::string shown = host.show(doc);
+    EXPECT_NE(shown.find("\"Product\" = \"Widget Pro\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"Page Count\" = \"<$lastpagenum>\" (system)"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[0] Heading 1: \"Welcome to \" <var \"Product\" = \"Widget Pro\">"),
+              std::string::npos)
+        << shown;
+    // White space collapses; text:s holds spaces; "Numeric" is a character style with its colour.
+    EXPECT_NE(shown.find("\"It costs \" {tag Numeric, colour blue}\"42\" \",  page \" "
+                         "<var \"Current Page #\""),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("title [2] Table: \"Variable list\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("1 heading rows"), std::string::npos) << shown;
+    const Document& d = document(doc);
+    ASSERT_EQ(d.ranged.size(), 1u);
+    EXPECT_EQ(host.model().get<XRef>(d.ranged[0], Kind::XRef)->name, "here");
+    int markers = 0, notes = 0;
+    for (const Pos& pos : paragraph(doc, 1).pos) {
+        const Object* o = host.model().find(pos.anchor);
+        markers += o && o->kind == Kind::Marker;
+        notes += o && o->kind == Kind::Footnote;
+    }
+    EXPECT_EQ(markers, 1);
+    EXPECT_EQ(notes, 1);
+}
+
+TEST_F(OdfTest, SavingUnchangedGivesTheSameBytes) {
+    // Flat files of LibreOffice's own writing, and a package.
+    for (const char* name : {"guide/intro.fodt", "lists/variable-list.fodt", "drafts/draft.fodt"}) {
+        std::string original = readFile(std::string(ODF_TEST_DATA) + "/book/" + name);
+        std::string error;
+        VsObjectId doc = host.open(write("copy.fodt", original), &error);
+        ASSERT_NE(doc, 0u) << error;
+        EXPECT_EQ(save(doc, "again.fodt"), original) << name;
+        ASSERT_EQ(s->close(s, doc, 1), 0);
+    }
+    std::string bytes = package({{"mimetype", kMime}, {"content.xml", content(kDecls + "<text:p>x</text:p>")}});
+    VsObjectId doc = openPackage({{"mimetype", kMime}, {"content.xml", content(kDecls + "<text:p>x</text:p>")}});
+    EXPECT_EQ(save(doc, "again.odt"), bytes);
+}
+
+TEST_F(OdfTest, AChangeKeepsEverythingElse) {
+    std::string picture("\x89PNG\r\n\x1a\n\0\0binary", 16);
+    std::string body = kDecls +
+                       "<text:p text:style-name=\"P1\" x:attr=\"1\">Buy Widget Pro now<text:soft-page-break/>, "
+                       "<x:thing>unknown</x:thing>today.</text:p><x:block><text:p>inside</text:p></x:block>"
+                       "<text:p>Untouched <text:user-field-get text:name=\"Product\">Widget Pro</text:user-field-get></text:p>";
+    VsObjectId doc = openPackage({{"mimetype", kMime},
+                                  {"content.xml", content(body, "<style:style style:name=\"P1\" style:family=\"paragraph\"/>")},
+                                  {"styles.xml", kStyles},
+                                  {"Pictures/logo.png", picture},
+                                  {"settings.xml", "<settings/>"}});
+    std::string before = readFile((dir() / "doc.odt").string());
+    replaceByVariable(doc, 0, 4, 14, "Product");  // "Widget Pro" of the first paragraph
+    varFmt(doc, "Product").definition = "Gadget";
+    std::string after = save(doc, "after.odt");
+
+    // Entries the change did not reach: byte for byte; mimetype first and stored.
+    EXPECT_EQ(entry(after, "Pictures/logo.png"), picture);
+    EXPECT_EQ(entry(after, "settings.xml"), "<settings/>");
+    EXPECT_EQ(entry(after, "styles.xml"), kStyles);
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_buffer_create(after.data(), after.size(), 0, &ze);
+    zip_t* z = zip_open_from_source(src, ZIP_RDONLY, &ze);
+    ASSERT_NE(z, nullptr);
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat_index(z, 0, 0, &st), 0);
+    EXPECT_STREQ(st.name, "mimetype");
+    EXPECT_EQ(st.comp_method, ZIP_CM_STORE);
+    zip_discard(z);
+    (void)before;
+
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(entry(after, "content.xml").c_str()));
+    pugi::xml_node text = xml.document_element().child("office:body").child("office:text");
+    EXPECT_STREQ(text.attribute("x:kept").value(), "yes");
+    pugi::xml_node first = text.child("text:p");
+    EXPECT_STREQ(first.attribute("x:attr").value(), "1");
+    EXPECT_STREQ(first.attribute("text:style-name").value(), "P1");
+    // The unknown elements stay after the stretch that changed, in their order.
+    std::ostringstream shown;
+    first.print(shown, "", pugi::format_raw);
+    EXPECT_EQ(shown.str(),
+              "<text:p text:style-name=\"P1\" x:attr=\"1\">Buy <text:user-field-get "
+              "text:name=\"Product\">Gadget</text:user-field-get> now<text:soft-page-break/>, "
+              "<x:thing>unknown</x:thing>today.</text:p>");
+    EXPECT_STREQ(text.child("x:block").child("text:p").text().get(), "inside");
+    EXPECT_STREQ(text.child("text:user-field-decls").child("text:user-field-decl").attribute("office:string-value").value(),
+                 "Gadget");
+
+    // Read again: the same model.
+    std::string error;
+    Model again;
+    odf::SourcePtr source;
+    VsObjectId reread = odf::loadBytes(again, after, "after.odt", &source, &error);
+    ASSERT_NE(reread, 0u) << error;
+    EXPECT_EQ(paragraphText(*again.pgf(again.doc(reread)->body[0])), "Buy  now, today.");
+}
+
+TEST_F(OdfTest, HyperlinksStayAroundTheirTextInAChangedParagraph) {
+    std::string body = kDecls +
+                       "<text:p>Get <text:a xlink:href=\"https://example.invalid/\" x:k=\"1\">Widget Pro</text:a> "
+                       "from <text:a xlink:href=\"shop\">the shop</text:a>.<text:a xlink:href=\"e\"/></text:p>";
+    VsObjectId doc = openPackage({{"mimetype", kMime}, {"content.xml", content(body)}});
+    EXPECT_EQ(paragraphText(paragraph(doc, 0)), "Get Widget Pro from the shop.");
+    replaceByVariable(doc, 0, 4, 14, "Product");
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(entry(save(doc, "linked.odt"), "content.xml").c_str()));
+    std::ostringstream shown;
+    xml.document_element().child("office:body").child("office:text").child("text:p").print(shown, "", pugi::format_raw);
+    EXPECT_EQ(shown.str(),
+              "<text:p>Get <text:a xlink:href=\"https://example.invalid/\" x:k=\"1\"><text:user-field-get "
+              "text:name=\"Product\">Widget Pro</text:user-field-get></text:a> from <text:a "
+              "xlink:href=\"shop\">the shop</text:a>.<text:a xlink:href=\"e\"/></text:p>");
+}
+
+TEST_F(OdfTest, ColoursACommandMadeOrDeletedAreSoOnTheNextOpen) {
+    VsObjectId doc = openPackage({{"mimetype", kMime},
+                                  {"content.xml", content("<text:p>mark me</text:p>")},
+                                  {"meta.xml", "<office:document-meta xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                               "xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\"><office:meta/>"
+                                               "</office:document-meta>"}});
+    Model& m = host.model();
+    Document& d = document(doc);
+    auto addColour = [&](const std::string& name, std::initializer_list<int> cmyk) {
+        Color& c = m.make<Color>(d.id);
+        c.name = name;
+        int i = 0;
+        for (int v : cmyk) c.cmyk[i++] = v * 65536;
+        Model::addName(d, code::kColor, name, c.id);
+        d.colors.push_back(c.id);
+        return c.id;
+    };
+    VsObjectId red = addColour("red", {0, 100, 100, 0});
+    addColour("spare", {10, 20, 30, 40});
+    CharProps marked;
+    marked.color = red;
+    for (Pos& pos : paragraph(doc, 0).pos) pos.style = d.intern(marked);
+    std::string path = (dir() / "marked.odt").string(), error;
+    ASSERT_TRUE(host.save(doc, path, &error)) << error;
+    ASSERT_EQ(s->close(s, doc, 1), 0);
+
+    VsObjectId again = host.open(path, &error);
+    ASSERT_NE(again, 0u) << error;
+    std::string shown = host.show(again);
+    EXPECT_NE(shown.find("colours: \"red\" (0/100/100/0) \"spare\" (10/20/30/40)"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("{colour red direct}\"mark me\""), std::string::npos) << shown;
+
+    // The spare colour deleted: the next open has none of it.
+    Document& d2 = document(again);
+    VsObjectId spare = m.namedObject(d2, code::kColor, "spare");
+    Model::removeFrom(d2.colors, spare);
+    Model::dropName(d2, code::kColor, "spare");
+    m.erase(spare);
+    ASSERT_TRUE(host.save(again, path, &error)) << error;
+    ASSERT_EQ(s->close(s, again, 1), 0);
+    VsObjectId third = host.open(path, &error);
+    ASSERT_NE(third, 0u) << error;
+    EXPECT_EQ(m.namedObject(document(third), code::kColor, "spare"), 0u) << host.show(third);
+    EXPECT_NE(m.namedObject(document(third), code::kColor, "red"), 0u);
+}
+
+TEST_F(OdfTest, MovedCellContentsAndNewTablesAreWritten) {
+    std::string body =
+        "<text:p>Before</text:p><table:table table:name=\"T\"><table:table-column table:number-columns-repeated=\"1\"/>"
+        "<table:table-row><table:table-cell><text:p>b</text:p></table:table-cell></table:table-row>"
+        "<table:table-row><table:table-cell><text:p>a</text:p></table:table-cell></table:table-row></table:table>";
+    VsObjectId doc = openPackage({{"mimetype", kMime}, {"content.xml", content(body)}});
+    Model& m = host.model();
+    Table& t = *m.get<Table>(document(doc).tables[0], Kind::Table);
+    Cell& c0 = *m.get<Cell>(m.get<Row>(t.rows[0], Kind::Row)->cells[0], Kind::Cell);
+    Cell& c1 = *m.get<Cell>(m.get<Row>(t.rows[1], Kind::Row)->cells[0], Kind::Cell);
+    std::swap(c0.pgfs, c1.pgfs);  // what the table sort does
+    for (VsObjectId p : c0.pgfs) m.pgf(p)->container = c0.id;
+    for (VsObjectId p : c1.pgfs) m.pgf(p)->container = c1.id;
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(entry(save(doc, "sorted.odt"), "content.xml").c_str()));
+    pugi::xpath_node_set cells = xml.select_nodes("//table:table-cell/text:p");
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_STREQ(cells[0].node().text().get(), "a");
+    EXPECT_STREQ(cells[1].node().text().get(), "b");
+}
+
+TEST_F(OdfTest, AHostDocumentSavedAsOdtReadsBackTheSame) {
+    std::string error;
+    VsObjectId doc = host.open(std::string(ODF_TEST_DATA) + "/../../examples/lists/variable-list.hdoc", &error);
+    ASSERT_NE(doc, 0u) << error;
+    std::string path = (dir() / "list.odt").string();
+    std::filesystem::create_directories(dir());
+    ASSERT_TRUE(host.save(doc, path, &error)) << error;
+    VsObjectId again = host.open(path, &error);
+    ASSERT_NE(again, 0u) << error;
+    std::string shown = host.show(again);
+    EXPECT_NE(shown.find("title [2] Table: \"Variable list\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("row 6: [33] \"Yes\" | [34] \"Support\" | [35] \"support team\" | "
+                         "[36] \"new in this release\" | [37] \"Kundendienst\""),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(package({{"x", "y"}}).substr(0, 2), "PK");
+}
+
+struct BadCase {
+    const char* name;
+    std::string file, bytes, error;
+};
+
+std::string bomb() {
+    return package({{"mimetype", kMime}, {"content.xml", std::string(odf::kMaxInflated + 1, ' ')}});
+}
+
+class OdfBadInput : public OdfTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(OdfBadInput, IsRefusedWithItsPlace) {
+    const BadCase& c = GetParam();
+    std::string path = write(c.file, c.bytes), error;
+    size_t before = host.openFiles().size();
+    VsObjectId peek = host.model().peekNextId();
+    EXPECT_EQ(host.open(path, &error), 0u);
+    EXPECT_EQ(error, path + ": " + c.error);
+    EXPECT_EQ(host.openFiles().size(), before);
+    for (VsObjectId id = peek; id < host.model().peekNextId(); ++id)
+        EXPECT_EQ(host.model().find(id), nullptr) << "object " << id << " stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OdfBadInput,
+    ::testing::Values(
+        BadCase{"NoZip", "a.odt", "plain text", "not a zip archive"},
+        BadCase{"NoMimetype", "a.odt", package({{"content.xml", content("")}}),
+                "not an OpenDocument file (no mimetype)"},
+        BadCase{"Spreadsheet", "a.odt",
+                package({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}),
+                "mimetype: not an OpenDocument text (\"application/vnd.oasis.opendocument.spreadsheet\")"},
+        BadCase{"NoContent", "a.odt", package({{"mimetype", kMime}}), "content.xml: missing"},
+        BadCase{"MalformedXml", "a.odt", package({{"mimetype", kMime}, {"content.xml", "<a>\n <b></a>"}}),
+                "content.xml:2:7: malformed XML: Start-end tags mismatch"},
+        BadCase{"Bomb", "a.odt", bomb(),
+                "content.xml: the entry inflates to 67108865 bytes, more than a document holds"},
+        BadCase{"FieldDeclaredTwice", "a.odt",
+                package({{"mimetype", kMime},
+                         {"content.xml", content("<text:user-field-decls><text:user-field-decl text:name=\"A\"/>"
+                                                 "<text:user-field-decl text:name=\"A\"/></text:user-field-decls>")}}),
+                "content.xml:2:653: the user field \"A\" is declared twice"},
+        BadCase{"TooManySpaces", "a.fodt",
+                std::string("<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                            "office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:body>"
+                            "<office:text><text:p><text:s text:c=\"99999999\"/></text:p></office:text>"
+                            "</office:body></office:document>"),
+                "1:235: text:c is not a count of spaces"},
+        BadCase{"FlatNotText", "a.fodt", "<office:document xmlns:office=\"o\" office:mimetype=\"x\"/>",
+                "1:2: not an OpenDocument text (\"x\")"},
+        BadCase{"RowsOfTwoLengths", "a.odt",
+                package({{"mimetype", kMime},
+                         {"content.xml",
+                          content("<text:p/><table:table><table:table-row><table:table-cell/></table:table-row>"
+                                  "<table:table-row><table:table-cell/><table:table-cell/></table:table-row>"
+                                  "</table:table>")}}),
+                "content.xml:2:669: a row of 2 cells in a table of 1 columns"}),
+    [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+std::string masterContent(const std::vector<std::string>& links) {
+    std::string body;
+    for (const std::string& l : links)
+        body += "<text:section text:name=\"" + l + "\"><text:section-source xlink:href=\"../" + l +
+                "\"/><text:p/></text:section>";
+    return content(body);
+}
+
+TEST_F(OdfTest, MasterDocumentsAreBooks) {
+    const char* master = "application/vnd.oasis.opendocument.text-master";
+    write("ch1.odt", package({{"mimetype", kMime}, {"content.xml", content("<text:p>one</text:p>")}}));
+    std::string error;
+    VsObjectId book = host.open(write("book.odm", package({{"mimetype", master},
+                                                            {"content.xml", masterContent({"ch1.odt", "gone.odt"})}})),
+                                &error);
+    ASSERT_NE(book, 0u) << error;
+    EXPECT_EQ(host.show(book).find("gone.odt") != std::string::npos, true) << host.show(book);
+    const Book* b = host.model().book(book);
+    ASSERT_EQ(b->components.size(), 2u);
+    EXPECT_EQ(host.model().get<Component>(b->components[0], Kind::Component)->resolved,
+              (dir() / "ch1.odt").string());
+
+    struct Bad {
+        std::vector<std::string> links;
+        std::string error;
+    } bad[] = {{{"self.odm"}, "the master document links itself"},
+               {{"ch1.odt", "other.odm"}, "a chapter is a document, not another book (\"other.odm\")"}};
+    for (const Bad& c : bad) {
+        std::string path = write("self.odm", package({{"mimetype", master}, {"content.xml", masterContent(c.links)}}));
+        EXPECT_EQ(host.open(path, &error), 0u);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(error.rfind(path + ": content.xml:", 0), 0u) << error;
+    }
+}
+
+TEST_F(OdfTest, MissingImagesAndSectionsSetTheOpenStatus) {
+    std::string body =
+        "<text:p>x<draw:frame><draw:image xlink:href=\"../missing.png\"/></draw:frame>"
+        "<draw:frame><draw:image xlink:href=\"Pictures/in.png\"/></draw:frame></text:p>"
+        "<text:section text:name=\"s\"><text:section-source xlink:href=\"../missing.odt\"/></text:section>";
+    std::string path = write("doc.odt", package({{"mimetype", kMime}, {"content.xml", content(body)}, {"Pictures/in.png", "x"}}));
+    std::vector<int> status;
+    std::string error;
+    ASSERT_NE(host.openFile(path, &status, &error), 0u) << error;
+    std::sort(status.begin(), status.end());
+    EXPECT_EQ(status, (std::vector<int>{47, 50}));
+}
+
+}  // namespace
+}  // namespace hostsim::test
