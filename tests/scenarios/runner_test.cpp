@@ -93,7 +93,7 @@ TEST_F(RunnerTest, TranscriptMismatchShowsADiffAndUpdateWritesTheFile) {
         R"({"steps": [{"command": 1}], "expect": {"transcript": "expected/t.transcript"}})";
     write("expected/t.transcript",
           "> connect: ApiClientInit -> 0\n> command 1\nalert note \"Hello!\" -> accepted\n"
-          "console \"hello, console\"\n> quit\n");
+          "console \"hello, console\"\nchanged: nothing\n> quit\n");
     EXPECT_EQ(run(scenario), hostsim::kExitFailed);
     EXPECT_TRUE(
         errHas("the transcript differs from expected/t.transcript (- expected, + actual):"));
@@ -108,7 +108,7 @@ TEST_F(RunnerTest, TranscriptMismatchShowsADiffAndUpdateWritesTheFile) {
     EXPECT_EQ(read("expected/t.transcript"),
               "> connect: ApiClientInit -> 0\n> command 1\n"
               "alert note \"Hello from the test plug-in.\" -> accepted\n"
-              "console \"hello, console\"\n> quit\n");
+              "console \"hello, console\"\nchanged: nothing\n> quit\n");
     EXPECT_EQ(run(scenario), hostsim::kExitOk) << err;
 }
 
