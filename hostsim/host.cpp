@@ -1,8 +1,10 @@
 #include "hostsim/host.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <unordered_map>
 
 #include "hostsim/io/files.h"
@@ -76,6 +78,26 @@ VsObjectId Host::openFile(const std::string& path, std::vector<int>* status, std
     return id;
 }
 
+namespace {
+
+// Test hook: with HOSTSIM_COMPONENT_PAUSE=K:FILE the host, right after telling the user that the
+// K-th component of a book is open, creates FILE and waits until it is gone (a minute at most),
+// so that a test can press Ctrl-C while a book command is at a known component.
+void pauseAtComponentForTest(int index) {
+    const char* hook = std::getenv("HOSTSIM_COMPONENT_PAUSE");
+    if (!hook || !*hook) return;
+    std::string text = hook;
+    size_t colon = text.find(':');
+    if (colon == std::string::npos || text.substr(0, colon) != std::to_string(index)) return;
+    std::string marker = text.substr(colon + 1);
+    if (std::FILE* f = std::fopen(marker.c_str(), "w")) std::fclose(f);
+    std::error_code ec;
+    for (int i = 0; i < 6000 && std::filesystem::exists(marker, ec); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+}  // namespace
+
 void Host::reportComponent(const std::string& path) {
     // A book walk opens its components in order: look at the one after the last found first.
     auto matches = [&](const Book& b, size_t i) {
@@ -93,6 +115,7 @@ void Host::reportComponent(const std::string& path) {
             lastComponent_ = {id, i};
             const auto* c = model_->get<Component>(b->components[i], Kind::Component);
             user_.componentOpened(static_cast<int>(i + 1), static_cast<int>(n), c->path);
+            pauseAtComponentForTest(static_cast<int>(i + 1));
             return;
         }
     }

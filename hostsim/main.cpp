@@ -144,6 +144,7 @@ int shellCommand(const std::vector<std::string>& args, const char* argv0) {
             options.files.push_back(args[i]);
         }
     }
+    options.terminal = true;
     return hostsim::runShell(options, std::cin, std::cout, std::cerr);
 }
 
