@@ -185,5 +185,33 @@ TEST_F(FilesTest, ReadmeExamplesLoadAndRoundTrip) {
     }
 }
 
+// A copy written elsewhere is no save of the document: it stays changed until its own file is
+// written. A new document's save under a name is a copy too, until the program gives it that path.
+TEST_F(FilesTest, ACopyLeavesTheChangedFlagAlone) {
+    VsObjectId doc = openText(R"({"hdoc": 1, "text": ["x"]})", "doc.hdoc");
+    host.model().doc(doc)->markChanged();
+    std::string error;
+    std::string copy = (dir() / "copy of doc.hdoc").string();
+    ASSERT_TRUE(host.save(doc, copy, &error)) << error;
+    EXPECT_EQ(readFile(copy), "{\"hdoc\": 1, \"text\": [\"x\"]}\n");
+    EXPECT_TRUE(host.openFiles()[0].changed);
+    EXPECT_EQ(host.openFiles()[0].path, (dir() / "doc.hdoc").string());
+    // Its own path, written another way, is its own file.
+    ASSERT_TRUE(host.save(doc, (dir() / "." / "doc.hdoc").string(), &error)) << error;
+    EXPECT_FALSE(host.openFiles()[0].changed);
+
+    VsObjectId fresh = 0;
+    ASSERT_EQ(s->newCustomDocument(s, 39011910, 55173987, 1, 1857710, 1857710, 1857710, 1857710,
+                                   1857710, 0, 1, &fresh),
+              0);
+    std::string named = (dir() / "new.hdoc").string();
+    ASSERT_TRUE(host.save(fresh, named, &error)) << error;
+    EXPECT_TRUE(host.openFiles()[1].changed);
+    host.adoptPath(fresh, named);
+    EXPECT_EQ(host.findOpen(named), fresh);
+    ASSERT_TRUE(host.save(fresh, "", &error)) << error;
+    EXPECT_FALSE(host.openFiles()[1].changed);
+}
+
 }  // namespace
 }  // namespace hostsim::test

@@ -132,6 +132,16 @@ waitFor "opened big/ch8.hdoc"
 line "quit!"
 waitFor "shell-exit=0"
 
+# ---- Lines from a pipe: when the input ends with work unsaved, the shell says so and fails ----
+set +e
+printf 'select "Widget"\ncommand 55\n' | "$hostsim" shell --client "$client" drafts/for-translator.hdoc \
+  >"$work/piped.out" 2>&1
+status=$?
+set -e
+[ "$status" = 1 ] || fail "a pipe that ends with work unsaved: exit status $status, not 1"
+grep -qF "the input ended; not saved: drafts/for-translator.hdoc" "$work/piped.out" ||
+  fail "the end of a pipe does not name the unsaved document: $(cat "$work/piped.out")"
+
 [ -z "${SHOW_SCREEN:-}" ] || screen
 [ "$failures" = 0 ] || exit 1
 echo "shell at a terminal: all held"
