@@ -1,5 +1,7 @@
 #include "hostsim/io/files.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -211,6 +213,28 @@ TEST_F(FilesTest, ACopyLeavesTheChangedFlagAlone) {
     EXPECT_EQ(host.findOpen(named), fresh);
     ASSERT_TRUE(host.save(fresh, "", &error)) << error;
     EXPECT_FALSE(host.openFiles()[1].changed);
+}
+
+// The example files are written as the host writes them, so that a plain diff of an example and
+// the host's output shows only what a command changed. HOSTSIM_CANONICAL_FIX=1 rewrites them.
+TEST_F(FilesTest, TheExampleFilesAreInTheCanonicalForm) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(HOSTSIM_EXAMPLES)) {
+        auto ext = entry.path().extension();
+        if (ext != ".hdoc" && ext != ".hbook") continue;
+        if (entry.path().string().find("/expected/") != std::string::npos) continue;
+        ++files;
+        std::string path = entry.path().string();
+        SCOPED_TRACE(path);
+        Model model;
+        std::string error;
+        VsObjectId id = loadFile(model, path, &error);
+        ASSERT_NE(id, 0u) << error;
+        std::string canonical = serialize(model, id);
+        if (std::getenv("HOSTSIM_CANONICAL_FIX")) std::ofstream(path, std::ios::binary) << canonical;
+        EXPECT_EQ(readFile(path), canonical);
+    }
+    EXPECT_GE(files, 7);
 }
 
 }  // namespace
