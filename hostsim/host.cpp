@@ -113,8 +113,7 @@ void Host::reportComponent(const std::string& path) {
             size_t i = (hint + k) % n;
             if (!matches(*b, i)) continue;
             lastComponent_ = {id, i};
-            const auto* c = model_->get<Component>(b->components[i], Kind::Component);
-            user_.componentOpened(static_cast<int>(i + 1), static_cast<int>(n), c->path);
+            user_.componentOpened(static_cast<int>(i + 1), static_cast<int>(n), path);
             pauseAtComponentForTest(static_cast<int>(i + 1));
             return;
         }

@@ -62,7 +62,8 @@ class User {
     // A command came back: the documents it changed (their paths, or names for new ones),
     // empty when it changed none.
     virtual void documentsChanged(const std::vector<std::string>& /*names*/) {}
-    // The plug-in opened the index-th (from 1) of count components of an open book.
+    // The plug-in opened the index-th (from 1) of count components of an open book (its path
+    // joined to the book's folder).
     virtual void componentOpened(int /*index*/, int /*count*/, const std::string& /*path*/) {}
     // What happened in a dialog that is up: the act the host carried out, the items whose values
     // the plug-in changed while handling its event, and the push button that ended the run.

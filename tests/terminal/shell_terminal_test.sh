@@ -106,7 +106,7 @@ printf '{"hbook": 1, "components": [%s]}\n' \
   "$(seq 1 8 | sed 's/.*/"ch&.hdoc"/' | paste -sd, -)" >big/big.hbook
 SHELL_FILES="big/big.hbook" start "HOSTSIM_COMPONENT_PAUSE=3:$work/paused"
 line "command 65"
-waitFor "[3/8] ch3.hdoc"
+waitFor "[3/8] big/ch3.hdoc"
 for _ in $(seq 1 400); do [ -e "$work/paused" ] && break; sleep 0.05; done
 keys C-c
 sleep 0.2  # the signal is taken in at once; give tmux its moment to deliver it
