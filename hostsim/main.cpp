@@ -1,4 +1,5 @@
 // The hostsim program: hostsim run | shell | show.
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "hostsim/program/program.h"
+#include "hostsim/ui/words.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -79,10 +81,11 @@ int usageError(const std::string& message, const char* usage) {
     return hostsim::kExitBadInput;
 }
 
+// A count from 1; a number too large for 63 bits is none (rather than the largest one).
 bool parseCount(const std::string& text, uint64_t* out) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    *out = std::strtoull(text.c_str(), nullptr, 10);
-    return *out > 0;
+    auto n = hostsim::parseInteger(text, 1, INT64_MAX);
+    if (n) *out = static_cast<uint64_t>(*n);
+    return n.has_value();
 }
 
 bool parseError(const std::string& text, int32_t* out) {
