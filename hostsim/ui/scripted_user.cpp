@@ -132,8 +132,7 @@ std::optional<DialogAct> ScriptedUser::resolve(const ScriptAct& act, const Dialo
     out.index = act.entry;
     if (!act.itemText.empty()) {
         int wanted = act.kind == DialogAct::Radio ? kItemRadioButton : kItemPushButton;
-        for (const auto& item : dialog.items)
-            if (item.kind == wanted && item.control.text == act.itemText) out.item = item.number;
+        out.item = dialog.findItem(act.itemText, wanted);
         if (out.item < 0) {
             scriptError("dialog " + Transcript::quote(dialog.caption) + " has no " +
                         (wanted == kItemRadioButton ? "radio button " : "push button ") +
