@@ -56,9 +56,17 @@ start() {  # [SHELL_FILES=...] start [NAME=VALUE...]: the shell in a fresh termi
 # ---- A dialog with labels; press by label; Ctrl-D at a dialog and at a question; quit; save ----
 SHELL_FILES="drafts/draft.hdoc" start
 printf '{"hdoc": 1, "text": ["someone else'"'"'s file"]}\n' >"$work/drafts/other.hdoc"
+# Ctrl-D at the plug-in's file chooser cancels it; the command ends and the shell goes on.
 line "command 1"
 waitFor "OK or cancel? [y/n]" && line "y"
-waitFor "path (empty line or Ctrl-D cancels):" && line "lists/variable-list.hdoc"
+waitFor "path (empty line or Ctrl-D cancels):" && keys C-d
+waitFor "[note] Cancelled, file is not variable document open."
+waitFor "changed: nothing"
+line "command 1"
+for _ in $(seq 1 400); do (($(count "OK or cancel? [y/n]") == 2)) && break; sleep 0.05; done
+line "y"
+for _ in $(seq 1 400); do (($(count "path (empty line or Ctrl-D cancels):") == 2)) && break; sleep 0.05; done
+line "lists/variable-list.hdoc"
 waitFor "dialog> "
 waitFor "  0: Variable format name: text \"Product\""
 waitFor "  2: Before: text \"Updating Widget Pro\""
@@ -71,7 +79,7 @@ for _ in $(seq 1 40); do
   closed=$(count "[dialog closed]")
   keys C-d
   for _ in $(seq 1 400); do (($(count "[dialog closed]") > closed)) && break; sleep 0.05; done
-  screen | grep -qF "changed: " && break
+  (($(count "changed: ") >= 2)) && break
 done
 waitFor "changed: drafts/draft.hdoc"
 waitFor "hostsim> "
