@@ -9,6 +9,7 @@ hostsim=$1
 client=$2
 examples=$3
 work=$(mktemp -d)
+unset TMUX  # a terminal of its own, also when the tests run inside tmux
 socket=$work/tmux-0
 tmux_() { tmux -S "$socket" "$@"; }
 trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
