@@ -1,6 +1,7 @@
 #include "hostsim/ui/interactive_user.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 
 #include "hostsim/ui/words.h"
@@ -57,6 +58,17 @@ bool isAnswer(const std::string& line, const char* word) {
 
 }  // namespace
 
+std::optional<std::string> InteractiveUser::read(const std::string& question) {
+    if (inputGone_ && ++askedAfterEnd_ >= kRunawayLimit) {
+        out_ << "\nhostsim: the input has ended and the plug-in keeps asking; giving up\n"
+             << std::flush;
+        std::_Exit(1);
+    }
+    auto line = reader_->read(question);
+    if (!line && !reader_->endIsRecoverable()) inputGone_ = true;
+    return line;
+}
+
 std::string InteractiveUser::describe(const Dialog& dialog) {
     std::string out = "[dialog] " + dialog.caption + "\n";
     std::set<int> shown;
@@ -79,7 +91,7 @@ int InteractiveUser::alert(int kind, const std::string& text) {
     if (kind != 3) {
         answer = 1;
         for (;;) {
-            auto line = reader_->read(kind == 4 ? "yes or no? [y/n] " : "OK or cancel? [y/n] ");
+            auto line = read(kind == 4 ? "yes or no? [y/n] " : "OK or cancel? [y/n] ");
             if (!line) break;  // Ctrl-D: declined
             if (isAnswer(*line, "yes")) {
                 answer = 0;
@@ -97,7 +109,7 @@ std::optional<std::string> InteractiveUser::chooseFile(const std::string& title,
                                                        const std::string& initial, int mode) {
     out_ << "[chooser] " << title << " (directory \"" << directory << "\", initial \"" << initial
          << "\", mode " << mode << ")\n";
-    auto line = reader_->read("path (empty line or Ctrl-D cancels): ");
+    auto line = read("path (empty line or Ctrl-D cancels): ");
     std::optional<std::string> answer;
     // Blanks around the path are dropped (completion ends a path with one).
     size_t first = line ? line->find_first_not_of(" \t") : std::string::npos;
@@ -110,7 +122,7 @@ std::optional<std::string> InteractiveUser::chooseFile(const std::string& title,
 std::optional<std::string> InteractiveUser::prompt(const std::string& message,
                                                    const std::string& initial) {
     out_ << "[prompt] " << message << " (initial \"" << initial << "\")\n";
-    auto line = reader_->read("answer (a single ! or Ctrl-D cancels): ");
+    auto line = read("answer (a single ! or Ctrl-D cancels): ");
     std::optional<std::string> answer;
     if (line && *line != "!") answer = *line;
     transcript_.prompt(message, initial, answer);
@@ -189,7 +201,7 @@ bool InteractiveUser::parseAct(const std::string& line, const Dialog& dialog, Di
 
 std::optional<DialogAct> InteractiveUser::nextDialogAct(int, const Dialog& dialog) {
     for (;;) {
-        auto line = reader_->read("dialog> ");
+        auto line = read("dialog> ");
         if (!line) {
             out_ << "escape\n";
             DialogAct escape;
@@ -235,7 +247,8 @@ void InteractiveUser::actRefused(const std::string& why) {
 }
 
 bool InteractiveUser::stopRequested() {
-    bool stop = takeInterrupt();
+    // Nobody is left to answer once the input has ended for good: the command comes back.
+    bool stop = takeInterrupt() || inputGone_;
     transcript_.stopCheck(stop);
     if (stop) out_ << "[stop] asked to stop (Ctrl-C)\n";
     return stop;

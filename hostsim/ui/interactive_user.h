@@ -1,6 +1,7 @@
 // The user as a person at the terminal: the host's questions are asked on the output stream and
 // answered by lines from a LineReader. Everything also goes into the transcript. The end of input
-// (Ctrl-D) cancels the question it meets; Ctrl-C makes the next stop check answer "stop".
+// (Ctrl-D) cancels the question it meets; Ctrl-C makes the next stop check answer "stop", and so
+// does every stop check once the input has ended for good (a pipe).
 #pragma once
 
 #include <istream>
@@ -53,11 +54,20 @@ class InteractiveUser : public User {
     // line ("9, 10: Color Set: (•) Yes  ( ) No").
     static std::string describe(const Dialog& dialog);
 
+    // Questions asked after the input ended for good before the process gives up (a plug-in that
+    // keeps asking would otherwise never come back).
+    static constexpr int kRunawayLimit = 1000;
+
   private:
+    // One answer; notes when the input has ended for good.
+    std::optional<std::string> read(const std::string& question);
+
     std::unique_ptr<LineReader> owned_;
     LineReader* reader_;
     std::ostream& out_;
     Transcript& transcript_;
+    bool inputGone_ = false;
+    int askedAfterEnd_ = 0;
 };
 
 }  // namespace hostsim

@@ -101,6 +101,7 @@ TEST(InteractiveUser, AnswersFromTheTerminalAndCancelsAtTheEnd) {
     EXPECT_FALSE(user.stopRequested());
     EXPECT_EQ(user.alert(0, "Again?"), 1);  // end of input: declined
     EXPECT_EQ(user.prompt("Name?", ""), std::nullopt);
+    EXPECT_TRUE(user.stopRequested());  // nobody is left to answer: a long command comes back
     EXPECT_NE(t.text().find("alert confirm \"Start?\" -> accepted\n"), std::string::npos);
     EXPECT_NE(t.text().find("prompt \"Name?\" initial \"\" -> \"Ada\"\n"), std::string::npos);
     EXPECT_NE(out.str().find("OK or cancel? [y/n] OK or cancel? [y/n] "), std::string::npos);
