@@ -88,6 +88,28 @@ TEST_F(RunnerTest, DialogActsThatRunOutEndTheDialogAsEscape) {
     EXPECT_TRUE(outHas("  act escape: item 6 \"Cancel\"\nconsole \"cancelled\"\n")) << out;
 }
 
+// Acts name items by number or by name; a name the dialog has not for that kind is a script error.
+TEST_F(RunnerTest, AnItemNamedThatTheDialogLacksIsAScriptError) {
+    struct Case {
+        const char* act;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"press": "Apply"})", "dialog \"Test Dialog\" has no push button \"Apply\""},
+        {R"({"radio": "OK"})", "dialog \"Test Dialog\" has no radio button \"OK\""},
+        {R"({"type": "Colour", "text": "x"})", "dialog \"Test Dialog\" has no text box \"Colour\""},
+        {R"({"choose": "Large", "entry": 0})",
+         "dialog \"Test Dialog\" has no scroll list \"Large\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.act);
+        std::string scenario = std::string(R"({"steps": [{"command": 4}], "answers": [{"dialog": [)") +
+                               c.act + "]}]}";
+        EXPECT_EQ(run(scenario), hostsim::kExitFailed);
+        EXPECT_TRUE(errHas(c.error)) << err;
+    }
+}
+
 TEST_F(RunnerTest, TranscriptMismatchShowsADiffAndUpdateWritesTheFile) {
     const std::string scenario =
         R"({"steps": [{"command": 1}], "expect": {"transcript": "expected/t.transcript"}})";
