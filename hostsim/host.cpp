@@ -61,7 +61,7 @@ VsObjectId Host::openFile(const std::string& path, std::vector<int>* status, std
     }
     VsObjectId id = loadFile(*model_, path, error);
     if (!id) {
-        user_.openFailed(path, *error);
+        user_.openFailed(path, error ? *error : std::string());
         return 0;
     }
     if (Book* b = model_->book(id)) b->key = canonical(path);
@@ -141,6 +141,7 @@ void Host::adoptPath(VsObjectId doc, const std::string& path) {
     if (!d || !d->path.empty()) return;
     d->path = d->name = path;
     d->key = canonical(path);
+    d->changed = false;
 }
 
 VsObjectId Host::open(const std::string& path, std::string* error) {

@@ -42,7 +42,8 @@ class Host {
     // document's own path. Saving to the own path clears the changed flag; a copy written to
     // another path leaves it as it was.
     bool save(VsObjectId doc, const std::string& path, std::string* error);
-    // Gives a new document that has no path yet this one (its first save under a name).
+    // A new document without a path that was just saved to path takes it as its own: its path
+    // and name from now on, and it is no longer changed (the file holds it).
     void adoptPath(VsObjectId doc, const std::string& path);
     // How the user knows an open file: its path, or for a new document its name with the title
     // of its first table ("Untitled1 (Variable list)").

@@ -261,7 +261,7 @@ void InteractiveUser::componentOpened(int index, int count, const std::string& p
 
 void InteractiveUser::console(const std::string& text) {
     transcript_.console(text);
-    out_ << "[console] " << text << "\n";
+    out_ << "[console] " << text << (!text.empty() && text.back() == '\n' ? "" : "\n");
 }
 
 void InteractiveUser::openFailed(const std::string& path, const std::string& reason) {

@@ -211,8 +211,8 @@ TEST_F(FilesTest, ACopyLeavesTheChangedFlagAlone) {
     EXPECT_TRUE(host.openFiles()[1].changed);
     host.adoptPath(fresh, named);
     EXPECT_EQ(host.findOpen(named), fresh);
-    ASSERT_TRUE(host.save(fresh, "", &error)) << error;
     EXPECT_FALSE(host.openFiles()[1].changed);
+    EXPECT_EQ(host.openFiles()[1].path, named);
 }
 
 // The example files are written as the host writes them, so that a plain diff of an example and

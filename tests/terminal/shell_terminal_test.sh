@@ -151,6 +151,20 @@ set -e
 grep -qF "the input ended; not saved: drafts/for-translator.hdoc" "$work/piped.out" ||
   fail "the end of a pipe does not name the unsaved document: $(cat "$work/piped.out")"
 
+# A generated list saved under a name takes it: it is no longer changed, the other one still is.
+set +e
+printf 'command 13\ny\nn\nsave 3 lists/collected.hdoc\nfiles\n' |
+  "$hostsim" shell --client "$client" guide/guide.hbook >"$work/lists.out" 2>&1
+status=$?
+set -e
+[ "$status" = 1 ] || fail "one generated list left unsaved: exit status $status, not 1"
+for want in "changed: Untitled1 (Variable list), Untitled2 (No trans)" \
+  "saved lists/collected.hdoc" "  3 *  doc  lists/collected.hdoc" "  4  + doc  Untitled2 (No trans)" \
+  "the input ended; not saved: Untitled2 (No trans)"; do
+  grep -qF -- "$want" "$work/lists.out" || fail "saving a generated list: no \"$want\" in $(cat "$work/lists.out")"
+done
+grep -q '"title": "Variable list"' lists/collected.hdoc || fail "the saved list is not the generated one"
+
 [ -z "${SHOW_SCREEN:-}" ] || screen
 [ "$failures" = 0 ] || exit 1
 echo "shell at a terminal: all held"
