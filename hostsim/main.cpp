@@ -50,7 +50,8 @@ const char* kRunUsage =
 const char* kShellUsage =
     "usage: hostsim shell [FILES] [--client PATH]\n"
     "Opens the files, loads the plug-in and initializes it, then reads commands (type help).\n"
-    "Questions of the plug-in are asked at the terminal.\n";
+    "Questions of the plug-in are asked at the terminal: Ctrl-D cancels a question, Ctrl-C asks\n"
+    "a running command to stop. Before leaving or replacing a file with unsaved work, it asks.\n";
 
 const char* kShowUsage =
     "usage: hostsim show FILE\n"
