@@ -138,6 +138,16 @@ waitFor "  1 *  book big/big.hbook"
 tmux_ send-keys -t t -l "open big/ch8.h"
 keys Tab Enter
 waitFor "opened big/ch8.hdoc"
+# A command number completes from the plug-in's menu (55 is its one menu command).
+tmux_ send-keys -t t -l "command 5"
+keys Tab Enter
+waitFor "changed: big/ch8.hdoc"
+# Ctrl-R finds an earlier line in the history.
+keys C-r
+tmux_ send-keys -t t -l "fil"
+keys Enter
+for _ in $(seq 1 400); do (($(count "  1 *  book big/big.hbook") == 2)) && break; sleep 0.05; done
+[ "$(count "  1 *  book big/big.hbook")" = 2 ] || fail "Ctrl-R did not run files again"
 line "quit!"
 waitFor "shell-exit=0"
 
