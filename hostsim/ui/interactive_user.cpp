@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <set>
+#include <string_view>
 
 #include "hostsim/ui/words.h"
 
@@ -22,10 +23,10 @@ const char* kDialogHelp =
 
 // A line to print: the transcript's own text of the event just written.
 std::string lastLineOf(const Transcript& t) {
-    std::string text = t.text();
-    if (!text.empty() && text.back() == '\n') text.pop_back();
+    std::string_view text = t.text();
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     size_t cut = text.rfind('\n');
-    return cut == std::string::npos ? text : text.substr(cut + 1);
+    return std::string(cut == std::string_view::npos ? text : text.substr(cut + 1));
 }
 
 std::string itemLine(const Dialog& dialog, const DialogItem& item) {
