@@ -288,6 +288,7 @@ class Shell {
     }
 
     void save(const std::vector<Word>& args) {
+        if (args.size() == 1 && !args[0].quoted && args[0].text == "all") return saveAll();
         VsObjectId id = args.empty() ? host_.activeDocument() : fileRef(args[0]);
         if (!id) return void(out_ << (args.empty() ? "no active document\n" : ""));
         std::string own = ownPath(id);
@@ -309,6 +310,22 @@ class Shell {
             out_ << " (a copy; " << nameOf(id) << " itself is "
                  << (isChanged(id) ? "still not saved)" : "unchanged)");
         out_ << "\n";
+    }
+
+    // Every changed file that has a file of its own; a new document needs a name first.
+    void saveAll() {
+        bool any = false;
+        for (const auto& f : host_.openFiles()) {
+            if (!f.changed) continue;
+            any = true;
+            if (f.path.empty()) {
+                out_ << nameOf(f.id) << " has no file yet: save N PATH\n";
+                continue;
+            }
+            std::string error;
+            out_ << (host_.save(f.id, "", &error) ? "saved " + nameOf(f.id) : error) << "\n";
+        }
+        if (!any) out_ << "nothing is changed\n";
     }
 
     // ---- Helpers ----
@@ -417,6 +434,8 @@ const Shell::Row Shell::kRows[] = {
     {"save", "[N|PATH] [TO]",
      "save a file to its own path, or a copy to TO (asks before it\nreplaces another file)",
      &Shell::save, 0, 2, {C::OpenFile, C::Path}},
+    {"save", "all", "save every changed file that has one of its own", &Shell::save, 0, 2,
+     {C::OpenFile, C::Path}},
     {"transcript", "", "print the transcript so far", &Shell::transcript, 0, 0,
      {C::Nothing, C::Nothing}},
     {"help", "", "this text", &Shell::help, 0, 0, {C::Nothing, C::Nothing}},

@@ -106,9 +106,9 @@ TEST_F(ShellTest, SavingOverAnotherFileAsksFirst) {
     std::string first;
     std::getline(saved, first);
     EXPECT_EQ(first, "{\"hdoc\": 1, \"text\": [\"Hello Widget\"]}");
-    // The document's own file is saved without a question.
-    EXPECT_EQ(run("save\nquit\n"), hostsim::kExitOk);
-    EXPECT_TRUE(says("hostsim> saved " + doc + "\n")) << out.str();
+    // The document's own file is saved without a question; `save all` saves only what changed.
+    EXPECT_EQ(run("save\nsave all\nquit\n"), hostsim::kExitOk);
+    EXPECT_TRUE(says("hostsim> saved " + doc + "\nhostsim> nothing is changed\n")) << out.str();
 }
 
 }  // namespace
