@@ -6,8 +6,8 @@
 #include <istream>
 #include <memory>
 #include <optional>
-#include <span>
 #include <ostream>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -273,8 +273,7 @@ class Shell {
         }
         auto k = parseInteger(args[0].text, 1, static_cast<int64_t>(entries.size()));
         if (!k) {
-            out_ << "no menu entry " << args[0].text << " (menu lists " << entries.size()
-                 << ")\n";
+            out_ << "no menu entry " << args[0].text << " (menu lists " << entries.size() << ")\n";
             return usage();
         }
         runCommand(entries[*k - 1].first);
@@ -413,38 +412,44 @@ class Shell {
 };
 
 using C = Complete;
+// One row per command form: name, arguments, help, handler, fewest and most arguments, and what
+// the first two arguments complete to.
+// clang-format off
 const Shell::Row Shell::kRows[] = {
-    {"files", "", "list the open documents and books (* active, + changed)", &Shell::listFiles, 0,
-     0, {C::Nothing, C::Nothing}},
-    {"open", "PATH", "open a .hdoc or .hbook; it comes to the front", &Shell::open, 1, 1,
-     {C::Path, C::Nothing}},
-    {"activate", "N|PATH", "bring an open file to the front", &Shell::activate, 1, 1,
-     {C::OpenFile, C::Nothing}},
+    {"files", "", "list the open documents and books (* active, + changed)",
+     &Shell::listFiles, 0, 0, {C::Nothing, C::Nothing}},
+    {"open", "PATH", "open a .hdoc or .hbook; it comes to the front",
+     &Shell::open, 1, 1, {C::Path, C::Nothing}},
+    {"activate", "N|PATH", "bring an open file to the front",
+     &Shell::activate, 1, 1, {C::OpenFile, C::Nothing}},
     {"select", "P FROM TO",
      "select characters [FROM, TO) of paragraph P (from 0) of the\nactive document",
      &Shell::select, 1, 3, {C::Nothing, C::Nothing}},
-    {"select", "\"TEXT\" [N]", "select the N-th (default 1st) occurrence of TEXT", &Shell::select,
-     1, 3, {C::Nothing, C::Nothing}},
-    {"command", "N", "run the plug-in's command number N", &Shell::command, 1, 1,
-     {C::CommandNumber, C::Nothing}},
-    {"menu", "[K]", "list the plug-in's menu commands, or run the K-th of them", &Shell::menu, 0,
-     1, {C::MenuEntry, C::Nothing}},
-    {"show", "[N|PATH]", "show a file's structure (default: the active document)", &Shell::show,
-     0, 1, {C::OpenFile, C::Nothing}},
+    {"select", "\"TEXT\" [N]", "select the N-th (default 1st) occurrence of TEXT",
+     &Shell::select, 1, 3, {C::Nothing, C::Nothing}},
+    {"command", "N", "run the plug-in's command number N",
+     &Shell::command, 1, 1, {C::CommandNumber, C::Nothing}},
+    {"menu", "[K]", "list the plug-in's menu commands, or run the K-th of them",
+     &Shell::menu, 0, 1, {C::MenuEntry, C::Nothing}},
+    {"show", "[N|PATH]", "show a file's structure (default: the active document)",
+     &Shell::show, 0, 1, {C::OpenFile, C::Nothing}},
     {"save", "[N|PATH] [TO]",
      "save a file to its own path, or a copy to TO (asks before it\nreplaces another file)",
      &Shell::save, 0, 2, {C::OpenFile, C::Path}},
-    {"save", "all", "save every changed file that has one of its own", &Shell::save, 0, 2,
-     {C::OpenFile, C::Path}},
-    {"transcript", "", "print the transcript so far", &Shell::transcript, 0, 0,
-     {C::Nothing, C::Nothing}},
-    {"help", "", "this text", &Shell::help, 0, 0, {C::Nothing, C::Nothing}},
-    {"quit", "", "leave (asks first when a file is changed and not saved)", &Shell::quit, 0, 0,
-     {C::Nothing, C::Nothing}},
-    {"quit!", "", "leave at once, without saving", &Shell::quitAnyway, 0, 0,
-     {C::Nothing, C::Nothing}},
-    {"exit", "", "the same as quit", &Shell::quit, 0, 0, {C::Nothing, C::Nothing}},
+    {"save", "all", "save every changed file that has one of its own",
+     &Shell::save, 0, 2, {C::OpenFile, C::Path}},
+    {"transcript", "", "print the transcript so far",
+     &Shell::transcript, 0, 0, {C::Nothing, C::Nothing}},
+    {"help", "", "this text",
+     &Shell::help, 0, 0, {C::Nothing, C::Nothing}},
+    {"quit", "", "leave (asks first when a file is changed and not saved)",
+     &Shell::quit, 0, 0, {C::Nothing, C::Nothing}},
+    {"quit!", "", "leave at once, without saving",
+     &Shell::quitAnyway, 0, 0, {C::Nothing, C::Nothing}},
+    {"exit", "", "the same as quit",
+     &Shell::quit, 0, 0, {C::Nothing, C::Nothing}},
 };
+// clang-format on
 
 std::span<const Shell::Row> Shell::rows() {
     return kRows;

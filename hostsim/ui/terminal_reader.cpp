@@ -4,14 +4,13 @@
 
 #if defined(HOSTSIM_HAVE_LIBEDIT)
 
+#include <editline/readline.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-
-#include <editline/readline.h>
 
 namespace hostsim {
 namespace {

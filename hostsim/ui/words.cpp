@@ -23,8 +23,8 @@ bool splitWords(const std::string& line, std::vector<Word>* words, std::string* 
             }
             size_t close = line.find(c, i + 1);
             if (close == std::string::npos) {
-                *why = std::string("a ") + (c == '"' ? "double" : "single") +
-                       " quote is not closed";
+                *why =
+                    std::string("a ") + (c == '"' ? "double" : "single") + " quote is not closed";
                 return false;
             }
             word.text.append(line, i + 1, close - i - 1);

@@ -231,7 +231,8 @@ TEST_F(FilesTest, TheExampleFilesAreInTheCanonicalForm) {
         VsObjectId id = loadFile(model, path, &error);
         ASSERT_NE(id, 0u) << error;
         std::string canonical = serialize(model, id);
-        if (std::getenv("HOSTSIM_CANONICAL_FIX")) std::ofstream(path, std::ios::binary) << canonical;
+        if (std::getenv("HOSTSIM_CANONICAL_FIX"))
+            std::ofstream(path, std::ios::binary) << canonical;
         EXPECT_EQ(readFile(path), canonical);
     }
     EXPECT_GE(files, 7);

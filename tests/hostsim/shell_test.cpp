@@ -22,7 +22,8 @@ class ShellTest : public ::testing::Test {
         fs::remove_all(folder);
         fs::create_directories(folder / "with blank");
         doc = (folder / "with blank" / "a doc.hdoc").string();
-        std::ofstream(doc) << R"({"hdoc": 1, "text": ["Hello Widget"]})" << "\n";
+        std::ofstream(doc) << R"({"hdoc": 1, "text": ["Hello Widget"]})"
+                           << "\n";
     }
     // Runs the shell on the lines with the document open; answers the exit status.
     int run(const std::string& lines) {
@@ -34,9 +35,7 @@ class ShellTest : public ::testing::Test {
         options.files = {doc};
         return hostsim::runShell(options, in, out, err);
     }
-    bool says(const std::string& text) const {
-        return out.str().find(text) != std::string::npos;
-    }
+    bool says(const std::string& text) const { return out.str().find(text) != std::string::npos; }
 
     fs::path folder;
     std::string doc;

@@ -260,7 +260,8 @@ TEST(Transcript, HostLinesForFailedOpensAndChangedDocuments) {
     t.setBaseFolder("/base");
     t.documentsChanged({"/base/drafts/draft.hdoc", "Untitled1 (Variable list)"});
     t.documentsChanged({});
-    EXPECT_EQ(t.text(), "changed: drafts/draft.hdoc, Untitled1 (Variable list)\nchanged: nothing\n");
+    EXPECT_EQ(t.text(),
+              "changed: drafts/draft.hdoc, Untitled1 (Variable list)\nchanged: nothing\n");
 }
 
 }  // namespace

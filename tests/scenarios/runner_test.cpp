@@ -103,8 +103,8 @@ TEST_F(RunnerTest, AnItemNamedThatTheDialogLacksIsAScriptError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.act);
-        std::string scenario = std::string(R"({"steps": [{"command": 4}], "answers": [{"dialog": [)") +
-                               c.act + "]}]}";
+        std::string scenario =
+            std::string(R"({"steps": [{"command": 4}], "answers": [{"dialog": [)") + c.act + "]}]}";
         EXPECT_EQ(run(scenario), hostsim::kExitFailed);
         EXPECT_TRUE(errHas(c.error)) << err;
     }

@@ -127,8 +127,13 @@ TEST_F(ShellDialogsTest, EachItemHasTheLabelBesideIt) {
     };
     const Case cases[] = {
         {"DSP_QUIMEV0100",
-         {{0, "Variable format name"}, {1, "Variable Setting"}, {2, "Before"}, {3, "After"},
-          {9, "Color Set"}, {10, "Color Set"}, {4, ""}},
+         {{0, "Variable format name"},
+          {1, "Variable Setting"},
+          {2, "Before"},
+          {3, "After"},
+          {9, "Color Set"},
+          {10, "Color Set"},
+          {4, ""}},
          "  9, 10: Color Set: ( ) Yes  (\u2022) No\n"},
         {"DSP_QUIMEV0200",
          {{1, "Variable format name"}, {2, "Variable Setting"}, {5, "Color Set"}, {6, "Color Set"}},
@@ -137,7 +142,9 @@ TEST_F(ShellDialogsTest, EachItemHasTheLabelBesideIt) {
          {{1, "Choose a variable format"}, {2, "Selected Variable format"}},
          "  1: Choose a variable format: list [] selected none\n"},
         {"DSP_QUIMDV0100",
-         {{1, "Language"}, {2, "A choice language"}, {3, "Setting condition"},
+         {{1, "Language"},
+          {2, "A choice language"},
+          {3, "Setting condition"},
           {4, "Setting condition"}},
          "  3, 4: Setting condition: (\u2022) All  ( ) Used Only\n"},
     };

@@ -39,6 +39,16 @@ waitFor() {
 }
 # count TEXT: how many lines of the screen hold TEXT.
 count() { screen | grep -cF -- "$1" || true; }
+# waitCount TEXT N: until at least N lines of the screen hold TEXT.
+waitCount() {
+  local deadline=$((SECONDS + 20))
+  while ((SECONDS < deadline)); do
+    (($(count "$1") >= $2)) && return 0
+    sleep 0.05
+  done
+  fail "the screen never showed $2 lines with: $1"
+  return 1
+}
 keys() { tmux_ send-keys -t t "$@"; }
 line() { tmux_ send-keys -t t -l "$1"; tmux_ send-keys -t t Enter; }
 start() {  # [SHELL_FILES=...] start [NAME=VALUE...]: the shell in a fresh terminal
@@ -64,10 +74,8 @@ waitFor "path (empty line or Ctrl-D cancels):" && keys C-d
 waitFor "[note] Cancelled, file is not variable document open."
 waitFor "changed: nothing"
 line "command 1"
-for _ in $(seq 1 400); do (($(count "OK or cancel? [y/n]") == 2)) && break; sleep 0.05; done
-line "y"
-for _ in $(seq 1 400); do (($(count "path (empty line or Ctrl-D cancels):") == 2)) && break; sleep 0.05; done
-line "lists/variable-list.hdoc"
+waitCount "OK or cancel? [y/n]" 2 && line "y"
+waitCount "path (empty line or Ctrl-D cancels):" 2 && line "lists/variable-list.hdoc"
 waitFor "dialog> "
 waitFor "  0: Variable format name: text \"Product\""
 waitFor "  2: Before: text \"Updating Widget Pro\""
@@ -79,7 +87,7 @@ waitFor "  3: After: text \"Updating \""
 for _ in $(seq 1 40); do
   closed=$(count "[dialog closed]")
   keys C-d
-  for _ in $(seq 1 400); do (($(count "[dialog closed]") > closed)) && break; sleep 0.05; done
+  waitCount "[dialog closed]" $((closed + 1))
   (($(count "changed: ") >= 2)) && break
 done
 waitFor "changed: drafts/draft.hdoc"
@@ -150,15 +158,14 @@ waitFor "changed: big/ch8.hdoc"
 keys C-r
 tmux_ send-keys -t t -l "fil"
 keys Enter
-for _ in $(seq 1 400); do (($(count "  1 *  book big/big.hbook") == 2)) && break; sleep 0.05; done
-[ "$(count "  1 *  book big/big.hbook")" = 2 ] || fail "Ctrl-R did not run files again"
+waitCount "  1 *  book big/big.hbook" 2
 line "quit!"
 waitFor "shell-exit=0"
 
 # ---- Lines from a pipe: when the input ends with work unsaved, the shell says so and fails ----
 set +e
-printf 'select "Widget"\ncommand 55\n' | "$hostsim" shell --client "$client" drafts/for-translator.hdoc \
-  >"$work/piped.out" 2>&1
+printf 'select "Widget"\ncommand 55\n' |
+  "$hostsim" shell --client "$client" drafts/for-translator.hdoc >"$work/piped.out" 2>&1
 status=$?
 set -e
 [ "$status" = 1 ] || fail "a pipe that ends with work unsaved: exit status $status, not 1"
@@ -173,11 +180,13 @@ status=$?
 set -e
 [ "$status" = 1 ] || fail "one generated list left unsaved: exit status $status, not 1"
 for want in "changed: Untitled1 (Variable list), Untitled2 (No trans)" \
-  "saved lists/collected.hdoc" "  3 *  doc  lists/collected.hdoc" "  4  + doc  Untitled2 (No trans)" \
-  "the input ended; not saved: Untitled2 (No trans)"; do
-  grep -qF -- "$want" "$work/lists.out" || fail "saving a generated list: no \"$want\" in $(cat "$work/lists.out")"
+  "saved lists/collected.hdoc" "  3 *  doc  lists/collected.hdoc" \
+  "  4  + doc  Untitled2 (No trans)" "the input ended; not saved: Untitled2 (No trans)"; do
+  grep -qF -- "$want" "$work/lists.out" ||
+    fail "saving a generated list: no \"$want\" in $(cat "$work/lists.out")"
 done
-grep -q '"title": "Variable list"' lists/collected.hdoc || fail "the saved list is not the generated one"
+grep -q '"title": "Variable list"' lists/collected.hdoc ||
+  fail "the saved list is not the generated one"
 
 [ -z "${SHOW_SCREEN:-}" ] || screen
 [ "$failures" = 0 ] || exit 1
