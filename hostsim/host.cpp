@@ -1,8 +1,11 @@
 #include "hostsim/host.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
+#include <unordered_map>
 
 #include "hostsim/io/files.h"
 #include "hostsim/model/model.h"
@@ -70,7 +73,10 @@ VsObjectId Host::openFile(const std::string& path, std::vector<int>* status, std
     } else
 #endif
         id = loadFile(*model_, path, error);
-    if (!id) return 0;
+    if (!id) {
+        user_.openFailed(path, error ? *error : std::string());
+        return 0;
+    }
     if (Book* b = model_->book(id)) b->key = canonical(path);
     if (Document* d = model_->doc(id)) {
         d->key = canonical(path);
@@ -83,6 +89,72 @@ VsObjectId Host::openFile(const std::string& path, std::vector<int>* status, std
     model_->openOrder.push_back(id);
     model_->bringToFront(id);
     return id;
+}
+
+namespace {
+
+// Test hook: with HOSTSIM_COMPONENT_PAUSE=K:FILE the host, right after telling the user that the
+// K-th component of a book is open, creates FILE and waits until it is gone (a minute at most),
+// so that a test can press Ctrl-C while a book command is at a known component.
+void pauseAtComponentForTest(int index) {
+    const char* hook = std::getenv("HOSTSIM_COMPONENT_PAUSE");
+    if (!hook || !*hook) return;
+    std::string text = hook;
+    size_t colon = text.find(':');
+    if (colon == std::string::npos || text.substr(0, colon) != std::to_string(index)) return;
+    std::string marker = text.substr(colon + 1);
+    if (std::FILE* f = std::fopen(marker.c_str(), "w")) std::fclose(f);
+    std::error_code ec;
+    for (int i = 0; i < 6000 && std::filesystem::exists(marker, ec); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+}  // namespace
+
+void Host::reportComponent(const std::string& path) {
+    // A book walk opens its components in order: look at the one after the last found first.
+    auto matches = [&](const Book& b, size_t i) {
+        const auto* c = model_->get<Component>(b.components[i], Kind::Component);
+        return c && c->resolved == path;
+    };
+    for (VsObjectId id : model_->openOrder) {
+        const Book* b = model_->book(id);
+        if (!b) continue;
+        size_t n = b->components.size();
+        size_t hint = lastComponent_.first == id ? lastComponent_.second + 1 : 0;
+        for (size_t k = 0; k < n; ++k) {
+            size_t i = (hint + k) % n;
+            if (!matches(*b, i)) continue;
+            lastComponent_ = {id, i};
+            user_.componentOpened(static_cast<int>(i + 1), static_cast<int>(n), path);
+            pauseAtComponentForTest(static_cast<int>(i + 1));
+            return;
+        }
+    }
+}
+
+std::string Host::displayName(VsObjectId id) const {
+    if (const Book* b = model_->book(id)) return b->path;
+    const Document* d = model_->doc(id);
+    if (!d) return {};
+    if (!d->path.empty()) return d->path;
+    // A new document is known by its name, and by its first table's title when it has one (the
+    // lists the plug-in generates), so that two new documents can be told apart.
+    for (VsObjectId t : d->tables) {
+        const Table* table = model_->get<Table>(t, Kind::Table);
+        const Paragraph* title = table && table->title ? model_->pgf(table->title) : nullptr;
+        std::string text = title ? paragraphText(*title) : "";
+        if (!text.empty()) return d->name + " (" + text + ")";
+    }
+    return d->name;
+}
+
+void Host::adoptPath(VsObjectId doc, const std::string& path) {
+    Document* d = model_->doc(doc);
+    if (!d || !d->path.empty()) return;
+    d->path = d->name = path;
+    d->key = canonical(path);
+    d->changed = false;
 }
 
 VsObjectId Host::open(const std::string& path, std::string* error) {
@@ -116,6 +188,9 @@ bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
 #endif
         bytes = serialize(*model_, id);
     if (!writeFileAtomically(target, bytes, error)) return false;
+    // A copy written elsewhere leaves the document as changed as it was.
+    const std::string& key = d ? d->key : b->key;
+    if (!path.empty() && (key.empty() || canonical(path) != key)) return true;
     if (d) d->changed = false;
     if (b) b->changed = false;
     return true;
@@ -283,8 +358,20 @@ void Host::initialize(int kind) {
         callIntoClient(true, [&] { return callbacks_->initialize(kind); });
 }
 void Host::command(int number) {
-    if (callbacks_ && callbacks_->command)
-        callIntoClient(true, [&] { return callbacks_->command(number); });
+    if (!callbacks_ || !callbacks_->command) return;
+    std::unordered_map<VsObjectId, uint64_t> before;
+    for (VsObjectId id : model_->openOrder)
+        if (const Document* d = model_->doc(id)) before[id] = d->revision;
+    callIntoClient(true, [&] { return callbacks_->command(number); });
+    std::vector<std::string> changed;
+    for (VsObjectId id : model_->openOrder) {
+        const Document* d = model_->doc(id);
+        if (!d) continue;
+        auto old = before.find(id);
+        if (old == before.end() ? d->revision > 0 : old->second != d->revision)
+            changed.push_back(displayName(id));
+    }
+    user_.documentsChanged(changed);
 }
 void Host::quit() {
     if (callbacks_ && callbacks_->quit) callIntoClient(true, [&] { return callbacks_->quit(); });

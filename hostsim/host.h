@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "client/host/abi.h"
@@ -40,8 +41,15 @@ class Host {
     // already open file answers its id. 0 on failure, *error = one line naming file and position.
     VsObjectId open(const std::string& path, std::string* error);
     // Saves atomically (temporary file in the same folder, then rename). An empty path means the
-    // document's own path. Clears the changed flag on success.
+    // document's own path. Saving to the own path clears the changed flag; a copy written to
+    // another path leaves it as it was.
     bool save(VsObjectId doc, const std::string& path, std::string* error);
+    // A new document without a path that was just saved to path takes it as its own: its path
+    // and name from now on, and it is no longer changed (the file holds it).
+    void adoptPath(VsObjectId doc, const std::string& path);
+    // How the user knows an open file: its path, or for a new document its name with the title
+    // of its first table ("Untitled1 (Variable list)").
+    std::string displayName(VsObjectId docOrBook) const;
     // Readable dump of a document (runs with their colours, variables, anchors, tables, formats)
     // or of a book (its components).
     std::string show(VsObjectId docOrBook) const;
@@ -139,6 +147,8 @@ class Host {
     // Dialogs that are running modally; closing one of them waits until its run ends.
     std::vector<VsObjectId> modalDialogs;
     std::vector<VsObjectId> closedWhileModal;
+    // The plug-in opened this path: tells the user when it is a component of an open book.
+    void reportComponent(const std::string& path);
     // Opens as hostOpen does; *status receives the open status bits (47, 50, ...).
     VsObjectId openFile(const std::string& path, std::vector<int>* status, std::string* error);
 
@@ -161,6 +171,7 @@ class Host {
     std::string lastError_;
     // What the OpenDocument files opened keep besides the model, by document or book.
     std::map<VsObjectId, odf::SourcePtr> odfSources_;
+    std::pair<VsObjectId, size_t> lastComponent_{0, 0};  // book and index last reported
 };
 
 }  // namespace hostsim

@@ -1,4 +1,5 @@
 // The hostsim program: hostsim run | shell | show | render.
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "hostsim/program/program.h"
+#include "hostsim/ui/words.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -54,7 +56,8 @@ const char* kRunUsage =
 const char* kShellUsage =
     "usage: hostsim shell [FILES] [--client PATH]\n"
     "Opens the files, loads the plug-in and initializes it, then reads commands (type help).\n"
-    "Questions of the plug-in are asked at the terminal.\n";
+    "Questions of the plug-in are asked at the terminal: Ctrl-D cancels a question, Ctrl-C asks\n"
+    "a running command to stop. Before leaving or replacing a file with unsaved work, it asks.\n";
 
 const char* kRenderUsage =
     "usage: hostsim render FILE... -o OUT.html\n"
@@ -92,10 +95,11 @@ int usageError(const std::string& message, const char* usage) {
     return hostsim::kExitBadInput;
 }
 
+// A count from 1; a number too large for 63 bits is none (rather than the largest one).
 bool parseCount(const std::string& text, uint64_t* out) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    *out = std::strtoull(text.c_str(), nullptr, 10);
-    return *out > 0;
+    auto n = hostsim::parseInteger(text, 1, INT64_MAX);
+    if (n) *out = static_cast<uint64_t>(*n);
+    return n.has_value();
 }
 
 bool parseError(const std::string& text, int32_t* out) {
@@ -158,6 +162,7 @@ int shellCommand(const std::vector<std::string>& args, const char* argv0) {
             options.files.push_back(args[i]);
         }
     }
+    options.terminal = true;
     return hostsim::runShell(options, std::cin, std::cout, std::cerr);
 }
 

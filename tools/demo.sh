@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The demo: builds the plug-in and hostsim, then runs the example scenarios on the example book.
-# The changed documents are written to out/demo.
+# The changed documents are written to out/demo; for each one the demo prints a unified diff of
+# `hostsim show` before and after (a new document against nothing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/check-packages.sh
@@ -15,13 +16,26 @@ if [ "${#scenarios[@]}" -eq 0 ]; then
   for f in examples/*.hdoc examples/*.hbook; do build/ci/bin/hostsim show "$f"; done
   exit 0
 fi
+hostsim=build/ci/bin/hostsim
+# showOf FILE: the structure of FILE without its first line (which names the file itself).
+showOf() { [ -e "$1" ] && "$hostsim" show "$1" | tail -n +2 || true; }
 # The run that shows the most (dialogs, variables, marks) is also written as a page.
 report_of=examples/3-set-variables.scenario.json
 for s in "${scenarios[@]}"; do
   echo "== $s =="
   report=()
   [ "$s" = "$report_of" ] && report=(--report "$out/report.html")
-  build/ci/bin/hostsim run "$s" --save "$out" "${report[@]}"
+  log=$out/$(basename "$s" .scenario.json).log
+  "$hostsim" run "$s" --save "$out" "${report[@]}" | tee "$log"
+  # Every document the run saved below $out, as the example it started from.
+  grep '^hostsim: saved ' "$log" | sed 's/^hostsim: saved //' | while read -r saved; do
+    before=examples/${saved#"$out"/}
+    name=${before#examples/}
+    was="$name before"
+    [ -e "$before" ] || was="(a new document)"
+    echo "-- what changed in $name (hostsim show, before and after) --"
+    diff -u --label "$was" --label "$name after" <(showOf "$before") <(showOf "$saved") || true
+  done
 done
 echo "Changed documents are in $out"
 if [ -f "$out/report.html" ]; then

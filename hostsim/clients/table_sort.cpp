@@ -89,7 +89,7 @@ int32_t tableSort(Host& h, const std::string& argument) {
             for (VsObjectId pid : cell->pgfs) m.pgf(pid)->container = cell->id;
         }
     }
-    d->changed = true;
+    d->markChanged();
     return 0;
 }
 

@@ -3,6 +3,8 @@
 #include "hostsim/dialogs/dialog.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <map>
 
 namespace hostsim {
@@ -364,6 +366,83 @@ std::vector<int> Dialog::radioGroup(int number) const {
     return group;
 }
 
+namespace {
+
+// A label's text as a person reads it: no mnemonic marks, no blanks at the ends.
+std::string labelText(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '&') continue;
+        if (text[i] == '&') ++i;
+        out += text[i];
+    }
+    size_t first = out.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+bool isLabelled(const DialogItem& item) {
+    return item.kind == kItemTextBox || item.kind == kItemScrollList ||
+           item.kind == kItemRadioButton;
+}
+
+// How far the label stands from the control it belongs to, when it stands beside it: right above
+// it (left edges close), or on its row to its left. -1 otherwise.
+int labelDistance(const DialogControl& label, const DialogControl& control) {
+    constexpr int kAboveGap = 12, kLeftGap = 20, kSlack = 8;
+    int gapAbove = control.y - (label.y + label.height);
+    if (gapAbove >= -2 && gapAbove <= kAboveGap && std::abs(label.x - control.x) <= kSlack)
+        return gapAbove + std::abs(label.x - control.x);
+    int gapLeft = control.x - (label.x + label.width);
+    bool sameRow = label.y + label.height > control.y && label.y < control.y + control.height;
+    if (sameRow && gapLeft >= -2 && gapLeft <= kLeftGap) return gapLeft;
+    return -1;
+}
+
+// Gives each item that holds a value the nearest label beside it; the buttons of a radio group
+// share the label of the group's first button.
+void attachLabels(Dialog& dialog) {
+    for (auto& item : dialog.items) {
+        if (!isLabelled(item)) continue;
+        int best = -1;
+        for (const auto& other : dialog.items) {
+            if (other.kind != kItemLabel || labelText(other.control.text).empty()) continue;
+            int distance = labelDistance(other.control, item.control);
+            if (distance < 0 || (best >= 0 && distance >= best)) continue;
+            best = distance;
+            item.label = labelText(other.control.text);
+        }
+    }
+    for (auto& item : dialog.items) {
+        if (item.kind != kItemRadioButton) continue;
+        std::vector<int> group = dialog.radioGroup(item.number);
+        if (!group.empty() && group.front() != item.number)
+            item.label = dialog.item(group.front())->label;
+    }
+}
+
+}  // namespace
+
+int Dialog::findItem(const std::string& name, int wantedKind) const {
+    auto fits = [&](const DialogItem& it) {
+        if (wantedKind) return it.kind == wantedKind;
+        return isLabelled(it) || it.kind == kItemPushButton;
+    };
+    int number = -1;
+    auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), number);
+    if (ec == std::errc() && end == name.data() + name.size())
+        return item(number) && fits(*item(number)) ? number : -1;
+    // A button's own text first ("Yes" is a radio button, not the group labelled "Color Set").
+    for (const auto& it : items)
+        if (fits(it) && (it.kind == kItemPushButton || it.kind == kItemRadioButton) &&
+            labelText(it.control.text) == name)
+            return it.number;
+    for (const auto& it : items)
+        if (fits(it) && it.kind != kItemRadioButton && !it.label.empty() && it.label == name)
+            return it.number;
+    return -1;
+}
+
 std::optional<Dialog> parseDialog(const std::string& name,
                                   const std::vector<uint8_t>& dialogTemplate,
                                   const std::vector<uint8_t>& itemDescription, std::string* error) {
@@ -382,6 +461,7 @@ std::optional<Dialog> parseDialog(const std::string& name,
     std::string why;
     if (!joinItems(controls, records, &dialog, &why)) return answer(why);
     if (!checkHeaderItems(dialog, &why)) return answer(why);
+    attachLabels(dialog);
     if (error) error->clear();
     return dialog;
 }

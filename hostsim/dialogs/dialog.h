@@ -40,6 +40,9 @@ struct DialogItem {
     int initialState = 0;   // from the item description
     int further = 0;
     std::string help;
+    // The text of the label the template puts beside this item (above it or to its left), without
+    // its mnemonic "&" and trailing blanks; for a radio button, its group's label. "" when none.
+    std::string label;
     // Live values, read and written through the property services.
     std::string text;                 // text box
     int state = 0;                    // radio button: 1 on; scroll list: selected index, -1 none
@@ -67,6 +70,11 @@ struct Dialog {
     // The radio buttons of the group that the given one belongs to, in template order: from the
     // nearest control at or before it that starts a group up to the next one that does.
     std::vector<int> radioGroup(int number) const;
+
+    // The item a person names: by its number, by its own text (push buttons, radio buttons) or by
+    // the label beside it; only items of the wanted kind (0: any kind with a value or a button).
+    // -1 when none fits.
+    int findItem(const std::string& name, int wantedKind = 0) const;
 
     DialogItem* item(int number) {
         for (auto& it : items)

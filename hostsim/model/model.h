@@ -181,6 +181,11 @@ struct Document : Object {
     std::string key;   // the canonical path, to find an open file again
     std::string name;  // HP_Name
     bool changed = false;
+    uint64_t revision = 0;  // counts the changes of the content (to tell what a command changed)
+    void markChanged() {
+        changed = true;
+        ++revision;
+    }
     std::vector<VsObjectId> body;  // main text paragraphs in order
     std::vector<VsObjectId> pgfFmts, charFmts, colors, varFmts, vars, tables, ranged;
     std::vector<CharProps> styles;

@@ -32,6 +32,9 @@ int runScenario(const RunOptions& options, std::ostream& out, std::ostream& err)
 struct ShellOptions {
     std::vector<std::string> files;
     std::string client;
+    // Read from the terminal with line editing when standard input is one (else from `in`), and
+    // take Ctrl-C as a request to stop the running command.
+    bool terminal = false;
 };
 
 int runShell(const ShellOptions& options, std::istream& in, std::ostream& out, std::ostream& err);

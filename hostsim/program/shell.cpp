@@ -1,40 +1,65 @@
-// `hostsim shell`: the host at the terminal, a person answering whatever the plug-in asks.
-#include <cstdlib>
+// `hostsim shell`: the host at the terminal, a person answering whatever the plug-in asks. One
+// table of commands drives the parsing, the help, the usage lines and the completion.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <istream>
+#include <memory>
+#include <optional>
 #include <ostream>
-#include <sstream>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "hostsim/host.h"
 #include "hostsim/program/program.h"
 #include "hostsim/ui/interactive_user.h"
+#include "hostsim/ui/line_reader.h"
 #include "hostsim/ui/transcript.h"
+#include "hostsim/ui/words.h"
 
 namespace hostsim {
 namespace {
 
-const char* kShellHelp =
-    "Commands:\n"
-    "  files                     list the open documents and books (* active, + changed)\n"
-    "  open PATH                 open a document or book (.hdoc .hbook .odt .fodt .odm); it\n"
-    "                            comes to the front\n"
-    "  activate N|PATH           bring an open file to the front\n"
-    "  select P FROM TO          select characters [FROM, TO) of paragraph P (from 0) of the\n"
-    "                            active document\n"
-    "  select \"TEXT\" [N]         select the N-th (default 1st) occurrence of TEXT\n"
-    "  command N                 run the plug-in's command number N\n"
-    "  menu [K]                  list the plug-in's menu commands, or run the K-th of them\n"
-    "  show [N|PATH]             show a file's structure (default: the active document)\n"
-    "  save [N|PATH] [TO]        save a file, to its own path or to TO\n"
-    "  transcript                print the transcript so far\n"
-    "  help                      this text\n"
-    "  quit                      leave (nothing is saved unless asked)\n";
+namespace fs = std::filesystem;
+
+// What the words of a command name, for completion.
+enum class Complete { Nothing, Path, OpenFile, CommandNumber, MenuEntry };
+
+bool isYes(const std::optional<std::string>& line) {
+    return line && (*line == "y" || *line == "yes");
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+// Files and folders on disk whose path begins with word; folders end in "/".
+std::vector<std::string> pathsStartingWith(const std::string& word) {
+    size_t slash = word.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "" : word.substr(0, slash + 1);
+    std::string stem = slash == std::string::npos ? word : word.substr(slash + 1);
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.compare(0, stem.size(), stem) != 0 || (stem.empty() && name[0] == '.')) continue;
+        out.push_back(folder + name + (it->is_directory(ec) ? "/" : ""));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 class Shell {
   public:
-    Shell(std::istream& in, std::ostream& out, std::ostream& err)
-        : in_(in), out_(out), err_(err), user_(in, out, transcript_), host_(user_) {}
+    Shell(LineReader& reader, std::ostream& out, std::ostream& err)
+        : reader_(reader), out_(out), err_(err), user_(reader, out, transcript_), host_(user_) {
+        std::error_code ec;
+        transcript_.setBaseFolder(fs::current_path(ec).string());
+    }
 
     int run(const ShellOptions& options) {
         std::string error;
@@ -51,172 +76,399 @@ class Shell {
             return kExitBadInput;
         }
         out_ << "Type help for the commands.\n";
-        std::string line;
-        while (out_ << "hostsim> " << std::flush, std::getline(in_, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!handle(line)) break;
+        int status = kExitOk;
+        while (!leaving_) {
+            atPrompt_ = true;
+            auto line = reader_.read("hostsim> ");
+            atPrompt_ = false;
+            if (line) {
+                reader_.remember(*line);
+                handle(*line);
+                continue;
+            }
+            if (takeInterrupt()) continue;  // Ctrl-C at the prompt abandons the line
+            if (reader_.endIsRecoverable()) {
+                leaving_ = confirmLeaving();
+                continue;
+            }
+            // The input ended for good: nobody is left to ask.
+            auto unsaved = unsavedFiles();
+            if (!unsaved.empty()) {
+                out_ << "the input ended; not saved: " << joined(unsaved) << "\n";
+                status = kExitFailed;
+            }
+            break;
         }
         host_.quit();
-        return kExitOk;
+        return status;
+    }
+
+    // Candidates for the word being typed: at the prompt commands first, then what the command
+    // takes there; at a question of the plug-in (a file chooser), paths.
+    std::vector<std::string> complete(const std::string& before, const std::string& word) {
+        std::vector<Word> words;
+        std::string why;
+        splitWords(before, &words, &why);
+        std::vector<std::string> all;
+        if (!atPrompt_) {
+            all = pathsStartingWith(word);
+        } else if (words.empty()) {
+            for (const Row& row : rows())
+                if (std::find(all.begin(), all.end(), row.name) == all.end())
+                    all.push_back(row.name);
+        } else if (const Row* row = find(words[0].text)) {
+            size_t index = words.size() - 1;
+            Complete what = index < 2 ? row->complete[index] : Complete::Nothing;
+            all = candidates(what, word);
+        }
+        std::vector<std::string> out;
+        for (auto& c : all)
+            if (c.compare(0, word.size(), word) == 0) out.push_back(std::move(c));
+        return out;
     }
 
   private:
-    bool handle(const std::string& line) {
-        std::istringstream words(line);
-        std::string verb;
-        words >> verb;
-        std::string rest;
-        std::getline(words, rest);
-        size_t start = rest.find_first_not_of(' ');
-        rest = start == std::string::npos ? "" : rest.substr(start);
-        if (verb.empty()) return true;
-        if (verb == "quit" || verb == "exit") return false;
-        if (verb == "help")
-            out_ << kShellHelp;
-        else if (verb == "files")
-            listFiles();
-        else if (verb == "open")
-            open(rest);
-        else if (verb == "activate")
-            activate(rest);
-        else if (verb == "select")
-            select(rest);
-        else if (verb == "command")
-            command(rest);
-        else if (verb == "menu")
-            menu(rest);
-        else if (verb == "show")
-            show(rest);
-        else if (verb == "save")
-            save(rest);
-        else if (verb == "transcript")
-            out_ << transcript_.text();
-        else
-            out_ << "unknown command \"" << verb << "\"; type help\n";
-        return true;
+    using Handler = void (Shell::*)(const std::vector<Word>& args);
+    struct Row {
+        const char* name;
+        const char* args;  // as the usage line writes them
+        const char* help;  // lines after the first are indented by the help text
+        Handler run;
+        size_t minArgs, maxArgs;
+        Complete complete[2];  // what the first two arguments are
+    };
+    static const Row kRows[];
+    static std::span<const Row> rows();
+
+    static const Row* find(const std::string& name) {
+        for (const Row& row : rows())
+            if (name == row.name) return &row;
+        return nullptr;
     }
 
-    void open(const std::string& path) {
+    void handle(const std::string& line) {
+        std::vector<Word> words;
+        std::string why;
+        if (!splitWords(line, &words, &why)) return void(out_ << why << "\n");
+        if (words.empty()) return;
+        const Row* row = find(words[0].text);
+        if (!row) return void(out_ << "unknown command \"" << words[0].text << "\"; type help\n");
+        current_ = row;
+        std::vector<Word> args(words.begin() + 1, words.end());
+        if (args.size() < row->minArgs || args.size() > row->maxArgs) return usage();
+        (this->*row->run)(args);
+    }
+
+    // The usage line of the command being run (a line for each of its forms).
+    void usage() {
+        for (const Row& row : rows())
+            if (std::string(row.name) == current_->name)
+                out_ << "usage: " << row.name << (*row.args ? " " : "") << row.args << "\n";
+        if (current_->complete[0] == Complete::Path || current_->complete[1] == Complete::Path)
+            out_ << "  (a path with blanks goes in quotes: \"copy of doc.hdoc\")\n";
+    }
+
+    std::vector<std::string> candidates(Complete what, const std::string& word) {
+        std::vector<std::string> out;
+        switch (what) {
+            case Complete::Nothing:
+                break;
+            case Complete::OpenFile:
+                for (size_t i = 1; i <= host_.openFiles().size(); ++i)
+                    out.push_back(std::to_string(i));
+                [[fallthrough]];
+            case Complete::Path:
+                for (auto& p : pathsStartingWith(word)) out.push_back(std::move(p));
+                break;
+            case Complete::CommandNumber:
+                for (const auto& entry : menuCommands()) out.push_back(std::to_string(entry.first));
+                break;
+            case Complete::MenuEntry:
+                for (size_t i = 1; i <= menuCommands().size(); ++i)
+                    out.push_back(std::to_string(i));
+                break;
+        }
+        return out;
+    }
+
+    // ---- The commands ----
+
+    void help(const std::vector<Word>&) {
+        out_ << "Commands:\n";
+        for (const Row& row : rows()) {
+            std::string head = std::string(row.name) + (*row.args ? " " : "") + row.args;
+            out_ << "  " << head << std::string(head.size() < 26 ? 26 - head.size() : 1, ' ');
+            for (const char* c = row.help; *c; ++c)
+                out_ << *c << (*c == '\n' ? std::string(28, ' ') : "");
+            out_ << "\n";
+        }
+        out_ << "N is a file's number in `files`. A path or text with blanks goes in quotes.\n"
+                "Tab completes commands, command numbers and paths; Up and Ctrl-R recall earlier\n"
+                "lines. While a command runs, Ctrl-C asks it to stop at its next stop check; at a\n"
+                "question Ctrl-D cancels it.\n";
+    }
+
+    void quit(const std::vector<Word>&) { leaving_ = confirmLeaving(); }
+    void quitAnyway(const std::vector<Word>&) { leaving_ = true; }
+
+    void transcript(const std::vector<Word>&) { out_ << transcript_.text(); }
+
+    void open(const std::vector<Word>& args) {
         std::string error;
-        if (path.empty()) return void(out_ << "usage: open PATH\n");
-        if (host_.open(path, &error))
-            out_ << "opened " << path << "\n";
-        else
-            out_ << error << "\n";
+        // A file that does not open is told by the host's own line.
+        if (host_.open(args[0].text, &error)) out_ << "opened " << args[0].text << "\n";
     }
 
-    void listFiles() {
+    void listFiles(const std::vector<Word>&) {
         auto files = host_.openFiles();
         for (size_t i = 0; i < files.size(); ++i) {
             const auto& f = files[i];
             bool active = f.id == host_.activeDocument() || f.id == host_.activeBook();
             out_ << "  " << i + 1 << (active ? " *" : "  ") << (f.changed ? "+ " : "  ")
-                 << (f.isBook ? "book " : "doc  ") << (f.path.empty() ? "(new document)" : f.path)
-                 << "\n";
+                 << (f.isBook ? "book " : "doc  ") << nameOf(f.id) << "\n";
         }
         if (files.empty()) out_ << "  nothing is open\n";
     }
 
-    // An open file by its number in `files` or its path; 0 with a message when there is none.
-    VsObjectId fileRef(const std::string& ref) {
-        auto files = host_.openFiles();
-        if (!ref.empty() && ref.find_first_not_of("0123456789") == std::string::npos) {
-            size_t n = std::stoul(ref);
-            if (n >= 1 && n <= files.size()) return files[n - 1].id;
-        } else if (VsObjectId id = host_.findOpen(ref)) {
-            return id;
-        }
-        out_ << "no open file " << ref << "\n";
-        return 0;
+    void activate(const std::vector<Word>& args) {
+        if (VsObjectId id = fileRef(args[0])) host_.activate(id);
     }
 
-    void activate(const std::string& ref) {
-        if (VsObjectId id = fileRef(ref)) host_.activate(id);
-    }
-
-    void select(const std::string& rest) {
+    void select(const std::vector<Word>& args) {
         VsObjectId doc = host_.activeDocument();
         if (!doc) return void(out_ << "no active document\n");
         std::string error;
         bool ok = false;
-        if (!rest.empty() && rest.front() == '"') {
-            size_t close = rest.find('"', 1);
-            if (close == std::string::npos) return void(out_ << "usage: select \"TEXT\" [N]\n");
-            std::string text = rest.substr(1, close - 1);
-            int n = 1;
-            std::istringstream tail(rest.substr(close + 1));
-            tail >> n;
-            ok = host_.selectOccurrence(doc, text, n, &error);
+        if (!args[0].quoted && parseInteger(args[0].text, INT64_MIN, INT64_MAX)) {
+            // select P FROM TO
+            std::optional<int64_t> n[3];
+            for (size_t i = 0; i < 3 && i < args.size(); ++i)
+                n[i] = parseInteger(args[i].text, 0, INT32_MAX);
+            if (args.size() != 3 || !n[0] || !n[1] || !n[2]) return usage();
+            ok = host_.selectInParagraph(doc, static_cast<int>(*n[0]), static_cast<int>(*n[1]),
+                                         static_cast<int>(*n[2]), &error);
         } else {
-            std::istringstream nums(rest);
-            int p = 0, from = 0, to = 0;
-            if (!(nums >> p >> from >> to)) return void(out_ << "usage: select P FROM TO\n");
-            ok = host_.selectInParagraph(doc, p, from, to, &error);
+            // select TEXT [N]
+            std::optional<int64_t> n = 1;
+            if (args.size() == 2) n = parseInteger(args[1].text, 1, INT32_MAX);
+            if (args.size() > 2 || !n) return usage();
+            ok = host_.selectOccurrence(doc, args[0].text, static_cast<int>(*n), &error);
         }
         out_ << (ok ? "selected" : error) << "\n";
     }
 
-    void command(const std::string& rest) {
-        std::istringstream nums(rest);
-        int number = 0;
-        if (!(nums >> number)) return void(out_ << "usage: command N\n");
-        transcript_.step("command " + std::to_string(number));
-        host_.command(number);
+    void command(const std::vector<Word>& args) {
+        auto number = parseInteger(args[0].text, INT32_MIN, INT32_MAX);
+        if (!number) return usage();
+        runCommand(static_cast<int>(*number));
     }
 
-    // The commands among the plug-in's menu entries ("command N ..."), with their numbers.
-    std::vector<std::pair<int, std::string>> menuCommands() {
-        std::vector<std::pair<int, std::string>> out;
-        for (const auto& e : host_.menuCommands())
-            if (e.rfind("command ", 0) == 0) out.push_back({std::atoi(e.c_str() + 8), e});
-        return out;
-    }
-
-    void menu(const std::string& rest) {
+    void menu(const std::vector<Word>& args) {
         auto entries = menuCommands();
-        if (rest.empty()) {
+        if (args.empty()) {
             for (size_t i = 0; i < entries.size(); ++i)
                 out_ << "  " << i + 1 << ": " << entries[i].second << "\n";
             if (entries.empty()) out_ << "  the plug-in defined no menu command\n";
             return;
         }
-        size_t k = 0;
-        std::istringstream(rest) >> k;
-        if (k < 1 || k > entries.size()) return void(out_ << "no menu entry " << rest << "\n");
-        transcript_.step("command " + std::to_string(entries[k - 1].first));
-        host_.command(entries[k - 1].first);
+        auto k = parseInteger(args[0].text, 1, static_cast<int64_t>(entries.size()));
+        if (!k) {
+            out_ << "no menu entry " << args[0].text << " (menu lists " << entries.size() << ")\n";
+            return usage();
+        }
+        runCommand(entries[*k - 1].first);
     }
 
-    void show(const std::string& ref) {
-        VsObjectId id = ref.empty() ? host_.activeDocument() : fileRef(ref);
-        if (!id && ref.empty()) id = host_.activeBook();
-        if (!id) return void(out_ << (ref.empty() ? "nothing is active\n" : ""));
+    void show(const std::vector<Word>& args) {
+        VsObjectId id = args.empty() ? host_.activeDocument() : fileRef(args[0]);
+        if (!id && args.empty()) id = host_.activeBook();
+        if (!id) return void(out_ << (args.empty() ? "nothing is active\n" : ""));
         out_ << host_.show(id);
     }
 
-    void save(const std::string& rest) {
-        std::istringstream words(rest);
-        std::string ref, to;
-        words >> ref >> to;
-        VsObjectId id = ref.empty() ? host_.activeDocument() : fileRef(ref);
-        if (!id) return;
+    void save(const std::vector<Word>& args) {
+        if (args.size() == 1 && !args[0].quoted && args[0].text == "all") return saveAll();
+        VsObjectId id = args.empty() ? host_.activeDocument() : fileRef(args[0]);
+        if (!id) return void(out_ << (args.empty() ? "no active document\n" : ""));
+        std::string own = ownPath(id);
+        std::string to = args.size() == 2 ? args[1].text : "";
+        if (to.empty() && own.empty())
+            return void(out_ << nameOf(id) << " has no file yet: save N PATH\n");
+        std::string target = to.empty() ? own : to;
+        bool ownFile = !own.empty() && host_.findOpen(target) == id;
+        std::error_code ec;
+        if (!ownFile && fs::exists(target, ec) &&
+            !isYes(reader_.read(transcript_.relative(target) +
+                                " exists and is another file: replace it? [y/N] ")))
+            return void(out_ << "not saved\n");
         std::string error;
-        out_ << (host_.save(id, to, &error) ? "saved" : error) << "\n";
+        if (!host_.save(id, to, &error)) return void(out_ << error << "\n");
+        if (own.empty()) host_.adoptPath(id, to);
+        out_ << "saved " << transcript_.relative(target);
+        if (!own.empty() && !ownFile)
+            out_ << " (a copy; " << nameOf(id) << " itself is "
+                 << (isChanged(id) ? "still not saved)" : "unchanged)");
+        out_ << "\n";
     }
 
-    std::istream& in_;
+    // Every changed file that has a file of its own; a new document needs a name first.
+    void saveAll() {
+        bool any = false;
+        for (const auto& f : host_.openFiles()) {
+            if (!f.changed) continue;
+            any = true;
+            if (f.path.empty()) {
+                out_ << nameOf(f.id) << " has no file yet: save N PATH\n";
+                continue;
+            }
+            std::string error;
+            out_ << (host_.save(f.id, "", &error) ? "saved " + nameOf(f.id) : error) << "\n";
+        }
+        if (!any) out_ << "nothing is changed\n";
+    }
+
+    // ---- Helpers ----
+
+    void runCommand(int number) {
+        if (!host_.clientConnected()) return void(out_ << "no plug-in is connected\n");
+        takeInterrupt();  // a Ctrl-C from before the command is no request to stop it
+        transcript_.step("command " + std::to_string(number));
+        host_.command(number);
+    }
+
+    // An open file by its number in `files` or its path; 0 with a message when there is none.
+    VsObjectId fileRef(const Word& ref) {
+        auto files = host_.openFiles();
+        bool digits = !ref.quoted && !ref.text.empty() &&
+                      ref.text.find_first_not_of("0123456789") == std::string::npos;
+        if (digits) {
+            if (auto n = parseInteger(ref.text, 1, static_cast<int64_t>(files.size())))
+                return files[*n - 1].id;
+            out_ << "no open file " << ref.text << " (files lists " << files.size() << ")\n";
+            usage();
+            return 0;
+        }
+        if (VsObjectId id = host_.findOpen(ref.text)) return id;
+        out_ << "no open file " << ref.text << "\n";
+        return 0;
+    }
+
+    std::string nameOf(VsObjectId id) const {
+        std::string name = host_.displayName(id);
+        return name.empty() ? "(new document)" : transcript_.relative(name);
+    }
+
+    std::string ownPath(VsObjectId id) const {
+        for (const auto& f : host_.openFiles())
+            if (f.id == id) return f.path;
+        return {};
+    }
+
+    bool isChanged(VsObjectId id) const {
+        for (const auto& f : host_.openFiles())
+            if (f.id == id) return f.changed;
+        return false;
+    }
+
+    std::vector<std::string> unsavedFiles() const {
+        std::vector<std::string> out;
+        for (const auto& f : host_.openFiles())
+            if (f.changed) out.push_back(nameOf(f.id));
+        return out;
+    }
+
+    // True when the shell may end: nothing is unsaved, or the person says so. Ctrl-D at the
+    // question cancels it (the shell goes on) unless the input has ended for good.
+    bool confirmLeaving() {
+        auto unsaved = unsavedFiles();
+        if (unsaved.empty()) return true;
+        out_ << "not saved: " << joined(unsaved) << "\n";
+        auto answer = reader_.read("leave without saving them? [y/N] (quit! leaves at once) ");
+        if (!answer && !reader_.endIsRecoverable()) return true;
+        return isYes(answer);
+    }
+
+    // The commands among the plug-in's menu entries ("command N ..."), with their numbers.
+    std::vector<std::pair<int, std::string>> menuCommands() const {
+        std::vector<std::pair<int, std::string>> out;
+        for (const auto& e : host_.menuCommands()) {
+            if (e.rfind("command ", 0) != 0) continue;
+            std::string digits = e.substr(8, e.find(' ', 8) - 8);
+            if (auto n = parseInteger(digits, INT32_MIN, INT32_MAX))
+                out.push_back({static_cast<int>(*n), e});
+        }
+        return out;
+    }
+
+    LineReader& reader_;
     std::ostream& out_;
     std::ostream& err_;
     Transcript transcript_;
     InteractiveUser user_;
     Host host_;
+    const Row* current_ = nullptr;
+    bool leaving_ = false;
+    bool atPrompt_ = false;  // reading a command, not answering a question
 };
+
+using C = Complete;
+// One row per command form: name, arguments, help, handler, fewest and most arguments, and what
+// the first two arguments complete to.
+// clang-format off
+const Shell::Row Shell::kRows[] = {
+    {"files", "", "list the open documents and books (* active, + changed)",
+     &Shell::listFiles, 0, 0, {C::Nothing, C::Nothing}},
+    {"open", "PATH", "open a document or book (.hdoc .hbook .odt .fodt .odm); it comes to the front",
+     &Shell::open, 1, 1, {C::Path, C::Nothing}},
+    {"activate", "N|PATH", "bring an open file to the front",
+     &Shell::activate, 1, 1, {C::OpenFile, C::Nothing}},
+    {"select", "P FROM TO",
+     "select characters [FROM, TO) of paragraph P (from 0) of the\nactive document",
+     &Shell::select, 1, 3, {C::Nothing, C::Nothing}},
+    {"select", "\"TEXT\" [N]", "select the N-th (default 1st) occurrence of TEXT",
+     &Shell::select, 1, 3, {C::Nothing, C::Nothing}},
+    {"command", "N", "run the plug-in's command number N",
+     &Shell::command, 1, 1, {C::CommandNumber, C::Nothing}},
+    {"menu", "[K]", "list the plug-in's menu commands, or run the K-th of them",
+     &Shell::menu, 0, 1, {C::MenuEntry, C::Nothing}},
+    {"show", "[N|PATH]", "show a file's structure (default: the active document)",
+     &Shell::show, 0, 1, {C::OpenFile, C::Nothing}},
+    {"save", "[N|PATH] [TO]",
+     "save a file to its own path, or a copy to TO (asks before it\nreplaces another file)",
+     &Shell::save, 0, 2, {C::OpenFile, C::Path}},
+    {"save", "all", "save every changed file that has one of its own",
+     &Shell::save, 0, 2, {C::OpenFile, C::Path}},
+    {"transcript", "", "print the transcript so far",
+     &Shell::transcript, 0, 0, {C::Nothing, C::Nothing}},
+    {"help", "", "this text",
+     &Shell::help, 0, 0, {C::Nothing, C::Nothing}},
+    {"quit", "", "leave (asks first when a file is changed and not saved)",
+     &Shell::quit, 0, 0, {C::Nothing, C::Nothing}},
+    {"quit!", "", "leave at once, without saving",
+     &Shell::quitAnyway, 0, 0, {C::Nothing, C::Nothing}},
+    {"exit", "", "the same as quit",
+     &Shell::quit, 0, 0, {C::Nothing, C::Nothing}},
+};
+// clang-format on
+
+std::span<const Shell::Row> Shell::rows() {
+    return kRows;
+}
 
 }  // namespace
 
 int runShell(const ShellOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
-    Shell shell(in, out, err);
-    return shell.run(options);
+    Shell* shell = nullptr;
+    std::unique_ptr<LineReader> reader;
+    if (options.terminal)
+        reader = makeTerminalReader([&shell](const std::string& before, const std::string& word) {
+            return shell ? shell->complete(before, word) : std::vector<std::string>{};
+        });
+    if (options.terminal) installInterruptHandler(!reader);
+    if (!reader) reader = std::make_unique<StreamLineReader>(in, out);
+    Shell theShell(*reader, out, err);
+    shell = &theShell;
+    return theShell.run(options);
 }
 
 }  // namespace hostsim

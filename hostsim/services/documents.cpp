@@ -65,6 +65,7 @@ int32_t open(Host& h, const char* path, const VsPropertyList* params, VsProperty
     std::vector<int> status;
     std::string error;
     VsObjectId id = h.openFile(path, &status, &error);
+    if (id) h.reportComponent(path);
     if (!id) status.push_back(kStatusNotOpened);
     if (ret) *ret = statusList(h, status);
     if (!id) {
@@ -121,7 +122,7 @@ int32_t newCustomDocument(Host& h, const int32_t page[10], VsObjectId* out) {
     d.body.push_back(p.id);
     d.selection = {{p.id, 0}, {p.id, 0}};
     d.intern(CharProps{});
-    d.changed = true;
+    d.markChanged();
     m.openOrder.push_back(d.id);
     m.bringToFront(d.id);
     *out = d.id;
@@ -204,7 +205,7 @@ int32_t newNamedObject(Host& h, VsObjectId doc, int32_t type, const char* name, 
             return -23;
     }
     Model::addName(*d, type, name, id);
-    d->changed = true;
+    d->markChanged();
     *out = id;
     return 0;
 }
@@ -283,7 +284,7 @@ int32_t deleteObject(Host& h, VsObjectId doc, VsObjectId obj) {
         default:
             return err::kCantDelete;
     }
-    d->changed = true;
+    d->markChanged();
     repairSelection(m, *d);
     return 0;
 }

@@ -442,7 +442,7 @@ class Writer {
 
   private:
     int32_t changed(Document* d) {
-        if (d && d->kind == Kind::Document) d->changed = true;
+        if (d && d->kind == Kind::Document) d->markChanged();
         return 0;
     }
 

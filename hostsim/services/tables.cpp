@@ -50,7 +50,7 @@ int32_t newTable(Host& h, VsObjectId doc, const char* format, int32_t columns, i
     uint32_t style = at.offset > 0 ? at.pgf->pos[at.offset - 1].style : 0;
     at.pgf->pos.insert(at.pgf->pos.begin() + at.offset, Pos{0, t.id, 0, style});
     d->tables.push_back(t.id);
-    d->changed = true;
+    d->markChanged();
     *out = t.id;
     return 0;
 }
@@ -75,7 +75,7 @@ int32_t addRows(Host& h, VsObjectId doc, VsObjectId refRow, int32_t position, in
         t.headingRows += count;
     else if (index >= bodyEnd)
         t.footingRows += count;
-    d->changed = true;
+    d->markChanged();
     return 0;
 }
 

@@ -164,7 +164,7 @@ int32_t applyToRange(Host& h, VsObjectId doc, const VsTextRange& r, const VsProp
             s.pgf->pos[i].style = d->intern(cp);
         }
     }
-    d->changed = true;
+    d->markChanged();
     return 0;
 }
 
@@ -270,7 +270,7 @@ int32_t addText(Host& h, VsObjectId doc, const VsTextLoc& loc, const char* text,
     std::vector<Pos> inserted;
     for (char32_t c : chars) inserted.push_back(Pos{c, 0, ranged, style});
     at.pgf->pos.insert(at.pgf->pos.begin() + at.offset, inserted.begin(), inserted.end());
-    d->changed = true;
+    d->markChanged();
     if (after) {
         int n = static_cast<int>(chars.size());
         *after = loc.offset == VS_OFFSET_END ? VsTextLoc{at.pgf->id, at.offset + n}
@@ -311,7 +311,7 @@ int32_t deleteText(Host& h, VsObjectId doc, const VsTextRange& r) {
     } else {
         m.deletePositions(*d, *ss[0].pgf, ss[0].from, ss[0].to);
     }
-    d->changed = true;
+    d->markChanged();
     repairSelection(m, *d);
     return 0;
 }
@@ -384,7 +384,7 @@ int32_t newAnchoredObject(Host& h, VsObjectId doc, int32_t type, const char* for
     uint32_t style = styleForInsert(*at.pgf, at.offset);
     at.pgf->pos.insert(at.pgf->pos.begin() + at.offset, Pos{0, v.id, 0, style});
     d->vars.push_back(v.id);
-    d->changed = true;
+    d->markChanged();
     *out = v.id;
     return 0;
 }

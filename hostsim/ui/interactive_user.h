@@ -1,10 +1,14 @@
 // The user as a person at the terminal: the host's questions are asked on the output stream and
-// answered on the input stream. Everything also goes into the transcript.
+// answered by lines from a LineReader. Everything also goes into the transcript. The end of input
+// (Ctrl-D) cancels the question it meets; Ctrl-C makes the next stop check answer "stop", and so
+// does every stop check once the input has ended for good (a pipe).
 #pragma once
 
 #include <istream>
+#include <memory>
 #include <ostream>
 
+#include "hostsim/ui/line_reader.h"
 #include "hostsim/ui/transcript.h"
 #include "hostsim/ui/user.h"
 
@@ -12,8 +16,14 @@ namespace hostsim {
 
 class InteractiveUser : public User {
   public:
+    InteractiveUser(LineReader& reader, std::ostream& out, Transcript& transcript)
+        : reader_(&reader), out_(out), transcript_(transcript) {}
+    // Reads plain lines from in.
     InteractiveUser(std::istream& in, std::ostream& out, Transcript& transcript)
-        : in_(in), out_(out), transcript_(transcript) {}
+        : owned_(std::make_unique<StreamLineReader>(in, out)),
+          reader_(owned_.get()),
+          out_(out),
+          transcript_(transcript) {}
 
     int alert(int kind, const std::string& text) override;
     std::optional<std::string> chooseFile(const std::string& title, const std::string& directory,
@@ -30,20 +40,34 @@ class InteractiveUser : public User {
     bool stopRequested() override;
     void console(const std::string& text) override;
     void menuEvent(const MenuEvent& event) override;
+    void openFailed(const std::string& path, const std::string& reason) override;
+    void documentsChanged(const std::vector<std::string>& names) override;
+    void componentOpened(int index, int count, const std::string& path) override;
     void scriptError(const std::string& message) override;
 
-    // Parses one line of the dialog commands (choose, radio, type, press, enter, escape); false
-    // with *why when the line is not one of them.
-    static bool parseAct(const std::string& line, DialogAct* act, std::string* why);
+    // Parses one line of the dialog acts (choose, radio, type, press, enter, escape) for this
+    // dialog: ITEM is an item number, a button's text or the label beside the item; ENTRY an
+    // entry number or its text. False with *why when the line is none of them.
+    static bool parseAct(const std::string& line, const Dialog& dialog, DialogAct* act,
+                         std::string* why);
+    // The dialog as the person sees it: each item with its label and kind, radio groups on one
+    // line ("9, 10: Color Set: (•) Yes  ( ) No").
+    static std::string describe(const Dialog& dialog);
+
+    // Questions asked after the input ended for good before the process gives up (a plug-in that
+    // keeps asking would otherwise never come back).
+    static constexpr int kRunawayLimit = 1000;
 
   private:
-    // One line from the input; nullopt at its end.
-    std::optional<std::string> readLine(const std::string& question);
-    void printDialog(const Dialog& dialog);
+    // One answer; notes when the input has ended for good.
+    std::optional<std::string> read(const std::string& question);
 
-    std::istream& in_;
+    std::unique_ptr<LineReader> owned_;
+    LineReader* reader_;
     std::ostream& out_;
     Transcript& transcript_;
+    bool inputGone_ = false;
+    int askedAfterEnd_ = 0;
 };
 
 }  // namespace hostsim

@@ -90,7 +90,7 @@ SelectionWanted readSelection(const json& j, const std::string& where) {
     return s;
 }
 
-// An item reference of press and radio: a number, or the control's text.
+// An item reference: a number, or a name (a button's own text, or the label beside the item).
 void readItemRef(const json& j, const std::string& where, ScriptAct* act) {
     if (j.is_string()) {
         act->itemText = j.get<std::string>();
@@ -120,13 +120,13 @@ ScriptAct readAct(const json& j, const std::string& where) {
     } else if (j.contains("type")) {
         onlyKeys(j, where, {"type", "text"});
         act.kind = DialogAct::Type;
-        act.item = integer(j["type"], at(where, "type"));
+        readItemRef(j["type"], at(where, "type"), &act);
         if (!j.contains("text")) bad(where, "a \"type\" act needs \"text\"");
         act.text = text(j["text"], at(where, "text"));
     } else if (j.contains("choose")) {
         onlyKeys(j, where, {"choose", "entry", "label"});
         act.kind = DialogAct::Choose;
-        act.item = integer(j["choose"], at(where, "choose"));
+        readItemRef(j["choose"], at(where, "choose"), &act);
         if (j.contains("entry") == j.contains("label"))
             bad(where, "a \"choose\" act needs either \"entry\" or \"label\"");
         if (j.contains("label")) act.label = text(j["label"], at(where, "label"));

@@ -15,7 +15,7 @@ namespace hostsim {
 struct ScriptAct {
     DialogAct::Kind kind = DialogAct::Press;
     int item = -1;                     // item number; -1 when named by itemText
-    std::string itemText;              // press / radio: the control's text
+    std::string itemText;              // the item's name: a button's text or the label beside it
     int entry = -1;                    // choose: entry index (-1 clears) when label is not given
     std::optional<std::string> label;  // choose: the entry's label
     std::string text;                  // type: the new text

@@ -131,24 +131,33 @@ std::optional<DialogAct> ScriptedUser::resolve(const ScriptAct& act, const Dialo
     out.text = act.text;
     out.index = act.entry;
     if (!act.itemText.empty()) {
-        int wanted = act.kind == DialogAct::Radio ? kItemRadioButton : kItemPushButton;
-        for (const auto& item : dialog.items)
-            if (item.kind == wanted && item.control.text == act.itemText) out.item = item.number;
+        struct Wanted {
+            DialogAct::Kind act;
+            int kind;
+            const char* name;
+        };
+        static const Wanted kWanted[] = {{DialogAct::Radio, kItemRadioButton, "radio button "},
+                                         {DialogAct::Press, kItemPushButton, "push button "},
+                                         {DialogAct::Type, kItemTextBox, "text box "},
+                                         {DialogAct::Choose, kItemScrollList, "scroll list "}};
+        const Wanted* wanted = &kWanted[1];
+        for (const Wanted& w : kWanted)
+            if (w.act == act.kind) wanted = &w;
+        out.item = dialog.findItem(act.itemText, wanted->kind);
         if (out.item < 0) {
-            scriptError("dialog " + Transcript::quote(dialog.caption) + " has no " +
-                        (wanted == kItemRadioButton ? "radio button " : "push button ") +
+            scriptError("dialog " + Transcript::quote(dialog.caption) + " has no " + wanted->name +
                         Transcript::quote(act.itemText));
             return std::nullopt;
         }
     }
     if (act.label) {
-        const DialogItem* list = dialog.item(act.item);
+        const DialogItem* list = dialog.item(out.item);
         out.index = -1;
         if (list)
             for (size_t i = 0; i < list->labels.size() && out.index < 0; ++i)
                 if (list->labels[i] == *act.label) out.index = static_cast<int>(i);
         if (out.index < 0) {
-            scriptError("item " + std::to_string(act.item) + " of dialog " +
+            scriptError("item " + std::to_string(out.item) + " of dialog " +
                         Transcript::quote(dialog.caption) + " has no entry " +
                         Transcript::quote(*act.label));
             return std::nullopt;

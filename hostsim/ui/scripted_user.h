@@ -34,6 +34,12 @@ class ScriptedUser : public User {
     bool stopRequested() override;
     void console(const std::string& text) override;
     void menuEvent(const MenuEvent& event) override;
+    void openFailed(const std::string& path, const std::string& reason) override {
+        transcript_.openFailed(path, reason);
+    }
+    void documentsChanged(const std::vector<std::string>& names) override {
+        transcript_.documentsChanged(names);
+    }
     void scriptError(const std::string& message) override;
 
     bool failed() const { return !errors_.empty(); }

@@ -225,3 +225,25 @@ void Transcript::scriptError(const std::string& message) {
 }
 
 }  // namespace hostsim
+
+namespace hostsim {
+
+std::string Transcript::reasonOf(const std::string& error, const std::string& path) {
+    if (path.empty() || error.compare(0, path.size(), path) != 0) return error;
+    if (error.size() <= path.size() || error[path.size()] != ':') return error;
+    size_t start = path.size() + 1;
+    if (start < error.size() && error[start] == ' ') ++start;
+    return error.substr(start);
+}
+
+void Transcript::openFailed(const std::string& path, const std::string& reason) {
+    line("host: cannot open " + relative(path) + ": " + relative(reasonOf(reason, path)));
+}
+
+void Transcript::documentsChanged(const std::vector<std::string>& names) {
+    std::string text = "changed: ";
+    for (size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + relative(names[i]);
+    line(names.empty() ? text + "nothing" : text);
+}
+
+}  // namespace hostsim

@@ -33,6 +33,10 @@ class Transcript {
     void dialogUpdated(const Dialog& dialog, const std::vector<int>& changedItems);
     void dialogClosed(int dialogNumber, const Dialog& dialog, int item);
     void scriptError(const std::string& message);
+    // The host's own line: "host: cannot open PATH: REASON".
+    void openFailed(const std::string& path, const std::string& reason);
+    // "changed: a.hdoc, Untitled1 (Variable list)", or "changed: nothing".
+    void documentsChanged(const std::vector<std::string>& names);
     void note(const std::string& text);  // anything else worth a line
 
     const std::string& text() const { return text_; }
@@ -47,6 +51,9 @@ class Transcript {
     static std::string alertKindName(int kind);
     // A menu or command as defined: menu "color" label "color" in "!HostMainMenu".
     static std::string menuEntry(const MenuEvent& definition);
+    // The loader's error without the file name it starts with ("FILE: " or "FILE:"), so that a
+    // line naming the file does not name it twice.
+    static std::string reasonOf(const std::string& error, const std::string& path);
 
   private:
     void line(const std::string& text);

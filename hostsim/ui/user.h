@@ -57,6 +57,14 @@ class User {
     virtual void console(const std::string& text) = 0;
     // The plug-in looked up or defined a menu or command.
     virtual void menuEvent(const MenuEvent& /*event*/) {}
+    // The host could not open a file (for the user or for the plug-in); reason: the loader's.
+    virtual void openFailed(const std::string& /*path*/, const std::string& /*reason*/) {}
+    // A command came back: the documents it changed (their paths, or names for new ones),
+    // empty when it changed none.
+    virtual void documentsChanged(const std::vector<std::string>& /*names*/) {}
+    // The plug-in opened the index-th (from 1) of count components of an open book (its path
+    // joined to the book's folder).
+    virtual void componentOpened(int /*index*/, int /*count*/, const std::string& /*path*/) {}
     // What happened in a dialog that is up: the act the host carried out, the items whose values
     // the plug-in changed while handling its event, and the push button that ended the run.
     virtual void dialogActTaken(int /*dialogNumber*/, const Dialog& /*dialog*/,

@@ -1,5 +1,7 @@
 #include "hostsim/io/files.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -189,6 +191,57 @@ TEST_F(FilesTest, ReadmeExamplesLoadAndRoundTrip) {
         ASSERT_NE(id, 0u) << error;
         EXPECT_EQ(serialize(host.model(), id), blocks[i]);
     }
+}
+
+// A copy written elsewhere is no save of the document: it stays changed until its own file is
+// written. A new document's save under a name is a copy too, until the program gives it that path.
+TEST_F(FilesTest, ACopyLeavesTheChangedFlagAlone) {
+    VsObjectId doc = openText(R"({"hdoc": 1, "text": ["x"]})", "doc.hdoc");
+    host.model().doc(doc)->markChanged();
+    std::string error;
+    std::string copy = (dir() / "copy of doc.hdoc").string();
+    ASSERT_TRUE(host.save(doc, copy, &error)) << error;
+    EXPECT_EQ(readFile(copy), "{\"hdoc\": 1, \"text\": [\"x\"]}\n");
+    EXPECT_TRUE(host.openFiles()[0].changed);
+    EXPECT_EQ(host.openFiles()[0].path, (dir() / "doc.hdoc").string());
+    // Its own path, written another way, is its own file.
+    ASSERT_TRUE(host.save(doc, (dir() / "." / "doc.hdoc").string(), &error)) << error;
+    EXPECT_FALSE(host.openFiles()[0].changed);
+
+    VsObjectId fresh = 0;
+    ASSERT_EQ(s->newCustomDocument(s, 39011910, 55173987, 1, 1857710, 1857710, 1857710, 1857710,
+                                   1857710, 0, 1, &fresh),
+              0);
+    std::string named = (dir() / "new.hdoc").string();
+    ASSERT_TRUE(host.save(fresh, named, &error)) << error;
+    EXPECT_TRUE(host.openFiles()[1].changed);
+    host.adoptPath(fresh, named);
+    EXPECT_EQ(host.findOpen(named), fresh);
+    EXPECT_FALSE(host.openFiles()[1].changed);
+    EXPECT_EQ(host.openFiles()[1].path, named);
+}
+
+// The example files are written as the host writes them, so that a plain diff of an example and
+// the host's output shows only what a command changed. HOSTSIM_CANONICAL_FIX=1 rewrites them.
+TEST_F(FilesTest, TheExampleFilesAreInTheCanonicalForm) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(HOSTSIM_EXAMPLES)) {
+        auto ext = entry.path().extension();
+        if (ext != ".hdoc" && ext != ".hbook") continue;
+        if (entry.path().string().find("/expected/") != std::string::npos) continue;
+        ++files;
+        std::string path = entry.path().string();
+        SCOPED_TRACE(path);
+        Model model;
+        std::string error;
+        VsObjectId id = loadFile(model, path, &error);
+        ASSERT_NE(id, 0u) << error;
+        std::string canonical = serialize(model, id);
+        if (std::getenv("HOSTSIM_CANONICAL_FIX"))
+            std::ofstream(path, std::ios::binary) << canonical;
+        EXPECT_EQ(readFile(path), canonical);
+    }
+    EXPECT_GE(files, 7);
 }
 
 }  // namespace

@@ -229,3 +229,39 @@ TEST(ScriptedUser, APlugInThatKeepsAskingIsStopped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's own lines: a failed open names the file once, with the loader's reason; a command's
+// changed documents are named relative to the base folder.
+TEST(Transcript, HostLinesForFailedOpensAndChangedDocuments) {
+    struct Case {
+        const char* path;
+        const char* error;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"/base/lists/bad.hdoc", "/base/lists/bad.hdoc: /text/0/content/1/var: unknown \"Nope\"",
+         "host: cannot open lists/bad.hdoc: /text/0/content/1/var: unknown \"Nope\"\n"},
+        {"/base/a.hdoc", "/base/a.hdoc:1:27: expected a value",
+         "host: cannot open a.hdoc: 1:27: expected a value\n"},
+        {"/base/a.hdoc", "something else went wrong",
+         "host: cannot open a.hdoc: something else went wrong\n"},
+        {"/elsewhere/b.hdoc", "/elsewhere/b.hdoc: cannot be read",
+         "host: cannot open /elsewhere/b.hdoc: cannot be read\n"},
+    };
+    for (const Case& c : cases) {
+        Transcript t;
+        t.setBaseFolder("/base");
+        t.openFailed(c.path, c.error);
+        EXPECT_EQ(t.text(), c.line) << c.error;
+    }
+    Transcript t;
+    t.setBaseFolder("/base");
+    t.documentsChanged({"/base/drafts/draft.hdoc", "Untitled1 (Variable list)"});
+    t.documentsChanged({});
+    EXPECT_EQ(t.text(),
+              "changed: drafts/draft.hdoc, Untitled1 (Variable list)\nchanged: nothing\n");
+}
+
+}  // namespace

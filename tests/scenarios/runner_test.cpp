@@ -88,12 +88,34 @@ TEST_F(RunnerTest, DialogActsThatRunOutEndTheDialogAsEscape) {
     EXPECT_TRUE(outHas("  act escape: item 6 \"Cancel\"\nconsole \"cancelled\"\n")) << out;
 }
 
+// Acts name items by number or by name; a name the dialog has not for that kind is a script error.
+TEST_F(RunnerTest, AnItemNamedThatTheDialogLacksIsAScriptError) {
+    struct Case {
+        const char* act;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"press": "Apply"})", "dialog \"Test Dialog\" has no push button \"Apply\""},
+        {R"({"radio": "OK"})", "dialog \"Test Dialog\" has no radio button \"OK\""},
+        {R"({"type": "Colour", "text": "x"})", "dialog \"Test Dialog\" has no text box \"Colour\""},
+        {R"({"choose": "Large", "entry": 0})",
+         "dialog \"Test Dialog\" has no scroll list \"Large\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.act);
+        std::string scenario =
+            std::string(R"({"steps": [{"command": 4}], "answers": [{"dialog": [)") + c.act + "]}]}";
+        EXPECT_EQ(run(scenario), hostsim::kExitFailed);
+        EXPECT_TRUE(errHas(c.error)) << err;
+    }
+}
+
 TEST_F(RunnerTest, TranscriptMismatchShowsADiffAndUpdateWritesTheFile) {
     const std::string scenario =
         R"({"steps": [{"command": 1}], "expect": {"transcript": "expected/t.transcript"}})";
     write("expected/t.transcript",
           "> connect: ApiClientInit -> 0\n> command 1\nalert note \"Hello!\" -> accepted\n"
-          "console \"hello, console\"\n> quit\n");
+          "console \"hello, console\"\nchanged: nothing\n> quit\n");
     EXPECT_EQ(run(scenario), hostsim::kExitFailed);
     EXPECT_TRUE(
         errHas("the transcript differs from expected/t.transcript (- expected, + actual):"));
@@ -108,7 +130,7 @@ TEST_F(RunnerTest, TranscriptMismatchShowsADiffAndUpdateWritesTheFile) {
     EXPECT_EQ(read("expected/t.transcript"),
               "> connect: ApiClientInit -> 0\n> command 1\n"
               "alert note \"Hello from the test plug-in.\" -> accepted\n"
-              "console \"hello, console\"\n> quit\n");
+              "console \"hello, console\"\nchanged: nothing\n> quit\n");
     EXPECT_EQ(run(scenario), hostsim::kExitOk) << err;
 }
 

@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "hostsim/host.h"
 #include "hostsim/model/model.h"
+#include "hostsim/ui/interactive_user.h"
 #include "hostsim/ui/scripted_user.h"
 #include "hostsim/ui/transcript.h"
 
@@ -109,6 +111,58 @@ TEST_F(ShellDialogsTest, AnUnknownNameIsMissingAndTheOwnPathIsThePlugInsFile) {
     EXPECT_EQ(s->openResource(s, kDialogResource, "DSP_QUIMEV0400", &id), hostsim::err::kMissing);
     EXPECT_EQ(id, 77u);
     EXPECT_TRUE(std::filesystem::equivalent(host.clientPath(), VARSYNC_PATH)) << host.clientPath();
+}
+
+// A person sees each item with the label the template puts beside it (above it or to its left),
+// radio groups on one line, and names items by their labels.
+TEST_F(ShellDialogsTest, EachItemHasTheLabelBesideIt) {
+    struct Labelled {
+        int item;
+        const char* label;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Labelled> labels;
+        const char* line;  // one line of what the shell shows
+    };
+    const Case cases[] = {
+        {"DSP_QUIMEV0100",
+         {{0, "Variable format name"},
+          {1, "Variable Setting"},
+          {2, "Before"},
+          {3, "After"},
+          {9, "Color Set"},
+          {10, "Color Set"},
+          {4, ""}},
+         "  9, 10: Color Set: ( ) Yes  (\u2022) No\n"},
+        {"DSP_QUIMEV0200",
+         {{1, "Variable format name"}, {2, "Variable Setting"}, {5, "Color Set"}, {6, "Color Set"}},
+         "  2: Variable Setting: text \"\"\n"},
+        {"DSP_QUIMEV0300",
+         {{1, "Choose a variable format"}, {2, "Selected Variable format"}},
+         "  1: Choose a variable format: list [] selected none\n"},
+        {"DSP_QUIMDV0100",
+         {{1, "Language"},
+          {2, "A choice language"},
+          {3, "Setting condition"},
+          {4, "Setting condition"}},
+         "  3, 4: Setting condition: (\u2022) All  ( ) Used Only\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VsObjectId id = 0;
+        const Dialog* d = open(c.name, &id);
+        ASSERT_NE(d, nullptr);
+        for (const Labelled& l : c.labels) {
+            ASSERT_NE(d->item(l.item), nullptr) << l.item;
+            EXPECT_EQ(d->item(l.item)->label, l.label) << "item " << l.item;
+            if (*l.label && d->item(l.item)->kind != hostsim::kItemRadioButton) {
+                EXPECT_EQ(d->findItem(l.label), l.item) << l.label;
+            }
+        }
+        std::string shown = hostsim::InteractiveUser::describe(*d);
+        EXPECT_NE(shown.find(c.line), std::string::npos) << shown;
+    }
 }
 
 }  // namespace

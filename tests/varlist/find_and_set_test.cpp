@@ -265,23 +265,35 @@ TEST_F(FindAndSet, NoDialogResource) {
     EXPECT_EQ(script.showings, 0);
 }
 
-class MissingItem : public FindAndSet, public ::testing::WithParamInterface<int> {};
+struct MissingItemCase {
+    const char* name;
+    int item;
+    const char* message;
+    int showings;  // a text box is filled before the showing; "No" is read after it
+};
+
+class MissingItem : public FindAndSet, public ::testing::WithParamInterface<MissingItemCase> {};
 
 TEST_P(MissingItem, EndsTheRunWithItsMessage) {
-    int index = GetParam();
+    const MissingItemCase& c = GetParam();
     script.hits = {at(kFirstPgf, 4, 10)};
     script.events = {5, 7};
-    script.missingItems = {index};
+    script.missingItems = {c.item};
     findAndSet(kTarget, kFormat, 0);
-    EXPECT_EQ(messages(),
-              Strings{index == 10 ? "ft_itemId error! " : "Unable to open dialog item."});
+    EXPECT_EQ(messages(), Strings{c.message});
     EXPECT_EQ(clientState.continueFlag, 0);
-    // A text box is filled before the showing; "No" is read after it, before any change.
-    EXPECT_EQ(script.showings, index == 10 ? 1 : 0);
+    EXPECT_EQ(script.showings, c.showings);
     EXPECT_EQ(replacements(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, MissingItem, ::testing::Values(0, 1, 2, 3, 10));
+INSTANTIATE_TEST_SUITE_P(
+    Items, MissingItem,
+    ::testing::Values(MissingItemCase{"FormatNameBox", 0, "Unable to open dialog item.", 0},
+                      MissingItemCase{"DefinitionBox", 1, "Unable to open dialog item.", 0},
+                      MissingItemCase{"BeforeBox", 2, "Unable to open dialog item.", 0},
+                      MissingItemCase{"AfterBox", 3, "Unable to open dialog item.", 0},
+                      MissingItemCase{"NoButton", 10, "ft_itemId error! ", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FindAndSetEvent, RecordsTheFiveButtonsAndZeroForAnyOtherItem) {
     for (int item = -2; item <= 20; ++item) {

@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# The hostsim shell driven through a terminal (tmux): labels in a dialog and `press Change`, Ctrl-D
+# at a question, quit with changed documents, save over an existing file and as a copy, a book
+# command with its progress and Ctrl-C stopping it after the current chapter, completion.
+# Every wait polls the screen with a timeout; nothing sleeps for long.
+# usage: shell_terminal_test.sh HOSTSIM PLUG-IN EXAMPLES-FOLDER
+set -euo pipefail
+hostsim=$1
+client=$2
+examples=$3
+work=$(mktemp -d)
+unset TMUX  # a terminal of its own, also when the tests run inside tmux
+socket=$work/tmux-0
+tmux_() { tmux -S "$socket" "$@"; }
+trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+sessions=0
+failures=0
+fail() {
+  echo "FAIL: $*"
+  echo "---- screen ----"
+  screen
+  echo "----------------"
+  failures=$((failures + 1))
+}
+
+cp -r "$examples/guide" "$examples/drafts" "$examples/lists" "$work/"
+cd "$work"
+
+screen() { tmux_ capture-pane -p -J -S -300 -t t 2>/dev/null || true; }
+# waitFor TEXT [SECONDS]: until the screen shows TEXT (a fixed string).
+waitFor() {
+  local deadline=$((SECONDS + ${2:-20}))
+  while ((SECONDS < deadline)); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  fail "the screen never showed: $1"
+  return 1
+}
+# count TEXT: how many lines of the screen hold TEXT.
+count() { screen | grep -cF -- "$1" || true; }
+# waitCount TEXT N: until at least N lines of the screen hold TEXT.
+waitCount() {
+  local deadline=$((SECONDS + 20))
+  while ((SECONDS < deadline)); do
+    (($(count "$1") >= $2)) && return 0
+    sleep 0.05
+  done
+  fail "the screen never showed $2 lines with: $1"
+  return 1
+}
+keys() { tmux_ send-keys -t t "$@"; }
+line() { tmux_ send-keys -t t -l "$1"; tmux_ send-keys -t t Enter; }
+start() {  # [SHELL_FILES=...] start [NAME=VALUE...]: the shell in a fresh terminal
+  tmux_ kill-server 2>/dev/null || true
+  local tries
+  for tries in 1 2 3; do  # each on a server of its own; a busy machine may fail to start one
+    sessions=$((sessions + 1))
+    socket=$work/tmux-$sessions
+    tmux_ -f /dev/null new-session -d -s t -x 150 -y 50 \
+      "env $* '$hostsim' shell --client '$client' $SHELL_FILES; echo shell-exit=\$?; sleep 600" &&
+      break
+  done
+  waitFor "hostsim> "
+}
+
+# ---- A dialog with labels; press by label; Ctrl-D at a dialog and at a question; quit; save ----
+SHELL_FILES="drafts/draft.hdoc" start
+printf '{"hdoc": 1, "text": ["someone else'"'"'s file"]}\n' >"$work/drafts/other.hdoc"
+# Ctrl-D at the plug-in's file chooser cancels it; the command ends and the shell goes on.
+line "command 1"
+waitFor "OK or cancel? [y/n]" && line "y"
+waitFor "path (empty line or Ctrl-D cancels):" && keys C-d
+waitFor "[note] Cancelled, file is not variable document open."
+waitFor "changed: nothing"
+line "command 1"
+waitCount "OK or cancel? [y/n]" 2 && line "y"
+waitCount "path (empty line or Ctrl-D cancels):" 2 && line "lists/variable-list.hdoc"
+waitFor "dialog> "
+waitFor "  0: Variable format name: text \"Product\""
+waitFor "  2: Before: text \"Updating Widget Pro\""
+waitFor "  9, 10: Color Set: ( ) Yes  (•) No"
+line "radio Yes"
+line "press Change"
+waitFor "  3: After: text \"Updating \""
+# Ctrl-D escapes each dialog that follows (one per row of the list and hit) until the command ends.
+for _ in $(seq 1 40); do
+  closed=$(count "[dialog closed]")
+  keys C-d
+  waitCount "[dialog closed]" $((closed + 1))
+  (($(count "changed: ") >= 2)) && break
+done
+waitFor "changed: drafts/draft.hdoc"
+waitFor "hostsim> "
+line "quit"
+waitFor "leave without saving them? [y/N]"
+[ "$(count "not saved: drafts/draft.hdoc")" = 1 ] || fail "quit does not name the changed document"
+keys C-d  # cancels the question: the shell goes on
+waitFor "hostsim> "
+line "files"
+waitFor "  1 *+ doc  drafts/draft.hdoc"
+line "save 1 drafts/other.hdoc"
+waitFor "drafts/other.hdoc exists and is another file: replace it? [y/N]" && line "n"
+waitFor "not saved"
+grep -q "someone else" drafts/other.hdoc || fail "a declined save replaced the other file"
+line "save 1 copy of draft.hdoc"
+waitFor "usage: save [N|PATH] [TO]"
+line 'save 1 "copy of draft.hdoc"'
+waitFor "saved copy of draft.hdoc (a copy; drafts/draft.hdoc itself is still not saved)"
+[ -f "copy of draft.hdoc" ] || fail "the copy was not written"
+line "activate 99999999999999999999"
+waitFor "usage: activate N|PATH"
+line "save"
+waitFor "saved drafts/draft.hdoc"
+line "quit"
+waitFor "shell-exit=0"
+grep -q '"var": "Product"' drafts/draft.hdoc || fail "the saved draft lacks the new variable"
+
+# ---- A book command: progress per chapter, Ctrl-C stops it after the current one ----
+mkdir -p big
+for i in $(seq 1 8); do cp guide/intro.hdoc "big/ch$i.hdoc"; done
+printf '{"hbook": 1, "components": [%s]}\n' \
+  "$(seq 1 8 | sed 's/.*/"ch&.hdoc"/' | paste -sd, -)" >big/big.hbook
+SHELL_FILES="big/big.hbook" start "HOSTSIM_COMPONENT_PAUSE=3:$work/paused"
+line "command 65"
+waitFor "[3/8] big/ch3.hdoc"
+for _ in $(seq 1 400); do [ -e "$work/paused" ] && break; sleep 0.05; done
+keys C-c
+sleep 0.2  # the signal is taken in at once; give tmux its moment to deliver it
+rm -f "$work/paused"
+waitFor "changed: "
+waitFor "hostsim> "
+[ "$(count "[4/8]")" = 0 ] || fail "the command went on after Ctrl-C"
+line "save all"
+waitFor "saved big/ch3.hdoc"
+[ "$(count "saved big/ch")" = 3 ] || fail "save all did not save the three changed chapters"
+grep -q '"color"' big/ch1.hdoc || fail "save all did not write the marked chapter"
+[ "$(count "[stop] asked to stop (Ctrl-C)")" = 1 ] || fail "the stop was not told"
+[ "$(count "stop the running command?")" = 0 ] || fail "a stop prompt was shown"
+waitFor "changed: big/ch1.hdoc, big/ch2.hdoc, big/ch3.hdoc"
+line "transcript"
+waitFor "stop check -> stop"
+# Ctrl-C at the prompt abandons the line; completion of commands and paths.
+tmux_ send-keys -t t -l "files and more"
+keys C-c
+waitFor "hostsim> "
+tmux_ send-keys -t t -l "fil"
+keys Tab Enter
+waitFor "  1 *  book big/big.hbook"
+tmux_ send-keys -t t -l "open big/ch8.h"
+keys Tab Enter
+waitFor "opened big/ch8.hdoc"
+# A command number completes from the plug-in's menu (55 is its one menu command).
+tmux_ send-keys -t t -l "command 5"
+keys Tab Enter
+waitFor "changed: big/ch8.hdoc"
+# Ctrl-R finds an earlier line in the history.
+keys C-r
+tmux_ send-keys -t t -l "fil"
+keys Enter
+waitCount "  1 *  book big/big.hbook" 2
+line "quit!"
+waitFor "shell-exit=0"
+
+# ---- Lines from a pipe: when the input ends with work unsaved, the shell says so and fails ----
+set +e
+printf 'select "Widget"\ncommand 55\n' |
+  "$hostsim" shell --client "$client" drafts/for-translator.hdoc >"$work/piped.out" 2>&1
+status=$?
+set -e
+[ "$status" = 1 ] || fail "a pipe that ends with work unsaved: exit status $status, not 1"
+grep -qF "the input ended; not saved: drafts/for-translator.hdoc" "$work/piped.out" ||
+  fail "the end of a pipe does not name the unsaved document: $(cat "$work/piped.out")"
+
+# A generated list saved under a name takes it: it is no longer changed, the other one still is.
+set +e
+printf 'command 13\ny\nn\nsave 3 lists/collected.hdoc\nfiles\n' |
+  "$hostsim" shell --client "$client" guide/guide.hbook >"$work/lists.out" 2>&1
+status=$?
+set -e
+[ "$status" = 1 ] || fail "one generated list left unsaved: exit status $status, not 1"
+for want in "changed: Untitled1 (Variable list), Untitled2 (No trans)" \
+  "saved lists/collected.hdoc" "  3 *  doc  lists/collected.hdoc" \
+  "  4  + doc  Untitled2 (No trans)" "the input ended; not saved: Untitled2 (No trans)"; do
+  grep -qF -- "$want" "$work/lists.out" ||
+    fail "saving a generated list: no \"$want\" in $(cat "$work/lists.out")"
+done
+grep -q '"title": "Variable list"' lists/collected.hdoc ||
+  fail "the saved list is not the generated one"
+
+[ -z "${SHOW_SCREEN:-}" ] || screen
+[ "$failures" = 0 ] || exit 1
+echo "shell at a terminal: all held"
