@@ -47,6 +47,15 @@ class RunRecorder : public User {
     bool stopRequested() override { return user_.stopRequested(); }
     void console(const std::string& text) override { user_.console(text); }
     void menuEvent(const MenuEvent& event) override { user_.menuEvent(event); }
+    void openFailed(const std::string& path, const std::string& reason) override {
+        user_.openFailed(path, reason);
+    }
+    void documentsChanged(const std::vector<std::string>& names) override {
+        user_.documentsChanged(names);
+    }
+    void componentOpened(int index, int count, const std::string& path) override {
+        user_.componentOpened(index, count, path);
+    }
     void dialogActTaken(int dialogNumber, const Dialog& dialog, const DialogAct& act) override {
         user_.dialogActTaken(dialogNumber, dialog, act);
     }
