@@ -31,9 +31,23 @@ void fail(const std::string& message) {
     clientState.continueFlag = 0;
 }
 
-bool sameBegin(const TextRange& a, const TextLocation& b) {
-    return a.beg.obj == b.obj && a.beg.offset == b.offset;
-}
+// The places of the occurrences the user passed over with "Find": text that stays text. The
+// search goes round the document, so meeting one of them again means that every occurrence has
+// been offered once. (The first occurrence alone cannot tell: once changed, it is never met
+// again; once refused, it is offered again.) Text is only ever changed at or after the occurrence
+// being offered, so the places passed before it keep their offsets.
+class PassedOccurrences {
+  public:
+    void add(const TextLocation& at) { places_.push_back(at); }
+    bool contains(const TextRange& occurrence) const {
+        for (const TextLocation& at : places_)
+            if (at.obj == occurrence.beg.obj && at.offset == occurrence.beg.offset) return true;
+        return false;
+    }
+
+  private:
+    std::vector<TextLocation> places_;
+};
 
 bool isAnchor(int32_t kind) {
     return kind == TI_FnAnchor || kind == TI_FrameAnchor || kind == TI_MarkerAnchor ||
@@ -122,9 +136,9 @@ void findAndSet(ObjectId doc, ObjectId format, int mode) {
     PropertyList params = findParams(doc, format);
 
     TextRange occurrence = hostFind(doc, start, params);
-    const TextLocation first = occurrence.beg;
+    PassedOccurrences passed;
     while (occurrence.beg.obj != 0) {
-        state.dialogId = hostOpenResource(HO_DialogResource, kDialogName);
+        openCommandDialog(kDialogName);
         if (state.dialogId == 0) return fail("Unable to open dialog resource.");
         if (!fillDialog(doc, format, occurrence)) return;
         if (!showDialog()) return;
@@ -138,6 +152,7 @@ void findAndSet(ObjectId doc, ObjectId format, int mode) {
                     state.continueFlag = 1;
                     return;
                 }
+                passed.add(occurrence.beg);
                 start = {occurrence.end.obj, occurrence.beg.offset + 1};
                 break;
             case kItemChange: {
@@ -162,8 +177,8 @@ void findAndSet(ObjectId doc, ObjectId format, int mode) {
 
         occurrence = hostFind(doc, start, params);
         hostRedisplay(doc);
-        // The search has come round to where it began.
-        if (sameBegin(occurrence, first)) {
+        // The search has come round to an occurrence that was offered already.
+        if (passed.contains(occurrence)) {
             state.continueFlag = 1;
             return;
         }

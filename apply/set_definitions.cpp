@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "client/host/read_check.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/format.h"
@@ -17,29 +18,34 @@ void fail(const char* message) {
     clientState.continueFlag = 0;
 }
 
-// The text of the cell `column` steps along the row; a cell the row lacks reads as empty.
-std::string columnText(ObjectId doc, ObjectId row, int column) {
-    ObjectId cell = cellAt(doc, row, column);
-    return cell == 0 ? std::string() : cellText(doc, cell);
-}
-
 }  // namespace
 
 ObjectId setVarFmtDefinition(ObjectId doc, const std::string& name, const std::string& definition) {
     ClientState& state = clientState;
-    if (ObjectId format = hostGetNamedObject(doc, HO_VarFmt, name)) {
-        hostSetString(doc, format, HP_Definition, definition);
-        state.continueFlag = 1;
-        return format;
+    HostReadCheck check;
+    ObjectId format = hostGetNamedObject(doc, HO_VarFmt, name);
+    // A look-up that failed is no absent format: the row would pass unset without a word.
+    if (check.failedLookUp()) {
+        state.continueFlag = 0;
+        return 0;
+    }
+    if (format != 0) {
+        state.continueFlag = hostSetString(doc, format, HP_Definition, definition) == 0 ? 1 : 0;
+        return state.continueFlag ? format : 0;
     }
     state.continueFlag = 1;
     if (state.settingChoice != kSettingAll) return 0;
-    ObjectId format = hostNewNamedObject(doc, HO_VarFmt, name);
+    format = hostNewNamedObject(doc, HO_VarFmt, name);
     if (format == 0) {
         fail("Not create VariableFormat ! ");
         return 0;
     }
-    hostSetString(doc, format, HP_Definition, definition);
+    if (hostSetString(doc, format, HP_Definition, definition) != 0) {
+        // A new format without its definition would read as the empty text.
+        hostDeleteObject(doc, format);
+        state.continueFlag = 0;
+        return 0;
+    }
     return format;
 }
 
@@ -65,9 +71,14 @@ void setDefinitionsFromList() {
     if (column == 0 || state.continueFlag != 1) return fail("No table! ");
 
     bool completed = walkMarkedRows(listDoc, header, [&](ObjectId row) {
-        std::string name = columnText(listDoc, row, kNameColumn);
-        std::string definition = columnText(listDoc, row, column);
-        setVarFmtDefinition(target, name, definition);
+        std::optional<std::string> name = columnText(listDoc, row, kNameColumn);
+        std::optional<std::string> definition = columnText(listDoc, row, column);
+        // A cell that could not be read sets nothing: the empty text is no stand-in for it.
+        if (!name || !definition) {
+            fail("No cell! ");
+            return false;
+        }
+        setVarFmtDefinition(target, *name, *definition);
         if (state.continueFlag == 0) {
             fail("Not create variable format! ");
             return false;

@@ -12,6 +12,7 @@
 void setDefinitionsFromList();
 
 // Writes the definition into the document's format of that name. A missing format is created only
-// while settingChoice is "All" (3). The format, or 0 when none was touched or creation failed;
-// continueFlag 0 only when creation failed.
+// while settingChoice is "All" (3). The format, or 0 when none was touched or the host failed;
+// continueFlag 0 when creation failed (after "Not create VariableFormat ! "), and, without a
+// message, when the look-up or the definition was not carried out.
 ObjectId setVarFmtDefinition(ObjectId doc, const std::string& name, const std::string& definition);

@@ -52,7 +52,7 @@ struct ListPlace {
 
 // The list of the kind, its table, definition column and first data row; false after a failure.
 bool openList(ObjectId document, ListKind kind, ListPlace& list) {
-    list.doc = openListDocument(kind);
+    list.doc = openListDocument(kind, document);
     if (list.doc == 0 || clientState.continueFlag == 0) return cancelled(), false;
     if (list.doc == document) return failed("Plsease select document file.");
     hostSetInt(0, document, HP_Code32, 1);
@@ -107,7 +107,7 @@ std::optional<int32_t> listSelection() {
 std::optional<std::size_t> chooseName(const StringList& names, const std::string& text,
                                       StringList& labels) {
     ClientState& state = clientState;
-    state.dialogId = hostOpenResource(HO_DialogResource, kDialogName);
+    openCommandDialog(kDialogName);
     if (state.dialogId == 0) return fail("Unable to open dialog resource."), std::nullopt;
     ObjectId list = hostDialogItem(state.dialogId, kItemList);
     if (list == 0) return fail("Unable to open dialog item."), std::nullopt;

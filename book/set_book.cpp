@@ -45,9 +45,15 @@ bool chooseList(ChosenList& chosen) {
 bool setDocumentFromList(const ChosenList& chosen, ObjectId doc) {
     hostSetInt(0, doc, HP_Code32, 1);
     return walkMarkedRows(chosen.doc, chosen.headerRow, [&](ObjectId row) {
-        std::string name = cellText(chosen.doc, cellAt(chosen.doc, row, kNameColumn));
-        std::string definition = cellText(chosen.doc, cellAt(chosen.doc, row, chosen.column));
-        setVarFmtDefinition(doc, name, definition);
+        std::optional<std::string> name = columnText(chosen.doc, row, kNameColumn);
+        std::optional<std::string> definition = columnText(chosen.doc, row, chosen.column);
+        // A cell that could not be read sets nothing: the empty text is no stand-in for it.
+        if (!name || !definition) {
+            showMessage("No cell! ");
+            clientState.continueFlag = 0;
+            return false;
+        }
+        setVarFmtDefinition(doc, *name, *definition);
         if (clientState.continueFlag != 0) return true;
         showMessage("Not create variable format! ");
         return false;

@@ -5,3 +5,17 @@ ClientState clientState;
 void resetClientState() {
     clientState = ClientState{};
 }
+
+ObjectId openCommandDialog(const char* name) {
+    closeCommandDialog();
+    clientState.dialogId = hostOpenResource(HO_DialogResource, name);
+    return clientState.dialogId;
+}
+
+void closeCommandDialog() {
+    if (clientState.dialogId == 0) return;
+    // A dialog left behind stays in the host for as long as the plug-in is loaded: a close the
+    // host did not carry out is asked for once more.
+    if (hostClose(clientState.dialogId, CLOSE_Flags) != 0) hostClose(clientState.dialogId, CLOSE_Flags);
+    clientState.dialogId = 0;
+}

@@ -137,6 +137,8 @@ class Host {
     // Dialogs that are running modally; closing one of them waits until its run ends.
     std::vector<VsObjectId> modalDialogs;
     std::vector<VsObjectId> closedWhileModal;
+    // Dialogs the plug-in opened (openResource) and has not closed yet.
+    std::unordered_set<VsObjectId> openDialogs;
     // Opens as hostOpen does; *status receives the open status bits (47, 50, ...).
     VsObjectId openFile(const std::string& path, std::vector<int>* status, std::string* error);
 

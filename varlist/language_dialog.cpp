@@ -160,7 +160,7 @@ int chooseLanguageColumn(ObjectId listDoc, ObjectId headerRow, ListKind kind) {
     }
     if (languages.entries.empty()) return failWith("Not language!.");
 
-    state.dialogId = hostOpenResource(HO_DialogResource, kLanguageDialogName);
+    openCommandDialog(kLanguageDialogName);
     if (state.dialogId == 0) return failWith("Unable to open dialog resource.");
     if (!fillLanguageDialog(languages.entries)) return 0;
 

@@ -1,5 +1,6 @@
 #include "varlist/read_list.h"
 
+#include "client/host/read_check.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/format.h"
@@ -52,6 +53,14 @@ ObjectId cellAt(ObjectId doc, ObjectId row, int column) {
     return cell;
 }
 
+std::optional<std::string> columnText(ObjectId doc, ObjectId row, int column) {
+    HostReadCheck check;
+    ObjectId cell = cellAt(doc, row, column);
+    std::string text = cell == 0 ? std::string() : cellText(doc, cell);
+    if (check.failed()) return std::nullopt;
+    return text;
+}
+
 ObjectId listHeaderRow(ObjectId doc, ObjectId table) {
     ObjectId row = hostGetId(doc, table, HP_FirstRow);
     if (row == 0) return failWith("No row! ");
@@ -60,13 +69,19 @@ ObjectId listHeaderRow(ObjectId doc, ObjectId table) {
 
 bool walkMarkedRows(ObjectId doc, ObjectId headerRow,
                     const std::function<bool(ObjectId row)>& visit) {
+    // A row or a mark that cannot be read ends the walk: passing over it silently would end the
+    // walk as complete with rows left out.
+    HostReadCheck check;
     ObjectId row = hostGetId(doc, headerRow, HP_NextRow);
     if (row == 0) return failWith("No row! ") != 0;
     for (; row != 0; row = hostGetId(doc, row, HP_NextRow)) {
         ObjectId mark = hostGetId(doc, row, HP_FirstCell);
         if (mark == 0) return failWith("No cell! ") != 0;
-        if (cellText(doc, mark) != kRowMark) continue;
-        if (!visit(row)) return false;
+        std::string text = cellText(doc, mark);
+        if (check.failed()) return failWith("No cell! ") != 0;
+        if (text == kRowMark && !visit(row)) return false;
+        check.clear();
     }
+    if (check.failed()) return failWith("No row! ") != 0;
     return true;
 }

@@ -70,9 +70,11 @@ class ScenarioRun {
         out_ << "hostsim: the plug-in made " << host_.callCount() << " host calls\n";
         reportCounts();
         if (!stepsRan) return kExitBadInput;
+        // Saved also in an unchecked run: a fault sweep compares what a faulted run changed.
+        if (!options_.saveDir.empty()) saveChanged();
         if (faultRun()) return reportFaultRun();
         checkAnswersUsed();
-        if (!options_.saveDir.empty()) saveChanged();
+        checkDialogsClosed();
         checkTranscript();
         for (const auto& e : sc_.expectDocuments) checkDocument(e);
         return report();
@@ -104,7 +106,8 @@ class ScenarioRun {
         err_ << "hostsim: host calls: " << host_.callCount() << "\n"
              << "hostsim: callbacks entered: " << c.entered << ", returned: " << c.returned
              << ", failed: " << c.failed << "\n"
-             << "hostsim: host memory blocks held: " << host_.trackedBlocks() << "\n";
+             << "hostsim: host memory blocks held: " << host_.trackedBlocks() << "\n"
+             << "hostsim: dialogs left open: " << host_.openDialogs.size() << "\n";
     }
 
     int reportFaultRun() {
@@ -205,6 +208,12 @@ class ScenarioRun {
         fail(std::to_string(user_.answersLeft()) +
              " answer(s) of the script were never asked for, from answer " +
              std::to_string(user_.remainingAnswers().front().number) + " on");
+    }
+
+    // Every dialog a command opens is closed by the end of the command.
+    void checkDialogsClosed() {
+        if (host_.openDialogs.empty()) return;
+        fail(std::to_string(host_.openDialogs.size()) + " dialog(s) left open after Quit");
     }
 
     void saveChanged() {
