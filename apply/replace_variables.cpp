@@ -49,11 +49,16 @@ bool unmarkRed(ObjectId doc, const TextRange& range, ObjectId red, bool* failed)
 // (*next is the variable that follows it either way).
 bool putTextInPlace(ObjectId doc, ObjectId variable, const TextRange& range,
                     const std::string& text, ObjectId* next) {
-    HostReadCheck check;
-    PropertyList props = hostGetTextProps(doc, range.beg);
+    PropertyList props;
+    {
+        HostReadCheck check;
+        props = hostGetTextProps(doc, range.beg);
+        if (check.failed()) return false;
+    }
     // Read before the variable is gone, so that the walk goes on from its neighbour.
-    *next = hostGetId(doc, variable, HP_NextVar);
-    if (check.failed()) return false;
+    std::optional<ObjectId> following = hostReadId(doc, variable, HP_NextVar);
+    if (!following) return false;
+    *next = *following;
     TextLocation after = range.beg;
     if (hostAddText(doc, range.beg, text, &after) != 0) return false;
     TextRange inserted{range.beg, after};
@@ -69,38 +74,40 @@ bool putTextInPlace(ObjectId doc, ObjectId variable, const TextRange& range,
 }  // namespace
 
 void replaceVariablesByText(ObjectId doc, ObjectId format) {
-    HostReadCheck check;
-    // A definition that cannot be read is not the empty text: nothing is replaced by it.
-    std::string definition = hostGetString(doc, format, HP_Definition);
-    if (check.failed()) return stop();
-    ObjectId red = hostGetNamedObject(doc, HO_Color, kRed);
-    if (check.failedLookUp()) return stop();
-    check.clear();
-    ObjectId variable = hostGetId(0, doc, HP_FirstVar);
-    if (check.failed()) return stop();
-    // A document without variables, like a format without any, has nothing to replace.
-    while (variable != 0) {
-        ObjectId itsFormat = hostGetId(doc, variable, HP_VarFmt);
+    std::optional<std::string> definition;
+    ObjectId red = 0;
+    {
+        HostReadCheck check;
+        // A definition that cannot be read is not the empty text: nothing is replaced by it.
+        definition = hostGetString(doc, format, HP_Definition);
+        if (check.failed()) return stop();
+        red = hostGetNamedObject(doc, HO_Color, kRed);
+        if (check.failedLookUp()) return stop();
+    }
+    // A document without variables, like a format without any, has nothing to replace; a walk
+    // cut short by a failed read is no walk to the end.
+    std::optional<ObjectId> variable = hostReadId(0, doc, HP_FirstVar);
+    while (variable && *variable != 0) {
+        ObjectId itsFormat = hostGetId(doc, *variable, HP_VarFmt);
         if (itsFormat == 0) return fail("No targetvarfmtId");
         if (itsFormat != format) {
-            variable = hostGetId(doc, variable, HP_NextVar);
-            // A walk cut short is no walk to the end.
-            if (check.failed()) return stop();
+            variable = hostReadId(doc, *variable, HP_NextVar);
             continue;
         }
-        TextRange range = hostGetTextRange(doc, variable, HP_TextRange);
+        TextRange range = hostGetTextRange(doc, *variable, HP_TextRange);
         if (range.beg.obj == 0) return fail("No text range.");
         bool failed = false;
         bool unmarked = unmarkRed(doc, range, red, &failed);
         if (failed) return stop();
         ObjectId next = 0;
-        if (!putTextInPlace(doc, variable, range, definition, &next)) {
+        if (!putTextInPlace(doc, *variable, range, *definition, &next)) {
             // The variable stays, and with it its mark.
             if (unmarked) hostSetTextPropVal(doc, range, PropValue::ofId(HP_Color, red));
             return stop();
         }
         variable = next;
     }
+    if (!variable) return stop();
     clientState.continueFlag = 1;
 }
 

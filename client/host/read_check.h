@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "client/host/services.h"
 
@@ -24,8 +25,20 @@ class HostReadCheck {
     bool failed() const { return HostErrorNumber != 0; }
     // As failed(), but a named look-up that found no such name is an answer, not a failure.
     bool failedLookUp() const { return failed() && HostErrorNumber != kHostNameNotFound; }
-    void clear() { HostErrorNumber = 0; }
+    // Starts over; a failure seen so far stays the one to restore as the last error number.
+    void clear() {
+        if (HostErrorNumber != 0) saved_ = HostErrorNumber;
+        HostErrorNumber = 0;
+    }
 
   private:
     int32_t saved_;
 };
+
+// An object id read so that a failed read is told apart from the answer 0 (none).
+inline std::optional<ObjectId> hostReadId(ObjectId doc, ObjectId obj, int32_t prop) {
+    HostReadCheck check;
+    ObjectId id = hostGetId(doc, obj, prop);
+    if (check.failed()) return std::nullopt;
+    return id;
+}

@@ -124,6 +124,11 @@ class ScenarioRun {
         if (options_.failFrom) host_.failFrom(options_.failFrom);
         if (options_.callBound) host_.setCallBound(options_.callBound);
         if (options_.failError) host_.setFailureError(options_.failError);
+        // The scenario's own fault, unless the command line names one.
+        if (!options_.failCall && !options_.failFrom && sc_.failCall) {
+            host_.failCall(static_cast<uint64_t>(sc_.failCall));
+            if (sc_.failError && !options_.failError) host_.setFailureError(sc_.failError);
+        }
         std::string error;
         if (!host_.loadClient(options_.client, &error)) {
             err_ << "hostsim: " << error << "\n";
