@@ -20,7 +20,18 @@ void fail(const char* message) {
 
 }  // namespace
 
-ObjectId setVarFmtDefinition(ObjectId doc, const std::string& name, const std::string& definition) {
+void DefinitionUndo::takeBack() {
+    for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) {
+        if (it->created)
+            hostDeleteObject(doc_, it->format);
+        else
+            hostSetString(doc_, it->format, HP_Definition, it->before);
+    }
+    changes_.clear();
+}
+
+ObjectId setVarFmtDefinition(ObjectId doc, const std::string& name, const std::string& definition,
+                             DefinitionUndo* undo) {
     ClientState& state = clientState;
     HostReadCheck check;
     ObjectId format = hostGetNamedObject(doc, HO_VarFmt, name);
@@ -30,13 +41,21 @@ ObjectId setVarFmtDefinition(ObjectId doc, const std::string& name, const std::s
         return 0;
     }
     if (format != 0) {
-        state.continueFlag = hostSetString(doc, format, HP_Definition, definition) == 0 ? 1 : 0;
-        return state.continueFlag ? format : 0;
+        check.clear();
+        std::string before = undo ? hostGetString(doc, format, HP_Definition) : std::string();
+        if (check.failed() || hostSetString(doc, format, HP_Definition, definition) != 0) {
+            state.continueFlag = 0;
+            return 0;
+        }
+        if (undo) undo->changed(format, std::move(before));
+        state.continueFlag = 1;
+        return format;
     }
     state.continueFlag = 1;
     if (state.settingChoice != kSettingAll) return 0;
     format = hostNewNamedObject(doc, HO_VarFmt, name);
     if (format == 0) {
+        if (undo) undo->refused();
         fail("Not create VariableFormat ! ");
         return 0;
     }
@@ -46,7 +65,41 @@ ObjectId setVarFmtDefinition(ObjectId doc, const std::string& name, const std::s
         state.continueFlag = 0;
         return 0;
     }
+    if (undo) undo->created(format);
     return format;
+}
+
+bool setDefinitionsOfRows(ObjectId listDoc, ObjectId headerRow, int column, ObjectId doc) {
+    ClientState& state = clientState;
+    DefinitionUndo undo(doc);
+    bool stoppedByRow = false, hostFailed = false;
+    HostReadCheck check;
+    bool completed = walkMarkedRows(listDoc, headerRow, [&](ObjectId row) {
+        std::optional<std::string> name = columnText(listDoc, row, kNameColumn);
+        std::optional<std::string> definition = columnText(listDoc, row, column);
+        stoppedByRow = true;
+        // A cell that could not be read sets nothing: the empty text is no stand-in for it.
+        if (!name || !definition) {
+            hostFailed = true;
+            fail("No cell! ");
+            return false;
+        }
+        setVarFmtDefinition(doc, *name, *definition, &undo);
+        if (state.continueFlag == 0) {
+            // The host's refusal of a new name is its answer for that row, as a row without
+            // cells is the list's: the rows before it stay. Any other failure is the host's.
+            hostFailed = !undo.refusedCreation();
+            fail("Not create variable format! ");
+            return false;
+        }
+        stoppedByRow = false;
+        check.clear();  // what fails from here on is the walk's
+        return true;
+    });
+    if (!completed && !stoppedByRow) hostFailed = check.failedLookUp();
+    // A host that failed takes back what this run wrote.
+    if (!completed && hostFailed) undo.takeBack();
+    return completed;
 }
 
 void setDefinitionsFromList() {
@@ -70,21 +123,7 @@ void setDefinitionsFromList() {
     // A cancelled dialog ends here too, and with this message.
     if (column == 0 || state.continueFlag != 1) return fail("No table! ");
 
-    bool completed = walkMarkedRows(listDoc, header, [&](ObjectId row) {
-        std::optional<std::string> name = columnText(listDoc, row, kNameColumn);
-        std::optional<std::string> definition = columnText(listDoc, row, column);
-        // A cell that could not be read sets nothing: the empty text is no stand-in for it.
-        if (!name || !definition) {
-            fail("No cell! ");
-            return false;
-        }
-        setVarFmtDefinition(target, *name, *definition);
-        if (state.continueFlag == 0) {
-            fail("Not create variable format! ");
-            return false;
-        }
-        return true;
-    });
+    bool completed = setDefinitionsOfRows(listDoc, header, column, target);
     if (!completed) return;
     state.settingChoice = 2;
     state.continueFlag = 1;

@@ -44,20 +44,7 @@ bool chooseList(ChosenList& chosen) {
 // Every marked row of the list into the document; false when the command ends here.
 bool setDocumentFromList(const ChosenList& chosen, ObjectId doc) {
     hostSetInt(0, doc, HP_Code32, 1);
-    return walkMarkedRows(chosen.doc, chosen.headerRow, [&](ObjectId row) {
-        std::optional<std::string> name = columnText(chosen.doc, row, kNameColumn);
-        std::optional<std::string> definition = columnText(chosen.doc, row, chosen.column);
-        // A cell that could not be read sets nothing: the empty text is no stand-in for it.
-        if (!name || !definition) {
-            showMessage("No cell! ");
-            clientState.continueFlag = 0;
-            return false;
-        }
-        setVarFmtDefinition(doc, *name, *definition);
-        if (clientState.continueFlag != 0) return true;
-        showMessage("Not create variable format! ");
-        return false;
-    });
+    return setDefinitionsOfRows(chosen.doc, chosen.headerRow, chosen.column, doc);
 }
 
 }  // namespace
