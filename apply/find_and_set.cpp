@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "authoring/replace_with_variable.h"
+#include "client/host/read_check.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/read_list.h"
@@ -28,6 +29,10 @@ constexpr int kItemNo = 10;
 
 void fail(const std::string& message) {
     showMessage(message);
+    clientState.continueFlag = 0;
+}
+
+void searchFailed() {
     clientState.continueFlag = 0;
 }
 
@@ -133,9 +138,14 @@ void findAndSet(ObjectId doc, ObjectId format, int mode) {
     hostRedisplay(doc);
     TextLocation start{hostGetId(0, doc, HP_FirstPgf), 0};
     if (start.obj == 0) return fail("Not first text range ! ");
+    // A search the host could not make is no search that found nothing: the run would end as
+    // done with the occurrences left as text.
+    HostReadCheck check;
     PropertyList params = findParams(doc, format);
-
+    if (check.failed()) return fail("Not first text range ! ");
     TextRange occurrence = hostFind(doc, start, params);
+    // The caller tells the user ("Not Find! ").
+    if (check.failedSearch()) return searchFailed();
     PassedOccurrences passed;
     while (occurrence.beg.obj != 0) {
         openCommandDialog(kDialogName);
@@ -175,7 +185,9 @@ void findAndSet(ObjectId doc, ObjectId format, int mode) {
                 break;
         }
 
+        check.clear();
         occurrence = hostFind(doc, start, params);
+        if (check.failedSearch()) return searchFailed();
         hostRedisplay(doc);
         // The search has come round to an occurrence that was offered already.
         if (passed.contains(occurrence)) {

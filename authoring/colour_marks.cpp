@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "client/host/read_check.h"
 #include "client/messages.h"
 #include "client/state.h"
 
@@ -168,12 +169,16 @@ void removeColourMarks() {
         fail("Not color.");
         return;
     }
+    // A variable, a colour or a mark the host fails to read or to change ends the command before
+    // "red" is deleted: a mark left on would lose its colour unseen.
+    HostReadCheck check;
     ObjectId v = hostGetId(0, document, HP_FirstVar);
     if (v == 0) {
-        fail("No varId");
+        fail(check.failed() ? "No text range." : "No varId");
         return;
     }
     for (; v != 0; v = hostGetId(document, v, HP_NextVar)) {
+        if (check.failed()) break;
         TextRange range = hostGetTextRange(document, v, HP_TextRange);
         if (range.beg.obj == 0) {
             fail("No text range.");
@@ -181,9 +186,16 @@ void removeColourMarks() {
         }
         // Only the first character decides whether the variable carries the mark.
         PropVal colour = hostGetTextPropVal(document, range.beg, HP_Color);
+        if (check.failed()) break;
         if (colour.idValue() != red) continue;
-        markRange(document, range, ownColour(document, range.beg));
+        ObjectId own = ownColour(document, range.beg);
+        check.clear();  // the formats may answer without a colour
+        if (markRange(document, range, own) != 0) break;
         hostReleasePropVal(colour);
+    }
+    if (check.failed()) {
+        fail("No text range.");
+        return;
     }
     red = hostGetNamedObject(document, HO_Color, kRed);
     if (red != 0) hostDeleteObject(document, red);

@@ -10,6 +10,8 @@
 
 // The host's answer for a name that no object of the type carries.
 inline constexpr int32_t kHostNameNotFound = -20;
+// The host's answer for a search that found nothing.
+inline constexpr int32_t kHostNothingFound = -95;
 
 class HostReadCheck {
   public:
@@ -25,6 +27,8 @@ class HostReadCheck {
     bool failed() const { return HostErrorNumber != 0; }
     // As failed(), but a named look-up that found no such name is an answer, not a failure.
     bool failedLookUp() const { return failed() && HostErrorNumber != kHostNameNotFound; }
+    // As failed(), but a search that found nothing is an answer, not a failure.
+    bool failedSearch() const { return failed() && HostErrorNumber != kHostNothingFound; }
     // Starts over; a failure seen so far stays the one to restore as the last error number.
     void clear() {
         if (HostErrorNumber != 0) saved_ = HostErrorNumber;

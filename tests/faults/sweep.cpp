@@ -12,7 +12,7 @@
 //     failing, the host cannot be asked to close anything);
 //   - every document the run changed (it saves them) reads as before the run, each variable read
 //     as its format's definition, table titles and cells included; or as the fault-free run
-//     leaves it. Where the scenario sets definitions (commands 7 and 12), the text around the
+//     leaves it (a list that the fault-free run writes rows into is left to the next check). Where the scenario sets definitions (commands 7 and 12), the text around the
 //     variables reads as before, and each variable as its definition before the run or after the
 //     fault-free run. New documents (command 13) have no before;
 //   - a run that shows the fault-free run's notes, ending with "Processing ended.", leaves every
@@ -596,6 +596,10 @@ class Sweep {
             const DocumentState& faultFree = freeIt == base.end() ? before->second : freeIt->second;
             std::string text = doc.visibleText();
             if (text == before->second.visibleText() || text == faultFree.visibleText()) continue;
+            // A list that the command itself writes rows into (an imported format) reads
+            // otherwise after every run; what it holds is the fault-free comparison's matter.
+            if (!s.setsDefinitions && faultFree.visibleText() != before->second.visibleText())
+                continue;
             if (s.setsDefinitions) {
                 std::string why = faultsweep::variablesOnlyDiffer(before->second, doc, faultFree);
                 if (why.empty()) continue;
