@@ -92,7 +92,14 @@ int chosenColourMode(int mode) {
         fail("ft_itemId error! ");
         return -1;
     }
-    return hostGetInt(dialog, no, HP_ItemState) == 1 ? ColourOwn : mode;
+    HostReadCheck check;
+    int noOn = hostGetInt(dialog, no, HP_ItemState);
+    // A button that cannot be read chooses no colour.
+    if (check.failed()) {
+        fail("ft_itemId error! ");
+        return -1;
+    }
+    return noOn == 1 ? ColourOwn : mode;
 }
 
 // Shows dialog 1 once. A dialog that the host cannot show ends the run as a cancelled one would
@@ -207,10 +214,17 @@ void findAndSetEvent(int item, int /*modifiers*/) {
 TextRange trimAnchors(ObjectId doc, TextRange range) {
     std::vector<int> anchors;  // anchor offsets, in text order
     {
+        HostReadCheck check;
         TextItemList items = hostGetText(doc, range.beg.obj, TI_Anchors);
         for (const TextItem& item : items)
             if (isAnchor(item.kind))
                 anchors.push_back(hostGetTextLoc(doc, item.obj, HP_AnchorLocation).offset);
+        // Anchors that cannot be told are refused like one inside: the replacement would delete
+        // them with the text.
+        if (check.failed()) {
+            clientState.continueFlag = 0;
+            return TextRange{};
+        }
     }
     // Offsets are counted wide: a host may answer any int, the last one included.
     for (int offset : anchors)

@@ -34,9 +34,12 @@ bool unmarkRed(ObjectId doc, const TextRange& range, ObjectId red, bool* failed)
     HostReadCheck check;
     PropVal colour = hostGetTextPropVal(doc, range.beg, HP_Color);
     bool marked = !check.failed() && colour.idValue() == red;
-    *failed = check.failed() ||
-              (marked && hostSetTextPropVal(doc, range,
-                                            PropValue::ofId(HP_Color, ownColour(doc, range.beg))) != 0);
+    *failed = check.failed();
+    if (marked && !*failed) {
+        ObjectId own = ownColour(doc, range.beg, failed);
+        *failed = *failed ||
+                  hostSetTextPropVal(doc, range, PropValue::ofId(HP_Color, own)) != 0;
+    }
     hostReleasePropVal(colour);
     return marked && !*failed;
 }

@@ -17,12 +17,15 @@ bool marksRed(int colourMode) {
     return colourMode == ColourRed || colourMode == ColourRedNoTran;
 }
 
-// The colour for the new variable at location; 0 when there is none.
-ObjectId colourFor(ObjectId document, const TextLocation& location, int colourMode) {
+// The colour for the new variable at location; 0 when there is none. *failed when the host failed
+// to tell it.
+ObjectId colourFor(ObjectId document, const TextLocation& location, int colourMode,
+                   bool* failed) {
+    *failed = false;
     if (marksRed(colourMode)) return ensureColour(document, kRed);
     // ColourOwn, and every value that names no mode: a variable is never left uncoloured just
     // because a caller passed an unknown mode.
-    return ownColour(document, location);
+    return ownColour(document, location, failed);
 }
 
 }  // namespace
@@ -47,10 +50,11 @@ ObjectId replaceWithVariable(ObjectId document, ObjectId format, const TextRange
     TextRange placed = hostGetTextRange(document, variable, HP_TextRange);
     if (placed.beg.obj == 0) return undo("Not get paragraph text ! ");
     if (hostSetTextProps(document, placed, properties) != 0) return undo("Not get paragraph text ! ");
-    ObjectId colour = colourFor(document, placed.beg, colourMode);
+    bool unknown = false;
+    ObjectId colour = colourFor(document, placed.beg, colourMode, &unknown);
     // A variable whose formats give it no colour keeps the properties it took: no mark is no
-    // failure. "red" that cannot be had is one.
-    if (colour == 0 && marksRed(colourMode)) return undo("No color! ");
+    // failure. "red" that cannot be had is one, and so is a colour the host did not tell.
+    if (unknown || (colour == 0 && marksRed(colourMode))) return undo("No color! ");
     if (colour != 0 && markRange(document, placed, colour) != 0) return undo("No color! ");
     if (hostDeleteText(document, range) != 0) return undo("Not get paragraph text ! ");
     clientState.continueFlag = 1;
