@@ -127,7 +127,7 @@ void replaceVariablesFromList() {
         state.continueFlag = 0;
         return;
     }
-    hostSetInt(0, target, HP_Code32, 1);
+    if (!bringTargetToFront(target)) return;
     hostSetInt(0, target, HP_Code388, 1);
 
     ListTable list = findAnyListTable(listDoc);

@@ -113,7 +113,7 @@ void setDefinitionsFromList() {
         state.continueFlag = 0;
         return;
     }
-    hostSetInt(0, target, HP_Code32, 1);
+    if (!bringTargetToFront(target)) return;
 
     ListTable list = findAnyListTable(listDoc);
     if (list.table == 0) return;

@@ -247,7 +247,12 @@ void removeColourMarks() {
         fail("No text range.");
         return;
     }
+    // "red" that stays would be no "red" deleted.
+    check.clear();
     red = hostGetNamedObject(document, HO_Color, kRed);
-    if (red != 0) hostDeleteObject(document, red);
+    if (check.failedLookUp() || (red != 0 && hostDeleteObject(document, red) != 0)) {
+        fail("Not color.");
+        return;
+    }
     clientState.continueFlag = 1;
 }

@@ -1,5 +1,7 @@
 #include "client/state.h"
 
+#include "client/messages.h"
+
 ClientState clientState;
 
 void resetClientState() {
@@ -18,4 +20,11 @@ void closeCommandDialog() {
     // host did not carry out is asked for once more.
     if (hostClose(clientState.dialogId, CLOSE_Flags) != 0) hostClose(clientState.dialogId, CLOSE_Flags);
     clientState.dialogId = 0;
+}
+
+bool bringTargetToFront(ObjectId doc) {
+    if (hostSetInt(0, doc, HP_Code32, 1) == 0) return true;
+    showMessage(kOpenDocumentFirst);
+    clientState.continueFlag = 0;
+    return false;
 }

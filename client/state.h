@@ -32,3 +32,8 @@ void resetClientState();
 ObjectId openCommandDialog(const char* name);
 // Closes the running command's dialog, if any, and forgets it.
 void closeCommandDialog();
+
+// Brings the document a command works on to the front (property 32). False, after "Please open a
+// document before invoking this command." and with continueFlag 0, when the host did not: the
+// command would go on with another document in front.
+bool bringTargetToFront(ObjectId doc);

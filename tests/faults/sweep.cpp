@@ -8,8 +8,7 @@
 //   - the transcript is the fault-free run's, or every note the plug-in showed is one of its own
 //     texts: a string of the plug-in's file, one that begins with such a string of at least
 //     kMinLead bytes (a text with a value after it), or a note shown by a fault-free run;
-//   - no dialog is left open after Quit (when a single call failed: with every call from K on
-//     failing, the host cannot be asked to close anything);
+//   - no dialog is left open after Quit;
 //   - every document the run changed (it saves them) reads as before the run, each variable read
 //     as its format's definition, table titles and cells included; or as the fault-free run
 //     leaves it (a list that the fault-free run writes rows into is left to the next check). Where the scenario sets definitions (commands 7 and 12), the text around the
@@ -18,6 +17,8 @@
 //   - a run that shows the fault-free run's notes, ending with "Processing ended.", leaves every
 //     document as the fault-free run leaves it (properties 32 and 388 aside): a failure that
 //     changes the outcome must be told.
+// The last three hold where one call failed: with every call from K on failing, the host cannot
+// be asked to close a dialog or to take back a change half made.
 // It prints one line: scenarios, runs, failures, documents changed unseen (a run with the
 // fault-free transcript whose documents differ from the fault-free run's), and how many
 // scenarios had K sampled.
@@ -564,16 +565,18 @@ class Sweep {
         Counts c = parseCounts(r.err);
         std::string problem = endingProblem(r, c);
         if (!problem.empty()) return fail(job, problem, r);
+        // With every call from K on failing, the host cannot be asked to close a dialog or to
+        // take back a change half made: what a run leaves is checked with one call failing.
         bool singleFault = job.faultArgs.front() == "--fail-call";
         if (singleFault && !(problem = dialogProblem(c)).empty()) return fail(job, problem, r);
-        if (!(problem = textProblem(job, r)).empty()) return fail(job, problem, r);
+        if (singleFault && !(problem = textProblem(job, r)).empty()) return fail(job, problem, r);
         std::string t = transcriptOf(r.out);
         const std::string& base = baseline_[job.scenario];
         std::vector<std::string> notes = notesOf(t);
         bool sameNotes = notes == notesOf(base);
         std::string changed = documentsChanged(job, r);
         if (t == base && !changed.empty()) ++unseen_;
-        if (sameNotes && endsProcessed(notes) && !changed.empty())
+        if (singleFault && sameNotes && endsProcessed(notes) && !changed.empty())
             return fail(job, "\"" + std::string(kProcessingEnded) +
                                  "\", but not as the fault-free run left it: " + changed,
                         r);
