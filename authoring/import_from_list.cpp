@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "client/host/read_check.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/open_list.h"
@@ -73,24 +74,32 @@ bool openList(ObjectId document, ListKind kind, ListPlace& list) {
 // a failure.
 std::optional<std::vector<ObjectId>> matchingRows(const ListPlace& list, const std::string& text) {
     std::vector<ObjectId> rows;
+    // A row the host cannot read is no row without the text: the import would add it again.
+    HostReadCheck check;
     for (ObjectId row = list.firstRow; row != 0; row = hostGetId(list.doc, row, HP_NextRow)) {
+        if (check.failed()) break;
         if (hostGetId(list.doc, row, HP_FirstCell) == 0) return fail("No cell! "), std::nullopt;
         ObjectId cell = cellAt(list.doc, row, list.column);
         if (cell == 0) return fail("No cell! "), std::nullopt;
-        if (cellText(list.doc, cell) != text) continue;
+        std::string definition = cellText(list.doc, cell);
+        if (check.failed()) break;
+        if (definition != text) continue;
         if (rows.size() == kMostMatches) return fail("variable max! "), std::nullopt;
         rows.push_back(row);
     }
+    if (check.failed()) return fail("No cell! "), std::nullopt;
     return rows;
 }
 
 // The names of the rows, index for index; nullopt after a failure.
 std::optional<StringList> rowNames(ObjectId listDoc, const std::vector<ObjectId>& rows) {
     StringList names;
+    HostReadCheck check;
     for (ObjectId row : rows) {
         ObjectId cell = cellAt(listDoc, row, kNameColumn);
         if (cell == 0) return fail("No var_cellId! "), std::nullopt;
         names.push_back(cellText(listDoc, cell));
+        if (check.failed()) return fail("No var_cellId! "), std::nullopt;
     }
     return names;
 }

@@ -94,7 +94,10 @@ ObjectId openListDocument(ListKind kind, ObjectId target) {
         return 0;
     }
     if (findListTable(doc, listTitle(kind)) == 0) {
-        if (!openBefore(doc, target)) hostClose(doc, kCloseUnlessChanged);
+        // Left open, it would stay in front of the target: a close the host did not carry out is
+        // asked for once more.
+        if (!openBefore(doc, target) && hostClose(doc, kCloseUnlessChanged) != 0)
+            hostClose(doc, kCloseUnlessChanged);
         fail("Cancelled, file is not target variable document.");
         return 0;
     }

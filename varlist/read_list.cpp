@@ -16,17 +16,23 @@ ObjectId failWith(const std::string& message) {
 }  // namespace
 
 ObjectId findListTable(ObjectId doc, std::string_view title) {
+    // A table or a title the host cannot read is no table of another title: passing it over
+    // would take a later table for the list.
+    HostReadCheck check;
     ObjectId table = hostGetId(0, doc, HP_FirstTbl);
-    if (table == 0) return failWith("No table! ");
+    if (table == 0) return failWith(check.failed() ? "No table title ! " : "No table! ");
     for (; table != 0; table = hostGetId(doc, table, HP_NextTbl)) {
         ObjectId titlePgf = hostGetId(doc, table, HP_TblTitle);
         // Tables after an untitled one are never looked at.
         if (titlePgf == 0) return failWith("No table title ! ");
-        if (cellText(doc, titlePgf) == title) {
+        std::string text = cellText(doc, titlePgf);
+        if (check.failed()) return failWith("No table title ! ");
+        if (text == title) {
             clientState.continueFlag = 1;
             return table;
         }
     }
+    if (check.failed()) return failWith("No table title ! ");
     clientState.continueFlag = 0;
     return 0;
 }
