@@ -108,7 +108,11 @@ std::optional<StringList> rowNames(ObjectId listDoc, const std::vector<ObjectId>
 std::optional<int32_t> listSelection() {
     ObjectId item = hostDialogItem(clientState.dialogId, kItemList);
     if (item == 0) return fail("itemId error! "), std::nullopt;
-    return hostGetInt(clientState.dialogId, item, HP_ItemState);
+    HostReadCheck check;
+    int32_t selected = hostGetInt(clientState.dialogId, item, HP_ItemState);
+    // A selection that cannot be read is no choice of the first name.
+    if (check.failed()) return fail("itemId error! "), std::nullopt;
+    return selected;
 }
 
 // Shows dialog 3 with the names until "Set" comes with a name chosen, or another item closes it.
@@ -136,10 +140,12 @@ std::optional<std::size_t> chooseName(const StringList& names, const std::string
     } while (state.lastDialogItem == kItemSet && *selected == kNoSelection);
     if (state.lastDialogItem != kItemSet) return cancelled(), std::nullopt;
 
+    HostReadCheck check;
     list = hostDialogItem(state.dialogId, kItemList);
     if (list == 0) return fail("itemId error! "), std::nullopt;
     selected = hostGetInt(state.dialogId, list, HP_ItemState);
     labels = hostGetStrings(state.dialogId, list, HP_ItemLabels);
+    if (check.failed()) return fail("itemId error! "), std::nullopt;
     // An index that names no row ends the import like no choice at all.
     if (*selected < 0 || static_cast<std::size_t>(*selected) >= labels.size() ||
         static_cast<std::size_t>(*selected) >= names.size())
@@ -147,12 +153,18 @@ std::optional<std::size_t> chooseName(const StringList& names, const std::string
     return static_cast<std::size_t>(*selected);
 }
 
-// Replaces the whole text of the row's mark cell by "Yes".
+// Replaces the whole text of the row's mark cell by "Yes": "Yes" goes in first, then what
+// followed it goes, so that a mark the host does not take leaves the cell as it was.
 bool markRow(ObjectId listDoc, ObjectId row) {
     ObjectId cell = hostGetId(listDoc, row, HP_FirstCell);
     if (cell == 0) return failed("cellId error! ");
-    hostDeleteText(listDoc, TextRange{{cell, 0}, {cell, OFFSET_End}});
-    hostAddText(listDoc, {cell, 0}, std::string(kRowMark));
+    TextLocation after{cell, 0};
+    if (hostAddText(listDoc, {cell, 0}, std::string(kRowMark), &after) != 0)
+        return failed("cellId error! ");
+    if (hostDeleteText(listDoc, TextRange{after, {cell, OFFSET_End}}) != 0) {
+        hostDeleteText(listDoc, TextRange{{cell, 0}, after});
+        return failed("cellId error! ");
+    }
     return true;
 }
 
