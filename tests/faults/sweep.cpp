@@ -19,8 +19,8 @@
 //     changes the outcome must be told.
 // The last three hold where one call failed: with every call from K on failing, the host cannot
 // be asked to close a dialog or to take back a change half made.
-// It prints one line: scenarios, runs, failures, documents changed unseen (a run with the
-// fault-free transcript whose documents differ from the fault-free run's), and how many
+// It prints one line: scenarios, runs, failures, documents changed unseen (the documents that a
+// run with the fault-free transcript leaves otherwise than the fault-free run), and how many
 // scenarios had K sampled.
 //
 // usage: faultsweep --hostsim PATH --manifest FILE [--jobs N] [--timeout S] [--max-k M]
@@ -574,8 +574,9 @@ class Sweep {
         const std::string& base = baseline_[job.scenario];
         std::vector<std::string> notes = notesOf(t);
         bool sameNotes = notes == notesOf(base);
-        std::string changed = documentsChanged(job, r);
-        if (t == base && !changed.empty()) ++unseen_;
+        size_t differing = 0;
+        std::string changed = documentsChanged(job, r, &differing);
+        if (t == base) unseen_ += differing;
         if (singleFault && sameNotes && endsProcessed(notes) && !changed.empty())
             return fail(job, "\"" + std::string(kProcessingEnded) +
                                  "\", but not as the fault-free run left it: " + changed,
@@ -615,21 +616,27 @@ class Sweep {
     }
 
     // The first document that the run leaves otherwise than the fault-free run (both as saved,
-    // or as before the run when not saved); "" when they all agree.
-    std::string documentsChanged(const Job& job, const Outcome& r) {
+    // or as before the run when not saved); "" when they all agree. *count: how many differ.
+    std::string documentsChanged(const Job& job, const Outcome& r, size_t* count) {
         const Scenario& s = scenarios_[job.scenario];
         const Documents& base = baselineDocs_[job.scenario];
         std::set<std::string> paths;
         for (const auto& [rel, d] : r.saved) paths.insert(rel);
         for (const auto& [rel, d] : base) paths.insert(rel);
+        std::string first;
         for (const std::string& rel : paths) {
             const DocumentState* mine = r.saved.count(rel) ? &r.saved.at(rel) : original(s, rel);
             const DocumentState* theirs = base.count(rel) ? &base.at(rel) : original(s, rel);
-            if (!mine || !theirs) return rel + (mine ? " made" : " not made");
-            if (mine->state != theirs->state)
-                return rel + ": " + firstDifference(theirs->state, mine->state);
+            std::string why;
+            if (!mine || !theirs)
+                why = rel + (mine ? " made" : " not made");
+            else if (mine->state != theirs->state)
+                why = rel + ": " + firstDifference(theirs->state, mine->state);
+            if (why.empty()) continue;
+            ++*count;
+            if (first.empty()) first = why;
         }
-        return "";
+        return first;
     }
 
     // Where two texts part, with a little of each.
