@@ -37,8 +37,7 @@ bool unmarkRed(ObjectId doc, const TextRange& range, ObjectId red, bool* failed)
     *failed = check.failed();
     if (marked && !*failed) {
         ObjectId own = ownColour(doc, range.beg, failed);
-        *failed = *failed ||
-                  hostSetTextPropVal(doc, range, PropValue::ofId(HP_Color, own)) != 0;
+        *failed = *failed || hostSetTextPropVal(doc, range, PropValue::ofId(HP_Color, own)) != 0;
     }
     hostReleasePropVal(colour);
     return marked && !*failed;

@@ -19,8 +19,7 @@ bool marksRed(int colourMode) {
 
 // The colour for the new variable at location; 0 when there is none. *failed when the host failed
 // to tell it.
-ObjectId colourFor(ObjectId document, const TextLocation& location, int colourMode,
-                   bool* failed) {
+ObjectId colourFor(ObjectId document, const TextLocation& location, int colourMode, bool* failed) {
     *failed = false;
     if (marksRed(colourMode)) return ensureColour(document, kRed);
     // ColourOwn, and every value that names no mode: a variable is never left uncoloured just
@@ -49,7 +48,8 @@ ObjectId replaceWithVariable(ObjectId document, ObjectId format, const TextRange
     };
     TextRange placed = hostGetTextRange(document, variable, HP_TextRange);
     if (placed.beg.obj == 0) return undo("Not get paragraph text ! ");
-    if (hostSetTextProps(document, placed, properties) != 0) return undo("Not get paragraph text ! ");
+    if (hostSetTextProps(document, placed, properties) != 0)
+        return undo("Not get paragraph text ! ");
     bool unknown = false;
     ObjectId colour = colourFor(document, placed.beg, colourMode, &unknown);
     // A variable whose formats give it no colour keeps the properties it took: no mark is no

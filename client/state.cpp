@@ -18,7 +18,8 @@ void closeCommandDialog() {
     if (clientState.dialogId == 0) return;
     // A dialog left behind stays in the host for as long as the plug-in is loaded: a close the
     // host did not carry out is asked for once more.
-    if (hostClose(clientState.dialogId, CLOSE_Flags) != 0) hostClose(clientState.dialogId, CLOSE_Flags);
+    if (hostClose(clientState.dialogId, CLOSE_Flags) != 0)
+        hostClose(clientState.dialogId, CLOSE_Flags);
     clientState.dialogId = 0;
 }
 

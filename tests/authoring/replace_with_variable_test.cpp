@@ -84,8 +84,8 @@ TEST_P(ReplaceInMode, VariableTakesTheFirstCharactersPropertiesAndItsColour) {
             verb != "setInt")
             order.push_back(verb);
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"newAnchoredObject", "setTextProps", "setTextPropVal",
-                                               "deleteText"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"newAnchoredObject", "setTextProps",
+                                               "setTextPropVal", "deleteText"}));
     EXPECT_EQ(host.calls[0], "newAnchoredObject Product at " + std::to_string(p) + ":14");
 }
 
@@ -151,20 +151,44 @@ TEST_P(ReplaceFailing, TheTextStaysAndTheVariableGoes) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, ReplaceFailing,
     ::testing::Values(
-        FailureCase{"FormatWithoutName", "", true, false, ColourRed, {"Not get Variable name ! "},
+        FailureCase{
+            "FormatWithoutName", "", true, false, ColourRed, {"Not get Variable name ! "}, false},
+        FailureCase{"PropertiesUnread",
+                    "getTextProps",
+                    false,
+                    false,
+                    ColourRed,
+                    {"Not get paragraph text ! "},
                     false},
-        FailureCase{"PropertiesUnread", "getTextProps", false, false, ColourRed,
-                    {"Not get paragraph text ! "}, false},
-        FailureCase{"VariableNotInserted", "newAnchoredObject", false, false, ColourOwn,
-                    {"Not get paragraph text ! "}, false},
-        FailureCase{"PropertiesNotSet", "setTextProps", false, false, ColourOwn,
-                    {"Not get paragraph text ! "}, true},
-        FailureCase{"NoRedColour", "newNamedObject", false, false, ColourRedNoTran,
-                    {"Not cleate Color format.", "No color! "}, true},
-        FailureCase{"MarkNotSet", "setTextPropVal", false, false, ColourRed, {"No color! "},
+        FailureCase{"VariableNotInserted",
+                    "newAnchoredObject",
+                    false,
+                    false,
+                    ColourOwn,
+                    {"Not get paragraph text ! "},
+                    false},
+        FailureCase{"PropertiesNotSet",
+                    "setTextProps",
+                    false,
+                    false,
+                    ColourOwn,
+                    {"Not get paragraph text ! "},
                     true},
-        FailureCase{"TextNotDeleted", "deleteText", false, false, ColourRed,
-                    {"Not get paragraph text ! "}, true}),
+        FailureCase{"NoRedColour",
+                    "newNamedObject",
+                    false,
+                    false,
+                    ColourRedNoTran,
+                    {"Not cleate Color format.", "No color! "},
+                    true},
+        FailureCase{"MarkNotSet", "setTextPropVal", false, false, ColourRed, {"No color! "}, true},
+        FailureCase{"TextNotDeleted",
+                    "deleteText",
+                    false,
+                    false,
+                    ColourRed,
+                    {"Not get paragraph text ! "},
+                    true}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // A format that gives no colour is no failure: the variable keeps the properties it took.

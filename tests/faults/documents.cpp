@@ -31,8 +31,8 @@ void addAnchor(const hostsim::Model& m, VsObjectId anchor, std::vector<TextPiece
             return;
         }
         case Kind::Footnote:
-            return addText(pieces, "[footnote " + static_cast<const hostsim::Anchored*>(o)->text +
-                                       "]");
+            return addText(pieces,
+                           "[footnote " + static_cast<const hostsim::Anchored*>(o)->text + "]");
         case Kind::Marker:
             return addText(pieces, "[marker]");
         case Kind::Frame:

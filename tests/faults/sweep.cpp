@@ -11,9 +11,10 @@
 //   - no dialog is left open after Quit;
 //   - every document the run changed (it saves them) reads as before the run, each variable read
 //     as its format's definition, table titles and cells included; or as the fault-free run
-//     leaves it (a list that the fault-free run writes rows into is left to the next check). Where the scenario sets definitions (commands 7 and 12), the text around the
-//     variables reads as before, and each variable as its definition before the run or after the
-//     fault-free run. New documents (command 13) have no before;
+//     leaves it (a list that the fault-free run writes rows into is left to the next check). Where
+//     the scenario sets definitions (commands 7 and 12), the text around the variables reads as
+//     before, and each variable as its definition before the run or after the fault-free run. New
+//     documents (command 13) have no before;
 //   - a run that shows the fault-free run's notes, ending with "Processing ended.", leaves every
 //     document as the fault-free run leaves it (properties 32 and 388 aside): a failure that
 //     changes the outcome must be told.
@@ -47,14 +48,13 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "tests/faults/documents.h"
 
@@ -97,9 +97,9 @@ struct Outcome {
     int signal = 0;
     int status = -1;
     std::string out, err;
-    Documents saved;          // what the run changed, as it saved it
-    Documents originals;      // the same documents before the run (those that existed)
-    std::string unreadable;   // a saved document that does not load
+    Documents saved;         // what the run changed, as it saved it
+    Documents originals;     // the same documents before the run (those that existed)
+    std::string unreadable;  // a saved document that does not load
 };
 
 struct Counts {
@@ -359,7 +359,7 @@ class Sweep {
         std::string saveDir = work_ + "/" + std::to_string(serial) + ".saved";
         // Unchecked: the scenario's own test checks its expectations; here a run must end, and
         // what it changed is read from the documents it saves.
-        std::vector<std::string> args = {"run",       s.file,     "--client", s.client,
+        std::vector<std::string> args = {"run",         s.file,   "--client", s.client,
                                          "--unchecked", "--save", saveDir};
         args.insert(args.end(), job.faultArgs.begin(), job.faultArgs.end());
         Outcome r = runHostsim(o_, args, s.folder, work_, serial);
@@ -578,8 +578,9 @@ class Sweep {
         std::string changed = documentsChanged(job, r, &differing);
         if (t == base) unseen_ += differing;
         if (singleFault && sameNotes && endsProcessed(notes) && !changed.empty())
-            return fail(job, "\"" + std::string(kProcessingEnded) +
-                                 "\", but not as the fault-free run left it: " + changed,
+            return fail(job,
+                        "\"" + std::string(kProcessingEnded) +
+                            "\", but not as the fault-free run left it: " + changed,
                         r);
         if (t == base) return;  // the scenario's own result
         if (scenarios_[job.scenario].anyNote) return;

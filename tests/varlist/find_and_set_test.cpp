@@ -231,8 +231,7 @@ TEST_F(FindAndSet, TheRunEndsAfterEveryOccurrenceWasOfferedOnce) {
     // An anchor inside x: "Change" refuses it.
     const Case cases[] = {
         {"the first changed, the others passed", {x, y, z, y, z}, {6, 4, 4, 4, 4}, 3, 1, {}},
-        {"the first refused, then passed", {x, x, y, x}, {5, 4, 4, 4}, 3, 0,
-         {"No Variable set! "}},
+        {"the first refused, then passed", {x, x, y, x}, {5, 4, 4, 4}, 3, 0, {"No Variable set! "}},
         {"the only one passed", {x, x}, {4, 4}, 1, 0, {}},
     };
     for (const Case& c : cases) {

@@ -243,10 +243,9 @@ TEST_F(OpenList, ADocumentOpenBeforeTheCommandIsNotClosedWhenRefused) {
         int slot;  // the list slot that holds the chosen document; -1: none
         bool isTarget;
     };
-    for (const Case& c : {Case{"the target itself", -1, true},
-                          Case{"the list kept for the other kind", 1, false},
-                          Case{"the kept list of the kind, reopened after its name failed", 0,
-                               false}}) {
+    for (const Case& c :
+         {Case{"the target itself", -1, true}, Case{"the list kept for the other kind", 1, false},
+          Case{"the kept list of the kind, reopened after its name failed", 0, false}}) {
         SCOPED_TRACE(c.what);
         resetClientState();
         host.closed.clear();
