@@ -129,7 +129,7 @@ TEST_F(OpenList, OverwritesTheSeventeenOpenParametersInTheirOrder) {
         auto [code, value] = rec.params[i];
         EXPECT_EQ(code, OPEN_DefaultsOrder[i]);
         auto over = std::find_if(overwritten.begin(), overwritten.end(),
-                                 [&](auto& p) { return p.first == code; });
+                                 [wanted = code](auto& p) { return p.first == wanted; });
         int32_t expected = over != overwritten.end() ? over->second
                            : defaults.count(code)    ? defaults.at(code)
                                                      : 0;
