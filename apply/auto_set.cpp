@@ -55,10 +55,10 @@ void autoSetFromList(int kindNumber) {
     ClientState& state = clientState;
     ObjectId target = hostGetId(0, 0, HP_ActiveDocument);
     if (target == 0) return fail("Please open a document before invoking this command.");
-    ObjectId listDoc = openListDocument(kind);
+    ObjectId listDoc = openListDocument(kind, target);
     if (listDoc == 0 || state.continueFlag == 0) return;
     if (listDoc == target) return fail("Plsease select document file.");
-    hostSetInt(0, target, HP_Code32, 1);
+    if (!bringTargetToFront(target)) return;
     hostSetInt(0, target, HP_Code388, 1);
 
     ObjectId table = findListTable(listDoc, listTitle(kind));

@@ -1,5 +1,6 @@
 #include "apply/delete_unused.h"
 
+#include "client/host/read_check.h"
 #include "client/messages.h"
 #include "client/state.h"
 
@@ -27,17 +28,29 @@ void deleteUnusedVarFmts(ObjectId doc) {
         clientState.continueFlag = 0;
         return;
     }
+    // A format or a variable the host fails to read ends the walk with its message: a format
+    // taken for unused would be deleted, one passed over would stay unseen.
+    HostReadCheck check;
+    bool refused = false;
     ObjectId previous = 0;
     while (format != 0) {
         bool deletable = !isSystemFormat(doc, format) && !isFormatUsed(doc, format) &&
                          !isSystemFormat(doc, format);
+        if (check.failed()) break;
         if (deletable && hostDeleteObject(doc, format) == 0) {
             // The list has closed up: the next one now follows the one before the deleted format.
             format = previous != 0 ? hostGetId(doc, previous, HP_NextVarFmt)
                                    : hostGetId(0, doc, HP_FirstVarFmt);
             continue;
         }
+        // A deletion the host refused is passed over, and told at the end.
+        if (deletable) refused = true;
+        check.clear();
         previous = format;
         format = hostGetId(doc, format, HP_NextVarFmt);
+    }
+    if (check.failed() || refused) {
+        showMessage("Not varfmtId");
+        clientState.continueFlag = 0;
     }
 }

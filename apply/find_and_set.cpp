@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "authoring/replace_with_variable.h"
+#include "client/host/read_check.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/read_list.h"
@@ -31,9 +32,27 @@ void fail(const std::string& message) {
     clientState.continueFlag = 0;
 }
 
-bool sameBegin(const TextRange& a, const TextLocation& b) {
-    return a.beg.obj == b.obj && a.beg.offset == b.offset;
+void searchFailed() {
+    clientState.continueFlag = 0;
 }
+
+// The places of the occurrences the user passed over with "Find": text that stays text. The
+// search goes round the document, so meeting one of them again means that every occurrence has
+// been offered once. (The first occurrence alone cannot tell: once changed, it is never met
+// again; once refused, it is offered again.) Text is only ever changed at or after the occurrence
+// being offered, so the places passed before it keep their offsets.
+class PassedOccurrences {
+  public:
+    void add(const TextLocation& at) { places_.push_back(at); }
+    bool contains(const TextRange& occurrence) const {
+        for (const TextLocation& at : places_)
+            if (at.obj == occurrence.beg.obj && at.offset == occurrence.beg.offset) return true;
+        return false;
+    }
+
+  private:
+    std::vector<TextLocation> places_;
+};
 
 bool isAnchor(int32_t kind) {
     return kind == TI_FnAnchor || kind == TI_FrameAnchor || kind == TI_MarkerAnchor ||
@@ -73,7 +92,14 @@ int chosenColourMode(int mode) {
         fail("ft_itemId error! ");
         return -1;
     }
-    return hostGetInt(dialog, no, HP_ItemState) == 1 ? ColourOwn : mode;
+    HostReadCheck check;
+    int noOn = hostGetInt(dialog, no, HP_ItemState);
+    // A button that cannot be read chooses no colour.
+    if (check.failed()) {
+        fail("ft_itemId error! ");
+        return -1;
+    }
+    return noOn == 1 ? ColourOwn : mode;
 }
 
 // Shows dialog 1 once. A dialog that the host cannot show ends the run as a cancelled one would
@@ -119,12 +145,17 @@ void findAndSet(ObjectId doc, ObjectId format, int mode) {
     hostRedisplay(doc);
     TextLocation start{hostGetId(0, doc, HP_FirstPgf), 0};
     if (start.obj == 0) return fail("Not first text range ! ");
+    // A search the host could not make is no search that found nothing: the run would end as
+    // done with the occurrences left as text.
+    HostReadCheck check;
     PropertyList params = findParams(doc, format);
-
+    if (check.failed()) return fail("Not first text range ! ");
     TextRange occurrence = hostFind(doc, start, params);
-    const TextLocation first = occurrence.beg;
+    // The caller tells the user ("Not Find! ").
+    if (check.failedSearch()) return searchFailed();
+    PassedOccurrences passed;
     while (occurrence.beg.obj != 0) {
-        state.dialogId = hostOpenResource(HO_DialogResource, kDialogName);
+        openCommandDialog(kDialogName);
         if (state.dialogId == 0) return fail("Unable to open dialog resource.");
         if (!fillDialog(doc, format, occurrence)) return;
         if (!showDialog()) return;
@@ -138,6 +169,7 @@ void findAndSet(ObjectId doc, ObjectId format, int mode) {
                     state.continueFlag = 1;
                     return;
                 }
+                passed.add(occurrence.beg);
                 start = {occurrence.end.obj, occurrence.beg.offset + 1};
                 break;
             case kItemChange: {
@@ -160,10 +192,12 @@ void findAndSet(ObjectId doc, ObjectId format, int mode) {
                 break;
         }
 
+        check.clear();
         occurrence = hostFind(doc, start, params);
+        if (check.failedSearch()) return searchFailed();
         hostRedisplay(doc);
-        // The search has come round to where it began.
-        if (sameBegin(occurrence, first)) {
+        // The search has come round to an occurrence that was offered already.
+        if (passed.contains(occurrence)) {
             state.continueFlag = 1;
             return;
         }
@@ -180,10 +214,17 @@ void findAndSetEvent(int item, int /*modifiers*/) {
 TextRange trimAnchors(ObjectId doc, TextRange range) {
     std::vector<int> anchors;  // anchor offsets, in text order
     {
+        HostReadCheck check;
         TextItemList items = hostGetText(doc, range.beg.obj, TI_Anchors);
         for (const TextItem& item : items)
             if (isAnchor(item.kind))
                 anchors.push_back(hostGetTextLoc(doc, item.obj, HP_AnchorLocation).offset);
+        // Anchors that cannot be told are refused like one inside: the replacement would delete
+        // them with the text.
+        if (check.failed()) {
+            clientState.continueFlag = 0;
+            return TextRange{};
+        }
     }
     // Offsets are counted wide: a host may answer any int, the last one included.
     for (int offset : anchors)

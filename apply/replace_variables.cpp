@@ -6,6 +6,7 @@
 
 #include "authoring/colour_marks.h"
 #include "client/host/error_texts.h"
+#include "client/host/read_check.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/format.h"
@@ -19,52 +20,96 @@ void fail(const char* message) {
     clientState.continueFlag = 0;
 }
 
-// A red mark at the start of the range gives way to the colour the text's formats give it, so
-// that the mark is not among the properties the text keeps.
-void unmarkRed(ObjectId doc, const TextRange& range, ObjectId red) {
-    if (red == 0) return;
-    PropVal colour = hostGetTextPropVal(doc, range.beg, HP_Color);
-    if (colour.idValue() == red)
-        hostSetTextPropVal(doc, range, PropValue::ofId(HP_Color, ownColour(doc, range.beg)));
-    hostReleasePropVal(colour);
+// Ends the walk as failed; the caller tells the user.
+void stop() {
+    clientState.continueFlag = 0;
 }
 
-// The variable's place now holds the text, with the properties the variable had. The end of the
-// inserted text is where the host says the insertion ended: a definition's characters may take
-// more than one byte each, and the host counts text positions, not bytes. Answers the variable
-// that followed the replaced one.
-ObjectId putTextInPlace(ObjectId doc, ObjectId variable, const TextRange& range,
-                        const std::string& text) {
-    PropertyList props = hostGetTextProps(doc, range.beg);
+// A red mark at the start of the range gives way to the colour the text's formats give it, so
+// that the mark is not among the properties the text keeps. Answers whether the mark was taken
+// off; *failed when the colour could not be read or set.
+bool unmarkRed(ObjectId doc, const TextRange& range, ObjectId red, bool* failed) {
+    *failed = false;
+    if (red == 0) return false;
+    HostReadCheck check;
+    PropVal colour = hostGetTextPropVal(doc, range.beg, HP_Color);
+    bool marked = !check.failed() && colour.idValue() == red;
+    *failed = check.failed();
+    if (marked && !*failed) {
+        ObjectId own = ownColour(doc, range.beg, failed);
+        *failed = *failed || hostSetTextPropVal(doc, range, PropValue::ofId(HP_Color, own)) != 0;
+    }
+    hostReleasePropVal(colour);
+    return marked && !*failed;
+}
+
+// The variable's place now holds the text, with the properties the variable had. The text goes
+// in first, before the variable: only once it is there is the variable deleted, so that a failed
+// insertion loses nothing. The end of the inserted text is where the host says the insertion
+// ended: a definition's characters may take more than one byte each, and the host counts text
+// positions, not bytes. False when the variable could not be replaced; it then stays as it was
+// (*next is the variable that follows it either way).
+bool putTextInPlace(ObjectId doc, ObjectId variable, const TextRange& range,
+                    const std::string& text, ObjectId* next) {
+    PropertyList props;
+    {
+        HostReadCheck check;
+        props = hostGetTextProps(doc, range.beg);
+        if (check.failed()) return false;
+    }
     // Read before the variable is gone, so that the walk goes on from its neighbour.
-    ObjectId next = hostGetId(doc, variable, HP_NextVar);
-    hostDeleteObject(doc, variable);
+    std::optional<ObjectId> following = hostReadId(doc, variable, HP_NextVar);
+    if (!following) return false;
+    *next = *following;
     TextLocation after = range.beg;
-    hostAddText(doc, range.beg, text, &after);
-    hostSetTextProps(doc, TextRange{range.beg, after}, props);
+    if (hostAddText(doc, range.beg, text, &after) != 0) return false;
+    TextRange inserted{range.beg, after};
+    if (hostDeleteObject(doc, variable) != 0) {
+        hostDeleteText(doc, inserted);
+        return false;
+    }
+    bool kept = hostSetTextProps(doc, inserted, props) == 0;
     hostReleasePropertyList(props);
-    return next;
+    return kept;
 }
 
 }  // namespace
 
 void replaceVariablesByText(ObjectId doc, ObjectId format) {
-    std::string definition = hostGetString(doc, format, HP_Definition);
-    ObjectId red = hostGetNamedObject(doc, HO_Color, kRed);
-    ObjectId variable = hostGetId(0, doc, HP_FirstVar);
-    if (variable == 0) return fail("No varId");
-    while (variable != 0) {
-        ObjectId itsFormat = hostGetId(doc, variable, HP_VarFmt);
+    std::optional<std::string> definition;
+    ObjectId red = 0;
+    {
+        HostReadCheck check;
+        // A definition that cannot be read is not the empty text: nothing is replaced by it.
+        definition = hostGetString(doc, format, HP_Definition);
+        if (check.failed()) return stop();
+        red = hostGetNamedObject(doc, HO_Color, kRed);
+        if (check.failedLookUp()) return stop();
+    }
+    // A document without variables, like a format without any, has nothing to replace; a walk
+    // cut short by a failed read is no walk to the end.
+    std::optional<ObjectId> variable = hostReadId(0, doc, HP_FirstVar);
+    while (variable && *variable != 0) {
+        ObjectId itsFormat = hostGetId(doc, *variable, HP_VarFmt);
         if (itsFormat == 0) return fail("No targetvarfmtId");
         if (itsFormat != format) {
-            variable = hostGetId(doc, variable, HP_NextVar);
+            variable = hostReadId(doc, *variable, HP_NextVar);
             continue;
         }
-        TextRange range = hostGetTextRange(doc, variable, HP_TextRange);
+        TextRange range = hostGetTextRange(doc, *variable, HP_TextRange);
         if (range.beg.obj == 0) return fail("No text range.");
-        unmarkRed(doc, range, red);
-        variable = putTextInPlace(doc, variable, range, definition);
+        bool failed = false;
+        bool unmarked = unmarkRed(doc, range, red, &failed);
+        if (failed) return stop();
+        ObjectId next = 0;
+        if (!putTextInPlace(doc, *variable, range, *definition, &next)) {
+            // The variable stays, and with it its mark.
+            if (unmarked) hostSetTextPropVal(doc, range, PropValue::ofId(HP_Color, red));
+            return stop();
+        }
+        variable = next;
     }
+    if (!variable) return stop();
     clientState.continueFlag = 1;
 }
 
@@ -81,7 +126,7 @@ void replaceVariablesFromList() {
         state.continueFlag = 0;
         return;
     }
-    hostSetInt(0, target, HP_Code32, 1);
+    if (!bringTargetToFront(target)) return;
     hostSetInt(0, target, HP_Code388, 1);
 
     ListTable list = findAnyListTable(listDoc);
@@ -89,10 +134,15 @@ void replaceVariablesFromList() {
     ObjectId header = listHeaderRow(listDoc, list.table);
     if (header == 0) return;
     bool completed = walkMarkedRows(listDoc, header, [&](ObjectId row) {
-        ObjectId nameCell = cellAt(listDoc, row, kNameColumn);
-        std::string name = nameCell == 0 ? std::string() : cellText(listDoc, nameCell);
-        ObjectId format = hostGetNamedObject(target, HO_VarFmt, name);
-        // A name the document has no format of is passed over silently.
+        std::optional<std::string> name = columnText(listDoc, row, kNameColumn);
+        HostReadCheck check;
+        ObjectId format = name ? hostGetNamedObject(target, HO_VarFmt, *name) : 0;
+        // A name the document has no format of is passed over silently; a name or a format that
+        // could not be read is not passed over.
+        if (!name || check.failedLookUp()) {
+            fail("Delete variable set text error");
+            return false;
+        }
         if (format == 0) return true;
         replaceVariablesByText(target, format);
         if (state.continueFlag == 0) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "client/host/read_check.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/format.h"
@@ -17,30 +18,88 @@ void fail(const char* message) {
     clientState.continueFlag = 0;
 }
 
-// The text of the cell `column` steps along the row; a cell the row lacks reads as empty.
-std::string columnText(ObjectId doc, ObjectId row, int column) {
-    ObjectId cell = cellAt(doc, row, column);
-    return cell == 0 ? std::string() : cellText(doc, cell);
-}
-
 }  // namespace
 
-ObjectId setVarFmtDefinition(ObjectId doc, const std::string& name, const std::string& definition) {
+void DefinitionUndo::takeBack() {
+    for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) {
+        if (it->created)
+            hostDeleteObject(doc_, it->format);
+        else
+            hostSetString(doc_, it->format, HP_Definition, it->before);
+    }
+    changes_.clear();
+}
+
+ObjectId setVarFmtDefinition(ObjectId doc, const std::string& name, const std::string& definition,
+                             DefinitionUndo* undo) {
     ClientState& state = clientState;
-    if (ObjectId format = hostGetNamedObject(doc, HO_VarFmt, name)) {
-        hostSetString(doc, format, HP_Definition, definition);
+    HostReadCheck check;
+    ObjectId format = hostGetNamedObject(doc, HO_VarFmt, name);
+    // A look-up that failed is no absent format: the row would pass unset without a word.
+    if (check.failedLookUp()) {
+        state.continueFlag = 0;
+        return 0;
+    }
+    if (format != 0) {
+        check.clear();
+        std::string before = undo ? hostGetString(doc, format, HP_Definition) : std::string();
+        if (check.failed() || hostSetString(doc, format, HP_Definition, definition) != 0) {
+            state.continueFlag = 0;
+            return 0;
+        }
+        if (undo) undo->changed(format, std::move(before));
         state.continueFlag = 1;
         return format;
     }
     state.continueFlag = 1;
     if (state.settingChoice != kSettingAll) return 0;
-    ObjectId format = hostNewNamedObject(doc, HO_VarFmt, name);
+    format = hostNewNamedObject(doc, HO_VarFmt, name);
     if (format == 0) {
+        if (undo) undo->refused();
         fail("Not create VariableFormat ! ");
         return 0;
     }
-    hostSetString(doc, format, HP_Definition, definition);
+    if (hostSetString(doc, format, HP_Definition, definition) != 0) {
+        // A new format without its definition would read as the empty text.
+        hostDeleteObject(doc, format);
+        state.continueFlag = 0;
+        return 0;
+    }
+    if (undo) undo->created(format);
     return format;
+}
+
+bool setDefinitionsOfRows(ObjectId listDoc, ObjectId headerRow, int column, ObjectId doc) {
+    ClientState& state = clientState;
+    DefinitionUndo undo(doc);
+    bool stoppedByRow = false, hostFailed = false;
+    HostReadCheck check;
+    bool completed = walkMarkedRows(listDoc, headerRow, [&](ObjectId row) {
+        std::optional<std::string> name = columnText(listDoc, row, kNameColumn);
+        std::optional<std::string> definition = columnText(listDoc, row, column);
+        stoppedByRow = true;
+        // A cell that could not be read sets nothing: the empty text is no stand-in for it.
+        if (!name || !definition) {
+            hostFailed = true;
+            fail("No cell! ");
+            return false;
+        }
+        setVarFmtDefinition(doc, *name, *definition, &undo);
+        if (state.continueFlag == 0) {
+            // The host's refusal of a new name is its answer for that row, as a row without
+            // cells is the list's: the rows before it stay. Any other failure is the host's.
+            hostFailed = !undo.refusedCreation();
+            fail("Not create variable format! ");
+            return false;
+        }
+        stoppedByRow = false;
+        check.clear();  // what fails from here on is the walk's
+        return true;
+    });
+    if (!completed && !stoppedByRow) hostFailed = check.failedLookUp();
+    // A host that failed takes back what this run wrote.
+    if (!completed && hostFailed) undo.takeBack();
+    return completed;
 }
 
 void setDefinitionsFromList() {
@@ -54,7 +113,7 @@ void setDefinitionsFromList() {
         state.continueFlag = 0;
         return;
     }
-    hostSetInt(0, target, HP_Code32, 1);
+    if (!bringTargetToFront(target)) return;
 
     ListTable list = findAnyListTable(listDoc);
     if (list.table == 0) return;
@@ -64,16 +123,7 @@ void setDefinitionsFromList() {
     // A cancelled dialog ends here too, and with this message.
     if (column == 0 || state.continueFlag != 1) return fail("No table! ");
 
-    bool completed = walkMarkedRows(listDoc, header, [&](ObjectId row) {
-        std::string name = columnText(listDoc, row, kNameColumn);
-        std::string definition = columnText(listDoc, row, column);
-        setVarFmtDefinition(target, name, definition);
-        if (state.continueFlag == 0) {
-            fail("Not create variable format! ");
-            return false;
-        }
-        return true;
-    });
+    bool completed = setDefinitionsOfRows(listDoc, header, column, target);
     if (!completed) return;
     state.settingChoice = 2;
     state.continueFlag = 1;

@@ -3,8 +3,41 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "client/host/services.h"
+
+// What a run of definitions changed in one document, so that a run the host cannot complete can
+// be taken back: a variable then reads as before the run, never as a row that a later row of the
+// same name would have overwritten.
+class DefinitionUndo {
+  public:
+    explicit DefinitionUndo(ObjectId doc) : doc_(doc) {}
+    void changed(ObjectId format, std::string before) {
+        changes_.push_back({format, std::move(before), false});
+    }
+    void created(ObjectId format) { changes_.push_back({format, {}, true}); }
+    // The host would not make a new format of a row's name.
+    void refused() { refused_ = true; }
+    bool refusedCreation() const { return refused_; }
+    // Puts every definition back and deletes the formats made, the latest first.
+    void takeBack();
+
+  private:
+    struct Change {
+        ObjectId format;
+        std::string before;
+        bool created;
+    };
+    ObjectId doc_;
+    std::vector<Change> changes_;
+    bool refused_ = false;
+};
+
+// Every marked row of the list's chosen column into the document's formats, as
+// setVarFmtDefinition writes them. True when every row was written; false after a message (with
+// continueFlag 0). When a host call failed on the way, what was written is taken back.
+bool setDefinitionsOfRows(ObjectId listDoc, ObjectId headerRow, int column, ObjectId doc);
 
 // Command 7: the user chooses a list and a language column; every marked row's definition goes
 // into the active document's format of the row's name. continueFlag 1 when every row was handled
@@ -12,6 +45,10 @@
 void setDefinitionsFromList();
 
 // Writes the definition into the document's format of that name. A missing format is created only
-// while settingChoice is "All" (3). The format, or 0 when none was touched or creation failed;
-// continueFlag 0 only when creation failed.
-ObjectId setVarFmtDefinition(ObjectId doc, const std::string& name, const std::string& definition);
+// while settingChoice is "All" (3). The format, or 0 when none was touched or the host failed;
+// continueFlag 0 when creation failed (after "Not create VariableFormat ! "), and, without a
+// message, when the look-up or the definition was not carried out.
+// With undo, the definition it replaces is read first and remembered there (a read that fails
+// writes nothing).
+ObjectId setVarFmtDefinition(ObjectId doc, const std::string& name, const std::string& definition,
+                             DefinitionUndo* undo = nullptr);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "client/host/read_check.h"
 #include "client/messages.h"
 #include "client/state.h"
 
@@ -44,9 +45,21 @@ PropertyList numericFindParams() {
     return params;
 }
 
+// Marks the range; false when the host did not. A colour that cannot be made has told itself.
+bool markWith(ObjectId document, const TextRange& range, const char* colourName) {
+    ObjectId colour = ensureColour(document, colourName);
+    return markRange(document, range, colour) == 0 || colour == 0;
+}
+
+// Each pass tells a read or a mark that the host failed: the marks would be missing unseen.
+void passFailed() {
+    showMessage("No text range.");
+}
+
 // Blue marks on every "Numeric" hit. A host may let the search wrap round the document, so it
 // stops once it comes back to the first hit it marked, as well as when it finds nothing.
 void markNumericText(ObjectId document, const TextLocation& start) {
+    HostReadCheck check;
     PropertyList params = numericFindParams();
     std::optional<TextLocation> first;
     TextRange found = hostFind(document, start, params);
@@ -56,41 +69,53 @@ void markNumericText(ObjectId document, const TextLocation& start) {
         } else if (found.beg == *first) {
             break;
         }
-        markRange(document, found, ensureColour(document, kBlue));
+        if (!markWith(document, found, kBlue)) return passFailed();
         hostRedisplay(document);
         // Nothing can follow a hit at the last offset there is.
         if (found.beg.offset == std::numeric_limits<int32_t>::max()) break;
+        check.clear();
         found = hostFind(document, {found.beg.obj, found.beg.offset + 1}, params);
     }
+    if (check.failedSearch()) passFailed();
     hostReleasePropertyList(params);
 }
 
 // Green marks on the ranged objects; one without text is passed over.
 void markRangedObjects(ObjectId document) {
+    HostReadCheck check;
     for (ObjectId x = hostGetId(0, document, HP_FirstRangedObject); x != 0;
          x = hostGetId(document, x, HP_NextRangedObject)) {
         TextRange range = hostGetTextRange(document, x, HP_TextRange);
-        if (range.beg.obj != 0) markRange(document, range, ensureColour(document, kGreen));
+        if (check.failed()) break;
+        if (range.beg.obj != 0 && !markWith(document, range, kGreen)) return passFailed();
+        check.clear();
     }
+    if (check.failed()) passFailed();
 }
 
 // Red marks on the user variables; the host's own variables stay as they are.
 void markUserVariables(ObjectId document) {
+    HostReadCheck check;
     for (ObjectId v = hostGetId(0, document, HP_FirstVar); v != 0;
          v = hostGetId(document, v, HP_NextVar)) {
+        if (check.failed()) break;
         ObjectId format = hostGetId(document, v, HP_VarFmt);
         if (format == 0) {
             showMessage("No varFmtId");
             return;
         }
-        if (hostGetInt(document, format, HP_IsSystemFmt) != 0) continue;
+        int32_t system = hostGetInt(document, format, HP_IsSystemFmt);
+        if (check.failed()) break;
+        if (system != 0) continue;
         TextRange range = hostGetTextRange(document, v, HP_TextRange);
         if (range.beg.obj == 0) {
             showMessage("No text range.");
             return;
         }
-        markRange(document, range, ensureColour(document, kRed));
+        if (!markWith(document, range, kRed)) return passFailed();
+        check.clear();
     }
+    if (check.failed()) passFailed();
 }
 
 void markDocument(ObjectId document) {
@@ -119,30 +144,54 @@ ObjectId ensureColour(ObjectId document, const std::string& name) {
         fail("Not cleate Color format.");
         return 0;
     }
-    hostSetString(document, colour, HP_Code1465, "");
+    bool set = hostSetString(document, colour, HP_Code1465, "") == 0;
     std::optional<ColourValues> values = standardValues(name);
     if (!values) {
         // The colour just made stays in the document.
         fail("Not color name.");
         return 0;
     }
-    hostSetMetric(document, colour, HP_Cyan, values->cyan);
-    hostSetMetric(document, colour, HP_Magenta, values->magenta);
-    hostSetMetric(document, colour, HP_Yellow, values->yellow);
-    hostSetMetric(document, colour, HP_Black, values->black);
-    hostSetInt(document, colour, HP_Code1468, 0);
-    hostSetInt(document, colour, HP_Code1462, 0);
+    set = hostSetMetric(document, colour, HP_Cyan, values->cyan) == 0 && set;
+    set = hostSetMetric(document, colour, HP_Magenta, values->magenta) == 0 && set;
+    set = hostSetMetric(document, colour, HP_Yellow, values->yellow) == 0 && set;
+    set = hostSetMetric(document, colour, HP_Black, values->black) == 0 && set;
+    set = hostSetInt(document, colour, HP_Code1468, 0) == 0 && set;
+    set = hostSetInt(document, colour, HP_Code1462, 0) == 0 && set;
+    if (!set) {
+        // A colour without its values would mark in another colour, and be used so from then
+        // on: it goes again.
+        hostDeleteObject(document, colour);
+        fail("Not cleate Color format.");
+        return 0;
+    }
     return colour;
 }
 
-ObjectId ownColour(ObjectId document, const TextLocation& location) {
+ObjectId ownColour(ObjectId document, const TextLocation& location, bool* failed) {
+    HostReadCheck check;
+    bool lost = false;  // a read the host failed that had something to answer
     PropVal tag = hostGetTextPropVal(document, location, HP_CharTag);
+    lost = lost || check.failed();
+    check.clear();
     ObjectId charFormat = hostGetNamedObject(document, HO_CharFmt, tag.stringValue());
+    lost = lost || check.failedLookUp();
+    check.clear();
+    // Asked also without a format: the answer is then 0, and the host's refusal no failure.
     ObjectId colour = hostGetId(document, charFormat, HP_Color);
-    if (colour != 0) return colour;
-    std::string pgfTag = hostGetString(document, location.obj, HP_Name);
-    ObjectId pgfFormat = hostGetNamedObject(document, HO_PgfFmt, pgfTag);
-    return hostGetId(document, pgfFormat, HP_Color);
+    lost = lost || (charFormat != 0 && check.failed());
+    if (colour == 0 && !lost) {
+        check.clear();
+        std::string pgfTag = hostGetString(document, location.obj, HP_Name);
+        lost = check.failed();
+        check.clear();
+        ObjectId pgfFormat = hostGetNamedObject(document, HO_PgfFmt, pgfTag);
+        lost = lost || check.failedLookUp();
+        check.clear();
+        colour = hostGetId(document, pgfFormat, HP_Color);
+        lost = lost || (pgfFormat != 0 && check.failed());
+    }
+    if (failed) *failed = lost;
+    return colour;
 }
 
 int32_t markRange(ObjectId document, const TextRange& range, ObjectId colour) {
@@ -168,12 +217,16 @@ void removeColourMarks() {
         fail("Not color.");
         return;
     }
+    // A variable, a colour or a mark the host fails to read or to change ends the command before
+    // "red" is deleted: a mark left on would lose its colour unseen.
+    HostReadCheck check;
     ObjectId v = hostGetId(0, document, HP_FirstVar);
     if (v == 0) {
-        fail("No varId");
+        fail(check.failed() ? "No text range." : "No varId");
         return;
     }
     for (; v != 0; v = hostGetId(document, v, HP_NextVar)) {
+        if (check.failed()) break;
         TextRange range = hostGetTextRange(document, v, HP_TextRange);
         if (range.beg.obj == 0) {
             fail("No text range.");
@@ -181,11 +234,25 @@ void removeColourMarks() {
         }
         // Only the first character decides whether the variable carries the mark.
         PropVal colour = hostGetTextPropVal(document, range.beg, HP_Color);
+        if (check.failed()) break;
         if (colour.idValue() != red) continue;
-        markRange(document, range, ownColour(document, range.beg));
+        bool lost = false;
+        ObjectId own = ownColour(document, range.beg, &lost);
+        if (lost) break;
+        check.clear();  // the formats may answer without a colour
+        if (markRange(document, range, own) != 0) break;
         hostReleasePropVal(colour);
     }
+    if (v != 0 || check.failed()) {
+        fail("No text range.");
+        return;
+    }
+    // "red" that stays would be no "red" deleted.
+    check.clear();
     red = hostGetNamedObject(document, HO_Color, kRed);
-    if (red != 0) hostDeleteObject(document, red);
+    if (check.failedLookUp() || (red != 0 && hostDeleteObject(document, red) != 0)) {
+        fail("Not color.");
+        return;
+    }
     clientState.continueFlag = 1;
 }

@@ -17,8 +17,9 @@ inline constexpr const char* kGreen = "green";
 ObjectId ensureColour(ObjectId document, const std::string& name);
 
 // The colour that the character format at the location gives its text, else the colour of the
-// paragraph's format; 0 when neither has one.
-ObjectId ownColour(ObjectId document, const TextLocation& location);
+// paragraph's format; 0 when neither has one. *failed (when given) tells whether the host failed
+// to answer on the way: 0 is then no answer.
+ObjectId ownColour(ObjectId document, const TextLocation& location, bool* failed = nullptr);
 
 // Applies colour to the text of range as a plain text property.
 int32_t markRange(ObjectId document, const TextRange& range, ObjectId colour);

@@ -72,7 +72,7 @@ void presetColourChoice(ObjectId dialog) {
 // Opens dialog 2 with the names, the first one chosen, and its definition. false after a failure.
 bool openDialog(ObjectId document, const StringList& names) {
     ClientState& state = clientState;
-    state.dialogId = hostOpenResource(HO_DialogResource, kDialogName);
+    openCommandDialog(kDialogName);
     if (state.dialogId == 0) return fail("Unable to open dialog resource."), false;
     ObjectId list = hostDialogItem(state.dialogId, kItemList);
     if (list == 0) return fail("Unable to open dialog item."), false;

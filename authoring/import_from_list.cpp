@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "client/host/read_check.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/open_list.h"
@@ -52,10 +53,10 @@ struct ListPlace {
 
 // The list of the kind, its table, definition column and first data row; false after a failure.
 bool openList(ObjectId document, ListKind kind, ListPlace& list) {
-    list.doc = openListDocument(kind);
+    list.doc = openListDocument(kind, document);
     if (list.doc == 0 || clientState.continueFlag == 0) return cancelled(), false;
     if (list.doc == document) return failed("Plsease select document file.");
-    hostSetInt(0, document, HP_Code32, 1);
+    if (!bringTargetToFront(document)) return false;
     hostSetInt(0, document, HP_Code388, 1);
     list.table = findListTable(list.doc, listTitle(kind));
     if (list.table == 0 || clientState.continueFlag == 0)
@@ -73,24 +74,32 @@ bool openList(ObjectId document, ListKind kind, ListPlace& list) {
 // a failure.
 std::optional<std::vector<ObjectId>> matchingRows(const ListPlace& list, const std::string& text) {
     std::vector<ObjectId> rows;
+    // A row the host cannot read is no row without the text: the import would add it again.
+    HostReadCheck check;
     for (ObjectId row = list.firstRow; row != 0; row = hostGetId(list.doc, row, HP_NextRow)) {
+        if (check.failed()) break;
         if (hostGetId(list.doc, row, HP_FirstCell) == 0) return fail("No cell! "), std::nullopt;
         ObjectId cell = cellAt(list.doc, row, list.column);
         if (cell == 0) return fail("No cell! "), std::nullopt;
-        if (cellText(list.doc, cell) != text) continue;
+        std::string definition = cellText(list.doc, cell);
+        if (check.failed()) break;
+        if (definition != text) continue;
         if (rows.size() == kMostMatches) return fail("variable max! "), std::nullopt;
         rows.push_back(row);
     }
+    if (check.failed()) return fail("No cell! "), std::nullopt;
     return rows;
 }
 
 // The names of the rows, index for index; nullopt after a failure.
 std::optional<StringList> rowNames(ObjectId listDoc, const std::vector<ObjectId>& rows) {
     StringList names;
+    HostReadCheck check;
     for (ObjectId row : rows) {
         ObjectId cell = cellAt(listDoc, row, kNameColumn);
         if (cell == 0) return fail("No var_cellId! "), std::nullopt;
         names.push_back(cellText(listDoc, cell));
+        if (check.failed()) return fail("No var_cellId! "), std::nullopt;
     }
     return names;
 }
@@ -99,7 +108,11 @@ std::optional<StringList> rowNames(ObjectId listDoc, const std::vector<ObjectId>
 std::optional<int32_t> listSelection() {
     ObjectId item = hostDialogItem(clientState.dialogId, kItemList);
     if (item == 0) return fail("itemId error! "), std::nullopt;
-    return hostGetInt(clientState.dialogId, item, HP_ItemState);
+    HostReadCheck check;
+    int32_t selected = hostGetInt(clientState.dialogId, item, HP_ItemState);
+    // A selection that cannot be read is no choice of the first name.
+    if (check.failed()) return fail("itemId error! "), std::nullopt;
+    return selected;
 }
 
 // Shows dialog 3 with the names until "Set" comes with a name chosen, or another item closes it.
@@ -107,7 +120,7 @@ std::optional<int32_t> listSelection() {
 std::optional<std::size_t> chooseName(const StringList& names, const std::string& text,
                                       StringList& labels) {
     ClientState& state = clientState;
-    state.dialogId = hostOpenResource(HO_DialogResource, kDialogName);
+    openCommandDialog(kDialogName);
     if (state.dialogId == 0) return fail("Unable to open dialog resource."), std::nullopt;
     ObjectId list = hostDialogItem(state.dialogId, kItemList);
     if (list == 0) return fail("Unable to open dialog item."), std::nullopt;
@@ -127,10 +140,12 @@ std::optional<std::size_t> chooseName(const StringList& names, const std::string
     } while (state.lastDialogItem == kItemSet && *selected == kNoSelection);
     if (state.lastDialogItem != kItemSet) return cancelled(), std::nullopt;
 
+    HostReadCheck check;
     list = hostDialogItem(state.dialogId, kItemList);
     if (list == 0) return fail("itemId error! "), std::nullopt;
     selected = hostGetInt(state.dialogId, list, HP_ItemState);
     labels = hostGetStrings(state.dialogId, list, HP_ItemLabels);
+    if (check.failed()) return fail("itemId error! "), std::nullopt;
     // An index that names no row ends the import like no choice at all.
     if (*selected < 0 || static_cast<std::size_t>(*selected) >= labels.size() ||
         static_cast<std::size_t>(*selected) >= names.size())
@@ -138,12 +153,18 @@ std::optional<std::size_t> chooseName(const StringList& names, const std::string
     return static_cast<std::size_t>(*selected);
 }
 
-// Replaces the whole text of the row's mark cell by "Yes".
+// Replaces the whole text of the row's mark cell by "Yes": "Yes" goes in first, then what
+// followed it goes, so that a mark the host does not take leaves the cell as it was.
 bool markRow(ObjectId listDoc, ObjectId row) {
     ObjectId cell = hostGetId(listDoc, row, HP_FirstCell);
     if (cell == 0) return failed("cellId error! ");
-    hostDeleteText(listDoc, TextRange{{cell, 0}, {cell, OFFSET_End}});
-    hostAddText(listDoc, {cell, 0}, std::string(kRowMark));
+    TextLocation after{cell, 0};
+    if (hostAddText(listDoc, {cell, 0}, std::string(kRowMark), &after) != 0)
+        return failed("cellId error! ");
+    if (hostDeleteText(listDoc, TextRange{after, {cell, OFFSET_End}}) != 0) {
+        hostDeleteText(listDoc, TextRange{{cell, 0}, after});
+        return failed("cellId error! ");
+    }
     return true;
 }
 

@@ -11,8 +11,8 @@ inline constexpr int ColourRedNoTran = 1;
 inline constexpr int ColourOwn = 2;
 
 // Replaces the text of range by a variable of format that takes the text properties of the
-// range's first character, then colours it by colourMode. Answers the variable with continueFlag
-// 1; 0 after a message with continueFlag 0 (the text is gone by then, and a variable that was
-// made stays, unmarked).
+// range's first character, coloured by colourMode (ColourOwn with formats that give no colour:
+// no mark). Answers the variable with continueFlag 1; 0 after a message with continueFlag 0, the
+// document then as it was: the text kept, no variable.
 ObjectId replaceWithVariable(ObjectId document, ObjectId format, const TextRange& range,
                              int colourMode);

@@ -25,12 +25,15 @@ Sorted sortList(ListKind kind, const char* argument) {
     ObjectId list = clientState.listDocByKind[kindIndex(kind)];
     int rows = clientState.rowsAddedByKind[kindIndex(kind)];
     if (list == 0 || rows == 0) return Sorted::Yes;
-    hostSetInt(0, list, HP_Code32, 1);
+    // The sorter sorts the selection of the document in front: a list the host did not bring to
+    // the front, or a sort that did not run, is a list left unsorted, and said so.
+    bool inFront = hostSetInt(0, list, HP_Code32, 1) == 0;
     ObjectId table = findListTable(list, listTitle(kind));
     if (table == 0) return Sorted::NoTable;
+    if (!inFront) return Sorted::SelectionFailed;
     // Row 0, the heading line, stays out of the block.
     if (hostSelectTableCells(list, table, 1, rows, 0, 3) != 0) return Sorted::SelectionFailed;
-    hostCallClient("TableSort", argument);
+    if (hostCallClient("TableSort", argument) != 0) return Sorted::SelectionFailed;
     return Sorted::Yes;
 }
 
@@ -58,7 +61,14 @@ void collectBookVariables() {
     forgetGeneratedLists();
     clientState.rowsAddedByKind[0] = 0;
     clientState.rowsAddedByKind[1] = 0;
-    bool allFormats = hostAlert("Used only?", ALERT_YesNo) != 0;
+    int32_t usedOnly = hostAlert("Used only?", ALERT_YesNo);
+    // A question the host could not show has no answer: either list would be one the user did
+    // not choose.
+    if (usedOnly < 0) {
+        clientState.continueFlag = 2;
+        return;
+    }
+    bool allFormats = usedOnly != 0;
 
     RecordedRows recorded;
     BookWalk walk;

@@ -43,15 +43,8 @@ bool chooseList(ChosenList& chosen) {
 
 // Every marked row of the list into the document; false when the command ends here.
 bool setDocumentFromList(const ChosenList& chosen, ObjectId doc) {
-    hostSetInt(0, doc, HP_Code32, 1);
-    return walkMarkedRows(chosen.doc, chosen.headerRow, [&](ObjectId row) {
-        std::string name = cellText(chosen.doc, cellAt(chosen.doc, row, kNameColumn));
-        std::string definition = cellText(chosen.doc, cellAt(chosen.doc, row, chosen.column));
-        setVarFmtDefinition(doc, name, definition);
-        if (clientState.continueFlag != 0) return true;
-        showMessage("Not create variable format! ");
-        return false;
-    });
+    if (!bringTargetToFront(doc)) return false;
+    return setDefinitionsOfRows(chosen.doc, chosen.headerRow, chosen.column, doc);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "book/walk.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
+#include "client/host/read_check.h"
 #include "client/messages.h"
 #include "client/state.h"
 
@@ -42,14 +44,32 @@ void noteMissingFiles(const PropertyList& returned, const std::string& path) {
 
 enum class Visit { GoOn, Stop, End };
 
+// Whether the user asked to stop. A check the host did not answer is asked once more: taking it
+// for "go on" or for "stop" would decide for the user.
+bool stopAsked() {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        HostReadCheck check;
+        int32_t asked = hostUserCancelled();
+        if (!check.failed()) return asked != 0;
+    }
+    return false;
+}
+
 // Opens one component and runs the step on it. End: the command ends here (message shown).
 Visit visitComponent(const BookWalk& walk, const PropertyList& params, ObjectId book,
                      ObjectId component) {
+    HostReadCheck check;
     std::string path = hostGetString(book, component, HP_Name);
+    // A name that cannot be read opens nothing: as a component that does not open.
+    if (check.failed()) {
+        showMessage(kOpenDocumentFirst);
+        clientState.continueFlag = 0;
+        return Visit::End;
+    }
     PropertyList returned;
     ObjectId doc = hostOpen(path, params, returned);
     // Asked right after the open: the component just opened is still processed.
-    bool stop = hostUserCancelled() != 0;
+    bool stop = stopAsked();
     noteMissingFiles(returned, path);
     hostReleasePropertyList(returned);
     setDisplaying(0);
@@ -83,11 +103,19 @@ void processBookComponents(const BookWalk& walk) {
         return;
     }
     if (walk.prepare && !walk.prepare(book)) return;
-    for (ObjectId component = hostGetId(0, book, HP_FirstComponent); component != 0;
-         component = hostGetId(book, component, HP_NextComponent)) {
-        Visit visit = visitComponent(walk, params, book, component);
+    // A component that cannot be read is not the end of the book: the walk would close as done
+    // with components left out.
+    std::optional<ObjectId> component = hostReadId(0, book, HP_FirstComponent);
+    for (; component && *component != 0;
+         component = hostReadId(book, *component, HP_NextComponent)) {
+        Visit visit = visitComponent(walk, params, book, *component);
         if (visit == Visit::End) return;
         if (visit == Visit::Stop) break;
+    }
+    if (!component) {
+        showMessage(kOpenDocumentFirst);
+        clientState.continueFlag = 0;
+        return;
     }
     hostReleasePropertyList(params);
     if (walk.close) walk.close(book);

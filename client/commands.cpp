@@ -60,12 +60,6 @@ constexpr CommandRow kCommands[] = {
     {65, nullptr, withoutArgument<markBookColours>, 0, false, false},
 };
 
-void closeCommandDialog() {
-    if (clientState.dialogId == 0) return;
-    hostClose(clientState.dialogId, CLOSE_Flags);
-    clientState.dialogId = 0;
-}
-
 }  // namespace
 
 std::span<const CommandRow> commandTable() {

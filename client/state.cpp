@@ -1,7 +1,31 @@
 #include "client/state.h"
 
+#include "client/messages.h"
+
 ClientState clientState;
 
 void resetClientState() {
     clientState = ClientState{};
+}
+
+ObjectId openCommandDialog(const char* name) {
+    closeCommandDialog();
+    clientState.dialogId = hostOpenResource(HO_DialogResource, name);
+    return clientState.dialogId;
+}
+
+void closeCommandDialog() {
+    if (clientState.dialogId == 0) return;
+    // A dialog left behind stays in the host for as long as the plug-in is loaded: a close the
+    // host did not carry out is asked for once more.
+    if (hostClose(clientState.dialogId, CLOSE_Flags) != 0)
+        hostClose(clientState.dialogId, CLOSE_Flags);
+    clientState.dialogId = 0;
+}
+
+bool bringTargetToFront(ObjectId doc) {
+    if (hostSetInt(0, doc, HP_Code32, 1) == 0) return true;
+    showMessage(kOpenDocumentFirst);
+    clientState.continueFlag = 0;
+    return false;
 }

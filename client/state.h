@@ -26,3 +26,14 @@ extern ClientState clientState;
 
 // Back to the values the plug-in starts with.
 void resetClientState();
+
+// Opens the named dialog resource as the running command's dialog (dialogId), closing the one it
+// held before: a command closes every dialog it opens. 0 when the host cannot open it.
+ObjectId openCommandDialog(const char* name);
+// Closes the running command's dialog, if any, and forgets it.
+void closeCommandDialog();
+
+// Brings the document a command works on to the front (property 32). False, after "Please open a
+// document before invoking this command." and with continueFlag 0, when the host did not: the
+// command would go on with another document in front.
+bool bringTargetToFront(ObjectId doc);

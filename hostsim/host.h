@@ -149,6 +149,8 @@ class Host {
     std::vector<VsObjectId> closedWhileModal;
     // The plug-in opened this path: tells the user when it is a component of an open book.
     void reportComponent(const std::string& path);
+    // Dialogs the plug-in opened (openResource) and has not closed yet.
+    std::unordered_set<VsObjectId> openDialogs;
     // Opens as hostOpen does; *status receives the open status bits (47, 50, ...).
     VsObjectId openFile(const std::string& path, std::vector<int>* status, std::string* error);
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/host/read_check.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/format.h"
@@ -275,17 +276,32 @@ void collectDocumentVariables(ObjectId doc, bool allFormats, RecordedRows* recor
         fail(kOpenDocumentFirst);
         return;
     }
+    // Whatever the host fails to read or to write on the way ends the collection with a message:
+    // a list that misses a format, or holds a row half written, must not end as done.
+    HostReadCheck check;
     ObjectId format = hostGetId(0, doc, HP_FirstVarFmt);
-    if (format == 0) {
+    if (format == 0 && !check.failed()) {
         fail("Not gvi_varfmtId");
         return;
     }
     std::unordered_set<ObjectId> used;
     if (!allFormats) used = usedFormats(doc);
+    if (check.failed()) {
+        fail("Not gvi_varfmtId");
+        return;
+    }
     for (; format != 0; format = hostGetId(doc, format, HP_NextVarFmt)) {
-        if (hostGetInt(doc, format, HP_IsSystemFmt) != 0) continue;
+        int32_t system = hostGetInt(doc, format, HP_IsSystemFmt);
+        if (check.failed()) break;
+        if (system != 0) continue;
         if (!allFormats && !used.count(format)) continue;
         addFormatToList(doc, format, recorded);
         if (clientState.continueFlag == 0) return;
+        if (check.failedLookUp()) {
+            fail("No mil_tableId! ");
+            return;
+        }
+        check.clear();
     }
+    if (check.failed()) fail("Not gvi_varfmtId");
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/host/read_check.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/read_list.h"
@@ -48,14 +49,18 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 struct Languages {
     std::vector<LanguageEntry> entries;
     bool noTranShortcut = false;
+    bool unread = false;  // a heading could not be read: the columns cannot be told
 };
 
 Languages collectLanguages(ObjectId doc, ObjectId firstCell, ListKind kind) {
     Languages found;
+    HostReadCheck check;
+    found.unread = true;  // until the walk is through
     int column = 1;
     for (ObjectId cell = hostGetId(doc, firstCell, HP_NextCell); cell != 0;
          cell = hostGetId(doc, cell, HP_NextCell), ++column) {
         std::string heading = cellText(doc, cell);
+        if (check.failed()) return found;
         if (found.entries.empty()) {
             if (equalsIgnoringCase(heading, kHeadingEnglish))
                 found.entries.push_back({heading, column});
@@ -63,6 +68,7 @@ Languages collectLanguages(ObjectId doc, ObjectId firstCell, ListKind kind) {
         }
         if (kind == ListKind::NoTran) {
             found.noTranShortcut = true;
+            found.unread = false;
             return found;
         }
         // Empty headings are not offered but still count as columns.
@@ -70,6 +76,7 @@ Languages collectLanguages(ObjectId doc, ObjectId firstCell, ListKind kind) {
         if (found.entries.size() < static_cast<std::size_t>(kMaxLanguageEntries))
             found.entries.push_back({heading, column});
     }
+    found.unread = check.failed();
     // A "No trans" list has one definition only, also when English is its last heading.
     found.noTranShortcut = kind == ListKind::NoTran && !found.entries.empty();
     return found;
@@ -99,22 +106,34 @@ std::optional<int> selectedLanguage() {
         failWith("gll_itemId error! ");
         return std::nullopt;
     }
-    return hostGetInt(dialog, list, HP_ItemState);
+    // A selection that cannot be read is no choice of the first entry.
+    HostReadCheck check;
+    int selected = hostGetInt(dialog, list, HP_ItemState);
+    if (check.failed()) {
+        failWith("gll_itemId error! ");
+        return std::nullopt;
+    }
+    return selected;
 }
 
 // The condition radio buttons into settingChoice; false (after its message) when one is missing.
 bool recordCondition() {
     ObjectId dialog = clientState.dialogId;
+    // A button that cannot be read leaves the condition unknown, not "as before".
+    HostReadCheck check;
     ObjectId all = hostDialogItem(dialog, kItemAll);
     if (all == 0) return failWith("gll_itemId error! ") != 0;
-    if (hostGetInt(dialog, all, HP_ItemState) == 1) {
+    int allOn = hostGetInt(dialog, all, HP_ItemState);
+    if (check.failed()) return failWith("gll_itemId error! ") != 0;
+    if (allOn == 1) {
         clientState.settingChoice = kSettingAll;
         return true;
     }
     ObjectId usedOnly = hostDialogItem(dialog, kItemUsedOnly);
     if (usedOnly == 0) return failWith("gll_itemId error! ") != 0;
-    if (hostGetInt(dialog, usedOnly, HP_ItemState) == 1)
-        clientState.settingChoice = kSettingUsedOnly;
+    int usedOnlyOn = hostGetInt(dialog, usedOnly, HP_ItemState);
+    if (check.failed()) return failWith("gll_itemId error! ") != 0;
+    if (usedOnlyOn == 1) clientState.settingChoice = kSettingUsedOnly;
     return true;
 }
 
@@ -154,13 +173,14 @@ int chooseLanguageColumn(ObjectId listDoc, ObjectId headerRow, ListKind kind) {
     if (firstCell == 0) return failWith("No cell! ");
 
     Languages languages = collectLanguages(listDoc, firstCell, kind);
+    if (languages.unread) return failWith("No cell! ");
     if (languages.noTranShortcut) {
         state.continueFlag = 1;
         return languages.entries.front().column;
     }
     if (languages.entries.empty()) return failWith("Not language!.");
 
-    state.dialogId = hostOpenResource(HO_DialogResource, kLanguageDialogName);
+    openCommandDialog(kLanguageDialogName);
     if (state.dialogId == 0) return failWith("Unable to open dialog resource.");
     if (!fillLanguageDialog(languages.entries)) return 0;
 

@@ -44,6 +44,17 @@ bool stillOpen(ObjectId doc) {
     return doc != 0 && !hostGetString(0, doc, HP_Name).empty();
 }
 
+// Closing without flags: the host refuses to close a document with unsaved changes.
+constexpr int32_t kCloseUnlessChanged = 0;
+
+// A document the user had open before the command: the target, or a list the plug-in keeps. The
+// host answers an open file by the document that is open already; closing it would take it
+// from the user, unsaved changes and all.
+bool openBefore(ObjectId doc, ObjectId target) {
+    const ObjectId* kept = clientState.listDocByKind;
+    return doc == target || doc == kept[0] || doc == kept[1];
+}
+
 }  // namespace
 
 std::optional<std::string> chooseListFile() {
@@ -69,7 +80,7 @@ ObjectId openListFile(std::string path) {
     return doc;
 }
 
-ObjectId openListDocument(ListKind kind) {
+ObjectId openListDocument(ListKind kind, ObjectId target) {
     ObjectId& slot = clientState.listDocByKind[kindIndex(kind)];
     if (stillOpen(slot)) {
         clientState.continueFlag = 1;
@@ -83,7 +94,10 @@ ObjectId openListDocument(ListKind kind) {
         return 0;
     }
     if (findListTable(doc, listTitle(kind)) == 0) {
-        hostClose(doc, CLOSE_Flags);
+        // Left open, it would stay in front of the target: a close the host did not carry out is
+        // asked for once more.
+        if (!openBefore(doc, target) && hostClose(doc, kCloseUnlessChanged) != 0)
+            hostClose(doc, kCloseUnlessChanged);
         fail("Cancelled, file is not target variable document.");
         return 0;
     }

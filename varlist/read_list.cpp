@@ -1,5 +1,6 @@
 #include "varlist/read_list.h"
 
+#include "client/host/read_check.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/format.h"
@@ -15,17 +16,23 @@ ObjectId failWith(const std::string& message) {
 }  // namespace
 
 ObjectId findListTable(ObjectId doc, std::string_view title) {
+    // A table or a title the host cannot read is no table of another title: passing it over
+    // would take a later table for the list.
+    HostReadCheck check;
     ObjectId table = hostGetId(0, doc, HP_FirstTbl);
-    if (table == 0) return failWith("No table! ");
+    if (table == 0) return failWith(check.failed() ? "No table title ! " : "No table! ");
     for (; table != 0; table = hostGetId(doc, table, HP_NextTbl)) {
         ObjectId titlePgf = hostGetId(doc, table, HP_TblTitle);
         // Tables after an untitled one are never looked at.
         if (titlePgf == 0) return failWith("No table title ! ");
-        if (cellText(doc, titlePgf) == title) {
+        std::string text = cellText(doc, titlePgf);
+        if (check.failed()) return failWith("No table title ! ");
+        if (text == title) {
             clientState.continueFlag = 1;
             return table;
         }
     }
+    if (check.failed()) return failWith("No table title ! ");
     clientState.continueFlag = 0;
     return 0;
 }
@@ -52,6 +59,14 @@ ObjectId cellAt(ObjectId doc, ObjectId row, int column) {
     return cell;
 }
 
+std::optional<std::string> columnText(ObjectId doc, ObjectId row, int column) {
+    HostReadCheck check;
+    ObjectId cell = cellAt(doc, row, column);
+    std::string text = cell == 0 ? std::string() : cellText(doc, cell);
+    if (check.failed()) return std::nullopt;
+    return text;
+}
+
 ObjectId listHeaderRow(ObjectId doc, ObjectId table) {
     ObjectId row = hostGetId(doc, table, HP_FirstRow);
     if (row == 0) return failWith("No row! ");
@@ -60,13 +75,19 @@ ObjectId listHeaderRow(ObjectId doc, ObjectId table) {
 
 bool walkMarkedRows(ObjectId doc, ObjectId headerRow,
                     const std::function<bool(ObjectId row)>& visit) {
+    // A row or a mark that cannot be read ends the walk: passing over it silently would end the
+    // walk as complete with rows left out.
+    HostReadCheck check;
     ObjectId row = hostGetId(doc, headerRow, HP_NextRow);
     if (row == 0) return failWith("No row! ") != 0;
     for (; row != 0; row = hostGetId(doc, row, HP_NextRow)) {
         ObjectId mark = hostGetId(doc, row, HP_FirstCell);
         if (mark == 0) return failWith("No cell! ") != 0;
-        if (cellText(doc, mark) != kRowMark) continue;
-        if (!visit(row)) return false;
+        std::string text = cellText(doc, mark);
+        if (check.failed()) return failWith("No cell! ") != 0;
+        if (text == kRowMark && !visit(row)) return false;
+        check.clear();
     }
+    if (check.failed()) return failWith("No row! ") != 0;
     return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,12 +25,17 @@ int englishColumn(ObjectId doc, ObjectId headerRow);
 // The cell `column` steps from the row's first cell; 0 when the row is that short.
 ObjectId cellAt(ObjectId doc, ObjectId row, int column);
 
+// The text of the cell `column` steps along the row; a cell the row lacks reads as empty. No
+// value when the host did not answer: a text that could not be read is not the empty text.
+std::optional<std::string> columnText(ObjectId doc, ObjectId row, int column);
+
 // The table's first row, the heading line. 0 with "No row! " and continueFlag 0 when missing.
 ObjectId listHeaderRow(ObjectId doc, ObjectId table);
 
 // Hands every data row after the heading line whose mark is exactly "Yes" to `visit`, in table
 // order. `visit` answers false to stop the walk. Answers true when the walk reached the end, false
-// when it stopped: by `visit`, or after "No row! " (no data row) or "No cell! " (a row without
-// cells), which set continueFlag 0.
+// when it stopped: by `visit`, or after "No row! " (no data row, or the next row could not be
+// read) or "No cell! " (a row without cells, or a mark that could not be read), which set
+// continueFlag 0.
 bool walkMarkedRows(ObjectId doc, ObjectId headerRow,
                     const std::function<bool(ObjectId row)>& visit);

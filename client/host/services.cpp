@@ -8,7 +8,6 @@ namespace {
 
 // The error numbers of a host that cannot be reached, and of one that is busy.
 constexpr int32_t kUnreachable = -1;
-constexpr int32_t kBusy = -88;
 constexpr int32_t kInvalidParameter = -43;
 
 const VsHostServices* gServices = nullptr;
@@ -503,8 +502,8 @@ int32_t hostAlert(const std::string& message, int32_t kind) {
     int32_t answer = 0;
     int32_t status = call(&VsHostServices::alert, message.c_str(), kind, &answer);
     if (status == 0) return answer;
-    // A host that cannot be reached counts as an accepted alert.
-    if (status == kUnreachable || status == kBusy) return 0;
+    // A question the host could not show was not answered yes, whatever the reason: a yes would
+    // let a command change documents without the user's word.
     return status;
 }
 

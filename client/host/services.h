@@ -251,7 +251,7 @@ void hostReleasePropVal(PropVal& value);
 void hostReleasePropertyList(PropertyList& list);
 
 // ---- User interface ----------------------------------------------------------------------------
-// 0 when the user accepted; also 0 when the host cannot be reached.
+// 0 when the user accepted; an alert the host could not show answers its error (declined).
 int32_t hostAlert(const std::string& message, int32_t kind);
 // 0 when a file was chosen (then in path); non-zero when cancelled or failed.
 int32_t hostChooseFile(std::string& path, const std::string& title, const std::string& directory,

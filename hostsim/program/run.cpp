@@ -74,6 +74,8 @@ class ScenarioRun {
         out_ << "hostsim: the plug-in made " << host_.callCount() << " host calls\n";
         reportCounts();
         if (!stepsRan) return kExitBadInput;
+        // Saved also in an unchecked run: a fault sweep compares what a faulted run changed.
+        if (!options_.saveDir.empty()) saveChanged();
         if (faultRun()) return reportFaultRun();
         // Before anything is saved, while the files are as the run found them.
         std::unique_ptr<render::RunReport> page;
@@ -81,7 +83,7 @@ class ScenarioRun {
             page = std::make_unique<render::RunReport>(
                 host_, recorder_, transcript_, transcript_.relative(sc_.file), sc_.description);
         checkAnswersUsed();
-        if (!options_.saveDir.empty()) saveChanged();
+        checkDialogsClosed();
         checkTranscript();
         for (const auto& e : sc_.expectDocuments) checkDocument(e);
         if (page) writeReport(*page);
@@ -114,7 +116,8 @@ class ScenarioRun {
         err_ << "hostsim: host calls: " << host_.callCount() << "\n"
              << "hostsim: callbacks entered: " << c.entered << ", returned: " << c.returned
              << ", failed: " << c.failed << "\n"
-             << "hostsim: host memory blocks held: " << host_.trackedBlocks() << "\n";
+             << "hostsim: host memory blocks held: " << host_.trackedBlocks() << "\n"
+             << "hostsim: dialogs left open: " << host_.openDialogs.size() << "\n";
     }
 
     int reportFaultRun() {
@@ -131,6 +134,11 @@ class ScenarioRun {
         if (options_.failFrom) host_.failFrom(options_.failFrom);
         if (options_.callBound) host_.setCallBound(options_.callBound);
         if (options_.failError) host_.setFailureError(options_.failError);
+        // The scenario's own fault, unless the command line names one.
+        if (!options_.failCall && !options_.failFrom && sc_.failCall) {
+            host_.failCall(static_cast<uint64_t>(sc_.failCall));
+            if (sc_.failError && !options_.failError) host_.setFailureError(sc_.failError);
+        }
         std::string error;
         if (!host_.loadClient(options_.client, &error)) {
             err_ << "hostsim: " << error << "\n";
@@ -215,6 +223,12 @@ class ScenarioRun {
         fail(std::to_string(user_.answersLeft()) +
              " answer(s) of the script were never asked for, from answer " +
              std::to_string(user_.remainingAnswers().front().number) + " on");
+    }
+
+    // Every dialog a command opens is closed by the end of the command.
+    void checkDialogsClosed() {
+        if (host_.openDialogs.empty()) return;
+        fail(std::to_string(host_.openDialogs.size()) + " dialog(s) left open after Quit");
     }
 
     void saveChanged() {

@@ -134,6 +134,8 @@ int32_t close(Host& h, VsObjectId obj, int32_t flags) {
     Object* o = m.find(obj);
     if (!o) return err::kInvalidObj;
     if (o->kind == Kind::Dialog) {
+        h.openDialogs.erase(obj);
+        h.user().dialogRemoved(static_cast<DialogObj*>(o)->dialog);
         if (std::find(h.modalDialogs.begin(), h.modalDialogs.end(), obj) != h.modalDialogs.end()) {
             h.closedWhileModal.push_back(obj);
             return 0;

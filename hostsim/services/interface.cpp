@@ -40,6 +40,7 @@ int32_t openResource(Host& h, int32_t type, const char* name, VsObjectId* out) {
     Model& m = h.model();
     DialogObj& d = m.make<DialogObj>(0);
     d.dialog = std::move(*dialog);
+    h.openDialogs.insert(d.id);
     VsObjectId did = d.id;
     for (const DialogItem& it : m.get<DialogObj>(did, Kind::Dialog)->dialog.items) {
         DialogItemObj& item = m.make<DialogItemObj>(did);

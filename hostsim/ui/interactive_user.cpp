@@ -238,6 +238,10 @@ void InteractiveUser::dialogUpdated(int, const Dialog& dialog,
                 out_ << "  now " << number << ": " << value << "\n";
 }
 
+void InteractiveUser::dialogRemoved(const Dialog& dialog) {
+    transcript_.dialogRemoved(dialog);
+}
+
 void InteractiveUser::dialogClosed(int dialogNumber, const Dialog& dialog, int item) {
     transcript_.dialogClosed(dialogNumber, dialog, item);
     out_ << "[dialog closed]\n";

@@ -36,6 +36,7 @@ class InteractiveUser : public User {
     void dialogUpdated(int dialogNumber, const Dialog& dialog,
                        const std::vector<int>& changedItems) override;
     void dialogClosed(int dialogNumber, const Dialog& dialog, int item) override;
+    void dialogRemoved(const Dialog& dialog) override;
     void actRefused(const std::string& why) override;
     bool stopRequested() override;
     void console(const std::string& text) override;

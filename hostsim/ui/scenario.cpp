@@ -235,8 +235,8 @@ void readExpectations(const json& j, const std::string& where, Scenario* sc) {
 void readScenario(const json& j, Scenario* sc) {
     object(j, "");
     onlyKeys(j, "",
-             {"description", "services", "mainMenu", "open", "active", "select", "steps", "answers",
-              "expect"});
+             {"description", "services", "mainMenu", "failCall", "failError", "open", "active",
+              "select", "steps", "answers", "expect"});
     if (j.contains("description")) sc->description = text(j["description"], "/description");
     if (j.contains("services")) {
         if (!j["services"].is_boolean()) bad("/services", "expected true or false");
@@ -245,6 +245,14 @@ void readScenario(const json& j, Scenario* sc) {
     if (j.contains("mainMenu")) {
         if (!j["mainMenu"].is_boolean()) bad("/mainMenu", "expected true or false");
         sc->mainMenu = j["mainMenu"].get<bool>();
+    }
+    if (j.contains("failCall")) {
+        sc->failCall = integer(j["failCall"], "/failCall");
+        if (sc->failCall < 1) bad("/failCall", "expected a call number from 1 on");
+    }
+    if (j.contains("failError")) {
+        sc->failError = integer(j["failError"], "/failError");
+        if (sc->failError >= 0) bad("/failError", "expected a negative error number");
     }
     if (j.contains("open")) {
         const json& files = j["open"];

@@ -60,7 +60,11 @@ struct Scenario {
     std::string folder;  // its folder, absolute: every path of the scenario is relative to it
     std::string description;
     bool offerServices = true;
-    bool mainMenu = true;             // false: the host has no main menu bar
+    bool mainMenu = true;  // false: the host has no main menu bar
+    // The host call that fails, as --fail-call and --fail-error give it (0: none, the default
+    // error); a fault given on the command line replaces it.
+    int failCall = 0;
+    int failError = 0;
     std::vector<ScenarioStep> steps;  // top-level open / active / select first, then "steps"
     std::vector<ScriptAnswer> answers;
     std::string expectTranscript;  // "" = not compared

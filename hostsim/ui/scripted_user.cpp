@@ -191,6 +191,10 @@ void ScriptedUser::dialogUpdated(int, const Dialog& dialog, const std::vector<in
     transcript_.dialogUpdated(dialog, changedItems);
 }
 
+void ScriptedUser::dialogRemoved(const Dialog& dialog) {
+    transcript_.dialogRemoved(dialog);
+}
+
 void ScriptedUser::dialogClosed(int dialogNumber, const Dialog& dialog, int item) {
     transcript_.dialogClosed(dialogNumber, dialog, item);
     if (dialogs_.empty()) return;

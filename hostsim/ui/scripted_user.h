@@ -31,6 +31,7 @@ class ScriptedUser : public User {
     void dialogUpdated(int dialogNumber, const Dialog& dialog,
                        const std::vector<int>& changedItems) override;
     void dialogClosed(int dialogNumber, const Dialog& dialog, int item) override;
+    void dialogRemoved(const Dialog& dialog) override;
     bool stopRequested() override;
     void console(const std::string& text) override;
     void menuEvent(const MenuEvent& event) override;

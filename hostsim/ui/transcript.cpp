@@ -220,6 +220,10 @@ void Transcript::dialogClosed(int dialogNumber, const Dialog& dialog, int item) 
     line(text);
 }
 
+void Transcript::dialogRemoved(const Dialog& dialog) {
+    line("  closed dialog " + dialog.name);
+}
+
 void Transcript::scriptError(const std::string& message) {
     line("script error: " + relative(message));
 }

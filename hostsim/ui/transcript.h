@@ -32,6 +32,7 @@ class Transcript {
     void dialogAct(const Dialog& dialog, const DialogAct& act);
     void dialogUpdated(const Dialog& dialog, const std::vector<int>& changedItems);
     void dialogClosed(int dialogNumber, const Dialog& dialog, int item);
+    void dialogRemoved(const Dialog& dialog);  // "  closed dialog DSP_..."
     void scriptError(const std::string& message);
     // The host's own line: "host: cannot open PATH: REASON".
     void openFailed(const std::string& path, const std::string& reason);

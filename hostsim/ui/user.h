@@ -72,6 +72,8 @@ class User {
     virtual void dialogUpdated(int /*dialogNumber*/, const Dialog& /*dialog*/,
                                const std::vector<int>& /*changedItems*/) {}
     virtual void dialogClosed(int /*dialogNumber*/, const Dialog& /*dialog*/, int /*item*/) {}
+    // The plug-in closed (removed) a dialog it had opened.
+    virtual void dialogRemoved(const Dialog& /*dialog*/) {}
     // An act the dialog cannot carry out (no such item, wrong kind, entry out of range). A person
     // is asked again; for a script it is an error of the run.
     virtual void actRefused(const std::string& why) { scriptError(why); }

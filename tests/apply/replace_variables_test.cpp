@@ -90,7 +90,8 @@ TEST_F(ReplaceVariablesTest, EachVariableOfTheFormatBecomesItsDefinition) {
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(host.deleted,
               (std::vector<std::pair<VsObjectId, VsObjectId>>{{kTarget, 1}, {kTarget, 3}}));
-    // Properties, then the next variable, both before this one is deleted; text after.
+    // Properties, then the next variable, then the text goes in; only then is the variable
+    // deleted, so that a text the host did not take loses nothing.
     for (int v : {1, 3}) {
         SCOPED_TRACE(v);
         std::string id = std::to_string(v);
@@ -99,7 +100,8 @@ TEST_F(ReplaceVariablesTest, EachVariableOfTheFormatBecomesItsDefinition) {
         EXPECT_LT(next, removed);
         EXPECT_LT(indexAfter("getTextProps(2,60)", logIndex("getTextRange(2," + id + ",1071)")),
                   next);
-        EXPECT_GT(logIndex("addText(2," + std::to_string(v - 1) + ",日本語)"), removed);
+        EXPECT_LT(logIndex("addText(2," + std::to_string(v - 1) + ",日本語)"), removed);
+        EXPECT_LT(next, logIndex("addText(2," + std::to_string(v - 1) + ",日本語)"));
     }
     // The properties cover the text as far as the host says it went.
     ASSERT_EQ(propsRanges.size(), 2u);
@@ -152,7 +154,6 @@ TEST_F(ReplaceVariablesTest, FailuresStopTheWalkWithTheirMessage) {
         std::size_t deleted;  // variables replaced before the failure
     };
     const Case cases[] = {
-        {"no variable at all", {}, 0, "No varId", 0},
         {"a variable without a format",
          {{1, kFormat}, {2, 0}, {3, kFormat}},
          0,
@@ -174,6 +175,69 @@ TEST_F(ReplaceVariablesTest, FailuresStopTheWalkWithTheirMessage) {
         EXPECT_EQ(clientState.continueFlag, 0);
         EXPECT_EQ(messages(), (std::vector<std::string>{c.message}));
         EXPECT_EQ(host.deleted.size(), c.deleted);
+    }
+}
+
+// A format without variables, in a document with none left or with others only, is passed over:
+// the same list gives the same outcome whatever its row order.
+TEST_F(ReplaceVariablesTest, AFormatWithoutVariablesIsPassedOverSilently) {
+    for (const auto& vars : {std::vector<std::pair<VsObjectId, VsObjectId>>{},
+                             std::vector<std::pair<VsObjectId, VsObjectId>>{{1, kOtherFormat}}}) {
+        SCOPED_TRACE(vars.size());
+        host.ids.clear(), host.ranges.clear(), host.alerts.clear(), host.deleted.clear();
+        clientState.continueFlag = 0;
+        addVariables(vars);
+        replaceVariablesByText(kTarget, kFormat);
+        EXPECT_EQ(clientState.continueFlag, 1);
+        EXPECT_TRUE(messages().empty());
+        EXPECT_TRUE(host.deleted.empty());
+    }
+}
+
+// A host call that fails leaves the variable it was about as it was, and no replacement by a
+// definition that could not be read; the walk ends as failed, for the command to report.
+TEST_F(ReplaceVariablesTest, AFailedCallKeepsTheVariable) {
+    struct Case {
+        const char* name;
+        fake::Key failing;  // the read that fails; all zero: none
+        bool addTextFails, deleteFails;
+        std::size_t added;  // texts put in (and, for a failed deletion, taken out again)
+    };
+    const Case cases[] = {
+        {"the definition", {kTarget, kFormat, HP_Definition}, false, false, 0},
+        {"the first variable", {0, kTarget, HP_FirstVar}, false, false, 0},
+        {"the next variable", {kTarget, 1, HP_NextVar}, false, false, 0},
+        {"the insertion", {}, true, false, 0},
+        {"the deletion", {}, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.ids.clear(), host.ranges.clear(), host.alerts.clear(), host.deleted.clear();
+        host.log.clear(), host.errors.clear();
+        addVariables({{1, kFormat}, {2, kFormat}});
+        if (c.failing != fake::Key{}) host.errors[c.failing] = -1;
+        if (c.addTextFails)
+            services().addText = [](const VsHostServices*, VsObjectId, const VsTextLoc*,
+                                    const char*, VsTextLoc*) -> int32_t { return -1; };
+        if (c.deleteFails) host.onDelete = [](VsObjectId, VsObjectId) { return -1; };
+        clientState.continueFlag = 1;
+        replaceVariablesByText(kTarget, kFormat);
+        EXPECT_EQ(clientState.continueFlag, 0);
+        EXPECT_TRUE(messages().empty()) << "the command tells";
+        std::size_t added = std::count_if(host.log.begin(), host.log.end(), [](const auto& l) {
+            return l.rfind("addText(", 0) == 0;
+        });
+        EXPECT_EQ(added, c.added);
+        if (c.deleteFails) {
+            EXPECT_EQ(std::count_if(host.log.begin(), host.log.end(),
+                                    [](const auto& l) { return l.rfind("deleteText(", 0) == 0; }),
+                      1)
+                << "the text taken out again";
+        } else {
+            EXPECT_TRUE(host.deleted.empty());
+        }
+        services().addText = &addTextCountingCharacters;
+        host.onDelete = nullptr;
     }
 }
 

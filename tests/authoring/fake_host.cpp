@@ -152,8 +152,33 @@ struct FakeHostServices {
             h.charColours_.erase({r->beg.obj, i});
             h.charTags_.erase({r->beg.obj, i});
         }
+        // What follows in the paragraph moves up: characters and the objects anchored there.
+        if (r->beg.obj == r->end.obj && r->end.offset > r->beg.offset) {
+            int by = r->end.offset - r->beg.offset;
+            shiftDown(h.charColours_, r->beg.obj, r->end.offset, by);
+            shiftDown(h.charTags_, r->beg.obj, r->end.offset, by);
+            for (auto& [key, range] : h.ranges) {
+                if (range.beg.obj != r->beg.obj || range.beg.offset < r->end.offset) continue;
+                range.beg.offset -= by;
+                if (range.end.obj == range.beg.obj) range.end.offset -= by;
+            }
+        }
         h.calls.push_back("deleteText " + text(*r));
         return 0;
+    }
+
+    template <typename Map>
+    static void shiftDown(Map& byPosition, VsObjectId pgf, int from, int by) {
+        Map moved;
+        for (auto it = byPosition.begin(); it != byPosition.end();) {
+            if (it->first.first == pgf && it->first.second >= from) {
+                moved[{pgf, it->first.second - by}] = it->second;
+                it = byPosition.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto& [key, value] : moved) byPosition[key] = value;
     }
 
     static void fillValue(FakeHost& h, VsPropVal& entry, VsTextLoc loc, int32_t prop) {

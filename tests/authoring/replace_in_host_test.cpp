@@ -127,7 +127,7 @@ TEST_F(ReplaceInHost, RedModeMakesRedWhenTheDocumentHasNone) {
 TEST_F(ReplaceInHost, NoFormat) {
     EXPECT_EQ(replaceWithVariable(doc, 0, widgetPro(0), ColourRed), 0u);
     EXPECT_EQ(user.alerts, std::vector<std::string>{"Not get Variable name ! "});
-    EXPECT_EQ(text(0), "Buy  today.") << "the text was deleted before the name was read";
+    EXPECT_EQ(text(0), "Buy Widget Pro today.") << "nothing is deleted before the variable is in";
     EXPECT_TRUE(document()->vars.empty());
     EXPECT_EQ(clientState.continueFlag, 0);
 }
@@ -136,7 +136,7 @@ TEST_F(ReplaceInHost, NameThatIsNoVariableFormat) {
     // A colour has a name too, but the host makes no variable of it.
     EXPECT_EQ(replaceWithVariable(doc, colour("Teal"), widgetPro(0), ColourOwn), 0u);
     EXPECT_EQ(user.alerts, std::vector<std::string>{"Not get paragraph text ! "});
-    EXPECT_EQ(text(0), "Buy  today.");
+    EXPECT_EQ(text(0), "Buy Widget Pro today.");
     EXPECT_TRUE(document()->vars.empty());
     EXPECT_EQ(clientState.continueFlag, 0);
 }

@@ -75,7 +75,8 @@ TEST_P(ReplaceInMode, VariableTakesTheFirstCharactersPropertiesAndItsColour) {
     VsObjectId expected = c.expectRed ? colourNamed("red") : charColour;
     ASSERT_NE(expected, 0u);
     EXPECT_EQ(host.charColour(p, 4), expected);
-    // The text goes first, then the variable comes, takes the properties and then its colour.
+    // The variable comes first, right after the text, takes the properties and its colour; only
+    // then does the text go.
     std::vector<std::string> order;
     for (const std::string& call : host.calls) {
         std::string verb = call.substr(0, call.find(' '));
@@ -83,8 +84,9 @@ TEST_P(ReplaceInMode, VariableTakesTheFirstCharactersPropertiesAndItsColour) {
             verb != "setInt")
             order.push_back(verb);
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"deleteText", "newAnchoredObject", "setTextProps",
-                                               "setTextPropVal"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"newAnchoredObject", "setTextProps",
+                                               "setTextPropVal", "deleteText"}));
+    EXPECT_EQ(host.calls[0], "newAnchoredObject Product at " + std::to_string(p) + ":14");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,49 +115,99 @@ TEST_F(ReplaceWithVariable, OwnModeOnRedTextWithoutCharacterColourTakesTheParagr
     EXPECT_EQ(host.charColour(p, 4), pgfColour);
 }
 
-TEST_F(ReplaceWithVariable, FormatWithoutName) {
-    host.strings[{format, HP_Name}] = "";
-    EXPECT_EQ(replaceWithVariable(kDoc, format, text(), ColourRed), 0u);
-    EXPECT_EQ(host.alerts, std::vector<std::string>{"Not get Variable name ! "});
-    EXPECT_EQ(clientState.continueFlag, 0);
-    ASSERT_FALSE(host.calls.empty());
-    EXPECT_EQ(host.calls.front().rfind("deleteText", 0), 0u) << "the text is already gone";
-    EXPECT_EQ(host.ids.count({kDoc, HP_FirstVar}), 0u);
-}
+// Nothing is deleted before the variable is in place, and a variable that cannot be completed is
+// taken out again: whatever fails, the text stays as it was.
+struct FailureCase {
+    const char* what;
+    const char* failing;  // the service that fails; "" none
+    bool noName, noOwnColour;
+    int mode;
+    std::vector<std::string> alerts;
+    bool variableMade;  // and taken out again
+};
 
-TEST_F(ReplaceWithVariable, HostDoesNotInsertTheVariable) {
-    host.failing.insert("newAnchoredObject");
-    EXPECT_EQ(replaceWithVariable(kDoc, format, text(), ColourOwn), 0u);
-    EXPECT_EQ(host.alerts, std::vector<std::string>{"Not get paragraph text ! "});
-    EXPECT_EQ(clientState.continueFlag, 0);
-}
+class ReplaceFailing : public ReplaceWithVariable,
+                       public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_F(ReplaceWithVariable, NoRedColourLeavesTheVariableUnmarked) {
-    host.failing.insert("newNamedObject");
-    EXPECT_EQ(replaceWithVariable(kDoc, format, text(), ColourRedNoTran), 0u);
-    EXPECT_EQ(host.alerts, (std::vector<std::string>{"Not cleate Color format.", "No color! "}));
+TEST_P(ReplaceFailing, TheTextStaysAndTheVariableGoes) {
+    const FailureCase& c = GetParam();
+    if (*c.failing) host.failing.insert(c.failing);
+    if (c.noName) host.strings[{format, HP_Name}] = "";
+    EXPECT_EQ(replaceWithVariable(kDoc, format, text(), c.mode), 0u);
+    EXPECT_EQ(host.alerts, c.alerts);
     EXPECT_EQ(clientState.continueFlag, 0);
+    for (const std::string& call : host.calls)
+        EXPECT_NE(call.rfind("deleteText", 0), 0u) << "the text was deleted";
     VsObjectId v = host.ids[{kDoc, HP_FirstVar}];
-    ASSERT_NE(v, 0u) << "the variable stays";
-    EXPECT_EQ(host.charTag(p, 4), "Emphasis") << "formatted";
-    EXPECT_EQ(host.charColour(p, 4), 0u) << "but unmarked";
+    if (c.variableMade) {
+        ASSERT_NE(v, 0u);
+        EXPECT_EQ(host.deleted.count(v), 1u) << "the variable was left in";
+    } else {
+        EXPECT_EQ(v, 0u);
+    }
+    EXPECT_EQ(host.charTag(p, 4), "Emphasis") << "the text keeps its properties";
 }
 
-TEST_F(ReplaceWithVariable, NoOwnColour) {
-    host.ids.erase({emphasis, HP_Color});
-    host.named.erase({HO_PgfFmt, "Body"});
-    EXPECT_EQ(replaceWithVariable(kDoc, format, text(), ColourOwn), 0u);
-    EXPECT_EQ(host.alerts, std::vector<std::string>{"No color! "});
-    EXPECT_EQ(clientState.continueFlag, 0);
-    EXPECT_NE(host.ids[(std::pair<VsObjectId, int32_t>{kDoc, HP_FirstVar})], 0u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ReplaceFailing,
+    ::testing::Values(
+        FailureCase{
+            "FormatWithoutName", "", true, false, ColourRed, {"Not get Variable name ! "}, false},
+        FailureCase{"PropertiesUnread",
+                    "getTextProps",
+                    false,
+                    false,
+                    ColourRed,
+                    {"Not get paragraph text ! "},
+                    false},
+        FailureCase{"VariableNotInserted",
+                    "newAnchoredObject",
+                    false,
+                    false,
+                    ColourOwn,
+                    {"Not get paragraph text ! "},
+                    false},
+        FailureCase{"PropertiesNotSet",
+                    "setTextProps",
+                    false,
+                    false,
+                    ColourOwn,
+                    {"Not get paragraph text ! "},
+                    true},
+        FailureCase{"NoRedColour",
+                    "newNamedObject",
+                    false,
+                    false,
+                    ColourRedNoTran,
+                    {"Not cleate Color format.", "No color! "},
+                    true},
+        FailureCase{"MarkNotSet", "setTextPropVal", false, false, ColourRed, {"No color! "}, true},
+        FailureCase{"TextNotDeleted",
+                    "deleteText",
+                    false,
+                    false,
+                    ColourRed,
+                    {"Not get paragraph text ! "},
+                    true}),
+    [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(ReplaceWithVariable, UnknownModeFailsOnlyWhereOwnColourWould) {
+// A format that gives no colour is no failure: the variable keeps the properties it took.
+TEST_F(ReplaceWithVariable, OwnModeWithoutAnyColourSetsTheVariableUnmarked) {
     host.ids.erase({emphasis, HP_Color});
     host.named.erase({HO_PgfFmt, "Body"});
-    EXPECT_EQ(replaceWithVariable(kDoc, format, text(), 5), 0u);
-    EXPECT_EQ(host.alerts, std::vector<std::string>{"No color! "});
-    EXPECT_EQ(colourNamed("red"), 0u) << "an unknown mode does not mark red";
+    for (int mode : {ColourOwn, 5}) {
+        SCOPED_TRACE(mode);
+        host.calls.clear();
+        ObjectId v = replaceWithVariable(kDoc, format, text(), mode);
+        EXPECT_NE(v, 0u);
+        EXPECT_TRUE(host.alerts.empty());
+        EXPECT_EQ(clientState.continueFlag, 1);
+        EXPECT_EQ(host.deleted.count(v), 0u);
+        EXPECT_EQ(host.charTag(p, 4), "Emphasis");
+        for (const std::string& call : host.calls)
+            EXPECT_NE(call.rfind("setTextPropVal", 0), 0u) << "no mark";
+        EXPECT_EQ(colourNamed("red"), 0u) << "an unknown mode does not mark red";
+    }
 }
 
 }  // namespace

@@ -159,14 +159,29 @@ TEST_F(DeleteUnusedTest, TheFlagIsLeftAsItWas) {
     EXPECT_EQ(deletedIds(), std::vector<ObjectId>{11});
 }
 
-TEST_F(DeleteUnusedTest, AFailedDeletionIsPassedOver) {
+// The walk goes on past a deletion the host refuses, but the command does not end as done.
+TEST_F(DeleteUnusedTest, AFailedDeletionIsPassedOverAndTold) {
     doc.formats({{11, 0}, {12, 0}, {13, 0}});
     doc.variables({});
     doc.refuse = {12};
     deleteUnusedVarFmts(kDoc);
     EXPECT_EQ(deletedIds(), (std::vector<ObjectId>{11, 13}));
     EXPECT_EQ(doc.listed(), std::vector<ObjectId>{12});
-    EXPECT_TRUE(host.alerts.empty());
+    ASSERT_EQ(host.alerts.size(), 1u);
+    EXPECT_EQ(host.alerts[0].message, "Not varfmtId");
+    EXPECT_EQ(clientState.continueFlag, 0);
+}
+
+// A variable or a format that cannot be read is no proof that a format is unused.
+TEST_F(DeleteUnusedTest, AFailedReadDeletesNothingMore) {
+    doc.formats({{11, 0}, {12, 0}});
+    doc.variables({12});
+    host.errors[{kDoc, 500, HP_VarFmt}] = -1;  // the one variable: is it of 11?
+    deleteUnusedVarFmts(kDoc);
+    EXPECT_TRUE(deletedIds().empty());
+    ASSERT_EQ(host.alerts.size(), 1u);
+    EXPECT_EQ(host.alerts[0].message, "Not varfmtId");
+    EXPECT_EQ(clientState.continueFlag, 0);
 }
 
 TEST_F(DeleteUnusedTest, AFormatThatTurnsIntoASystemOneBeforeItsDeletionStays) {

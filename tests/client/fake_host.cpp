@@ -171,6 +171,9 @@ int32_t VS_CALL newAnchoredObject(const VsHostServices*, VsObjectId doc, int32_t
                       std::to_string(loc->offset) + ")");
     if (H().failAll) return H().failAll;
     *out = H().nextId++;
+    // It stands where it was put, one position long.
+    H().ranges[Key{doc, *out, 1071}] =
+        VsTextRange{*loc, {loc->obj, loc->offset + 1}};  // HP_TextRange
     return 0;
 }
 

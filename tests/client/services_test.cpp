@@ -130,8 +130,8 @@ TEST_F(ServicesTest, WithoutAHostEveryCallFailsWithMinusOne) {
     std::string path = "unchanged";
     EXPECT_NE(hostChooseFile(path, "t", "", "*.hdoc", 0, ""), 0);
     EXPECT_EQ(path, "unchanged");
-    // An unreachable host counts as an accepted alert.
-    EXPECT_EQ(hostAlert("Start?", ALERT_Confirm), 0);
+    // An alert the host cannot show is no yes.
+    EXPECT_EQ(hostAlert("Start?", ALERT_Confirm), -1);
 }
 
 TEST_F(ServicesTest, AMissingServiceCountsAsUnreachable) {
@@ -142,12 +142,13 @@ TEST_F(ServicesTest, AMissingServiceCountsAsUnreachable) {
     EXPECT_EQ(HostErrorNumber, -1);
 }
 
-TEST_F(ServicesTest, ABusyHostIsRecordedAndItsAlertCountsAsAccepted) {
+TEST_F(ServicesTest, ABusyHostIsRecordedAndItsAlertCountsAsDeclined) {
     host.failAll = -88;
     EXPECT_EQ(hostGetInt(1, 1, 1), 0);
     EXPECT_EQ(HostErrorNumber, -88);
     host.onAlert = [](const char*, int32_t, int32_t*) { return -88; };
-    EXPECT_EQ(hostAlert("Start?", ALERT_Confirm), 0);
+    EXPECT_EQ(hostAlert("Start?", ALERT_Confirm), -88);
+    EXPECT_EQ(hostAlert("Create Variable Fmt?", ALERT_YesNo), -88);
 }
 
 TEST_F(ServicesTest, AlertAnswersTheUserOrTheErrorNumber) {

@@ -7,8 +7,22 @@
 //   - every call into the plug-in came back, none answered non-zero, no host memory left held;
 //   - the transcript is the fault-free run's, or every note the plug-in showed is one of its own
 //     texts: a string of the plug-in's file, one that begins with such a string of at least
-//     kMinLead bytes (a text with a value after it), or a note shown by a fault-free run.
-// It prints one line: scenarios, runs, failures (and how many scenarios had K sampled).
+//     kMinLead bytes (a text with a value after it), or a note shown by a fault-free run;
+//   - no dialog is left open after Quit;
+//   - every document the run changed (it saves them) reads as before the run, each variable read
+//     as its format's definition, table titles and cells included; or as the fault-free run
+//     leaves it (a list that the fault-free run writes rows into is left to the next check). Where
+//     the scenario sets definitions (commands 7 and 12), the text around the variables reads as
+//     before, and each variable as its definition before the run or after the fault-free run. New
+//     documents (command 13) have no before;
+//   - a run that shows the fault-free run's notes, ending with "Processing ended.", leaves every
+//     document as the fault-free run leaves it (properties 32 and 388 aside): a failure that
+//     changes the outcome must be told.
+// The last three hold where one call failed: with every call from K on failing, the host cannot
+// be asked to close a dialog or to take back a change half made.
+// It prints one line: scenarios, runs, failures, documents changed unseen (the documents that a
+// run with the fault-free transcript leaves otherwise than the fault-free run), and how many
+// scenarios had K sampled.
 //
 // usage: faultsweep --hostsim PATH --manifest FILE [--jobs N] [--timeout S] [--max-k M]
 //                   [--budget R] [--errors E,E...] [--only TEXT]
@@ -34,12 +48,15 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/faults/documents.h"
 
 extern char** environ;
 
@@ -48,6 +65,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kMinLead = 8;
+constexpr const char* kProcessingEnded = "Processing ended.";
+
+using faultsweep::DocumentState;
+using Documents = std::map<std::string, DocumentState>;  // by path below the scenario's folder
 
 struct Options {
     std::string hostsim;
@@ -66,6 +87,7 @@ struct Scenario {
     std::string folder;  // absolute, the run's working folder
     std::string client;
     bool anyNote = false;
+    bool setsDefinitions = false;  // commands 7 or 12 among its steps
     std::string name() const { return suite + "/" + fs::path(file).filename().string(); }
 };
 
@@ -75,11 +97,14 @@ struct Outcome {
     int signal = 0;
     int status = -1;
     std::string out, err;
+    Documents saved;         // what the run changed, as it saved it
+    Documents originals;     // the same documents before the run (those that existed)
+    std::string unreadable;  // a saved document that does not load
 };
 
 struct Counts {
     bool present = false;
-    uint64_t calls = 0, entered = 0, returned = 0, failed = 0, held = 0;
+    uint64_t calls = 0, entered = 0, returned = 0, failed = 0, held = 0, dialogs = 0;
 };
 
 std::string readFile(const std::string& path) {
@@ -154,7 +179,7 @@ Counts parseCounts(const std::string& err) {
     Counts c;
     std::istringstream in(err);
     std::string line;
-    bool calls = false, callbacks = false, held = false;
+    bool calls = false, callbacks = false, held = false, dialogs = false;
     while (std::getline(in, line)) {
         unsigned long long a = 0, b = 0, d = 0;
         if (std::sscanf(line.c_str(), "hostsim: host calls: %llu", &a) == 1) {
@@ -170,9 +195,12 @@ Counts parseCounts(const std::string& err) {
         } else if (std::sscanf(line.c_str(), "hostsim: host memory blocks held: %llu", &a) == 1) {
             c.held = a;
             held = true;
+        } else if (std::sscanf(line.c_str(), "hostsim: dialogs left open: %llu", &a) == 1) {
+            c.dialogs = a;
+            dialogs = true;
         }
     }
-    c.present = calls && callbacks && held;
+    c.present = calls && callbacks && held && dialogs;
     return c;
 }
 
@@ -230,6 +258,29 @@ std::set<std::string> stringsOf(const std::string& path) {
     return out;
 }
 
+// Whether the scenario runs command 7 or 12, which write definitions: what variables read may
+// change under them.
+bool setsDefinitions(const std::string& scenarioFile) {
+    nlohmann::json j = nlohmann::json::parse(readFile(scenarioFile), nullptr, false);
+    if (!j.is_object() || !j.contains("steps") || !j["steps"].is_array()) return false;
+    for (const auto& step : j["steps"])
+        if (step.is_object() && step.contains("command") && step["command"].is_number_integer()) {
+            int n = step["command"].get<int>();
+            if (n == 7 || n == 12) return true;
+        }
+    return false;
+}
+
+bool namesItsOwnFault(const std::string& scenarioFile) {
+    nlohmann::json j = nlohmann::json::parse(readFile(scenarioFile), nullptr, false);
+    return j.is_object() && j.contains("failCall");
+}
+
+// Whether the last note is the completion message.
+bool endsProcessed(const std::vector<std::string>& notes) {
+    return !notes.empty() && notes.back() == kProcessingEnded;
+}
+
 class Sweep {
   public:
     explicit Sweep(Options o) : o_(std::move(o)) {}
@@ -243,7 +294,7 @@ class Sweep {
         std::error_code ec;
         fs::remove_all(work_, ec);
         std::cout << "fault sweep: " << scenarios_.size() << " scenarios, " << runs_ << " runs, "
-                  << failures_ << " failures";
+                  << failures_ << " failures, " << unseen_ << " documents changed unseen";
         if (sampled_)
             std::cout << " (K sampled on " << sampled_ << " scenarios with more than " << cap_
                       << " host calls)";
@@ -279,7 +330,10 @@ class Sweep {
             }
             std::sort(files.begin(), files.end());
             for (const auto& p : files) {
-                Scenario s{name, p, folder, client, notes == "any"};
+                // A scenario that makes a host call fail itself tests that fault; the sweep
+                // runs the scenario it is made from.
+                if (namesItsOwnFault(p)) continue;
+                Scenario s{name, p, folder, client, notes == "any", setsDefinitions(p)};
                 if (o_.only.empty() || s.name().find(o_.only) != std::string::npos)
                     scenarios_.push_back(s);
             }
@@ -301,10 +355,54 @@ class Sweep {
 
     Outcome runJob(const Job& job) {
         const Scenario& s = scenarios_[job.scenario];
-        // Unchecked: the scenario's own test checks its expectations; here a run must only end.
-        std::vector<std::string> args = {"run", s.file, "--client", s.client, "--unchecked"};
+        uint64_t serial = serial_++;
+        std::string saveDir = work_ + "/" + std::to_string(serial) + ".saved";
+        // Unchecked: the scenario's own test checks its expectations; here a run must end, and
+        // what it changed is read from the documents it saves.
+        std::vector<std::string> args = {"run",         s.file,   "--client", s.client,
+                                         "--unchecked", "--save", saveDir};
         args.insert(args.end(), job.faultArgs.begin(), job.faultArgs.end());
-        return runHostsim(o_, args, s.folder, work_, serial_++);
+        Outcome r = runHostsim(o_, args, s.folder, work_, serial);
+        readSaved(s, saveDir, r);
+        std::error_code ec;
+        fs::remove_all(saveDir, ec);
+        return r;
+    }
+
+    // The documents a run saved, and each one as it was before the run.
+    void readSaved(const Scenario& s, const std::string& saveDir, Outcome& r) {
+        std::error_code ec;
+        if (!fs::is_directory(saveDir, ec)) return;
+        for (auto it = fs::recursive_directory_iterator(saveDir, ec);
+             it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (ec) break;
+            std::string ext = it->path().extension().string();
+            if (!it->is_regular_file() || (ext != ".hdoc" && ext != ".hbook")) continue;
+            std::string rel = it->path().lexically_relative(saveDir).generic_string();
+            std::string error;
+            std::optional<DocumentState> d = faultsweep::readDocument(it->path().string(), &error);
+            if (!d) {
+                r.unreadable = rel + ": " + error;
+                continue;
+            }
+            r.saved[rel] = std::move(*d);
+            if (const DocumentState* before = original(s, rel)) r.originals[rel] = *before;
+        }
+    }
+
+    // A document of the scenario's folder as it is on disk, read once; null when there is none.
+    const DocumentState* original(const Scenario& s, const std::string& rel) {
+        std::string path = (fs::path(s.folder) / rel).lexically_normal().string();
+        std::lock_guard<std::mutex> lock(originalsMutex_);
+        auto found = originals_.find(path);
+        if (found != originals_.end()) return found->second ? &*found->second : nullptr;
+        std::optional<DocumentState> d;
+        std::error_code ec;
+        std::string error;
+        if (fs::is_regular_file(path, ec)) d = faultsweep::readDocument(path, &error);
+        auto& slot = originals_[path];
+        slot = std::move(d);
+        return slot ? &*slot : nullptr;
     }
 
     // Runs the jobs on o_.jobs threads; done(job index, outcome) is called under the lock.
@@ -343,7 +441,8 @@ class Sweep {
         while (std::getline(err, line) && shown < 12)
             if (!startsWith(line, "hostsim: host calls") &&
                 !startsWith(line, "hostsim: callbacks") &&
-                !startsWith(line, "hostsim: host memory"))
+                !startsWith(line, "hostsim: host memory") &&
+                !startsWith(line, "hostsim: dialogs left open"))
                 std::cout << "  | " << line << "\n", ++shown;
     }
 
@@ -363,20 +462,29 @@ class Sweep {
                    " call(s) into the plug-in never returned";
         if (c.failed) return std::to_string(c.failed) + " callback(s) answered non-zero";
         if (c.held) return std::to_string(c.held) + " block(s) of host memory never released";
+        if (!r.unreadable.empty()) return "a saved document does not load: " + r.unreadable;
         return "";
+    }
+
+    static std::string dialogProblem(const Counts& c) {
+        if (c.dialogs == 0) return "";
+        return std::to_string(c.dialogs) + " dialog(s) left open after Quit";
     }
 
     void runBaselines() {
         std::vector<Job> jobs;
         for (size_t i = 0; i < scenarios_.size(); ++i) jobs.push_back({i, {}});
         baseline_.resize(scenarios_.size());
+        baselineDocs_.resize(scenarios_.size());
         calls_.assign(scenarios_.size(), 0);
         usable_.assign(scenarios_.size(), false);
         runAll(jobs, [&](size_t i, const Outcome& r) {
             Counts c = parseCounts(r.err);
             std::string problem = endingProblem(r, c);
+            if (problem.empty()) problem = dialogProblem(c);
             if (!problem.empty()) return fail(jobs[i], "fault-free run: " + problem, r);
             usable_[i] = true;
+            baselineDocs_[i] = r.saved;
             calls_[i] = c.calls;
             baseline_[i] = transcriptOf(r.out);
             for (auto& n : notesOf(baseline_[i])) shownNotes_[scenarios_[i].client].insert(n);
@@ -454,14 +562,90 @@ class Sweep {
     }
 
     void check(const Job& job, const Outcome& r) {
-        std::string problem = endingProblem(r, parseCounts(r.err));
+        Counts c = parseCounts(r.err);
+        std::string problem = endingProblem(r, c);
         if (!problem.empty()) return fail(job, problem, r);
+        // With every call from K on failing, the host cannot be asked to close a dialog or to
+        // take back a change half made: what a run leaves is checked with one call failing.
+        bool singleFault = job.faultArgs.front() == "--fail-call";
+        if (singleFault && !(problem = dialogProblem(c)).empty()) return fail(job, problem, r);
+        if (singleFault && !(problem = textProblem(job, r)).empty()) return fail(job, problem, r);
         std::string t = transcriptOf(r.out);
-        if (t == baseline_[job.scenario]) return;  // the scenario's own result
+        const std::string& base = baseline_[job.scenario];
+        std::vector<std::string> notes = notesOf(t);
+        bool sameNotes = notes == notesOf(base);
+        size_t differing = 0;
+        std::string changed = documentsChanged(job, r, &differing);
+        if (t == base) unseen_ += differing;
+        if (singleFault && sameNotes && endsProcessed(notes) && !changed.empty())
+            return fail(job,
+                        "\"" + std::string(kProcessingEnded) +
+                            "\", but not as the fault-free run left it: " + changed,
+                        r);
+        if (t == base) return;  // the scenario's own result
         if (scenarios_[job.scenario].anyNote) return;
-        for (const auto& note : notesOf(t))
+        for (const auto& note : notes)
             if (!knownNote(scenarios_[job.scenario].client, note))
                 return fail(job, "a note that is none of the plug-in's texts: \"" + note + "\"", r);
+    }
+
+    // A changed document whose text a reader sees otherwise than before the run and than after
+    // the fault-free run; "" when there is none.
+    std::string textProblem(const Job& job, const Outcome& r) const {
+        const Scenario& s = scenarios_[job.scenario];
+        const Documents& base = baselineDocs_[job.scenario];
+        for (const auto& [rel, doc] : r.saved) {
+            auto before = r.originals.find(rel);
+            if (!doc.isDocument || before == r.originals.end()) continue;  // new, or a book
+            auto freeIt = base.find(rel);
+            const DocumentState& faultFree = freeIt == base.end() ? before->second : freeIt->second;
+            std::string text = doc.visibleText();
+            if (text == before->second.visibleText() || text == faultFree.visibleText()) continue;
+            // A list that the command itself writes rows into (an imported format) reads
+            // otherwise after every run; what it holds is the fault-free comparison's matter.
+            if (!s.setsDefinitions && faultFree.visibleText() != before->second.visibleText())
+                continue;
+            if (s.setsDefinitions) {
+                std::string why = faultsweep::variablesOnlyDiffer(before->second, doc, faultFree);
+                if (why.empty()) continue;
+                return rel + ": " + why + " otherwise than before the run or without the fault";
+            }
+            return rel + ": the visible text differs from before the run: " +
+                   firstDifference(before->second.visibleText(), text);
+        }
+        return "";
+    }
+
+    // The first document that the run leaves otherwise than the fault-free run (both as saved,
+    // or as before the run when not saved); "" when they all agree. *count: how many differ.
+    std::string documentsChanged(const Job& job, const Outcome& r, size_t* count) {
+        const Scenario& s = scenarios_[job.scenario];
+        const Documents& base = baselineDocs_[job.scenario];
+        std::set<std::string> paths;
+        for (const auto& [rel, d] : r.saved) paths.insert(rel);
+        for (const auto& [rel, d] : base) paths.insert(rel);
+        std::string first;
+        for (const std::string& rel : paths) {
+            const DocumentState* mine = r.saved.count(rel) ? &r.saved.at(rel) : original(s, rel);
+            const DocumentState* theirs = base.count(rel) ? &base.at(rel) : original(s, rel);
+            std::string why;
+            if (!mine || !theirs)
+                why = rel + (mine ? " made" : " not made");
+            else if (mine->state != theirs->state)
+                why = rel + ": " + firstDifference(theirs->state, mine->state);
+            if (why.empty()) continue;
+            ++*count;
+            if (first.empty()) first = why;
+        }
+        return first;
+    }
+
+    // Where two texts part, with a little of each.
+    static std::string firstDifference(const std::string& expected, const std::string& actual) {
+        size_t at = 0;
+        while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+        size_t from = at > 30 ? at - 30 : 0;
+        return "\"" + expected.substr(from, 80) + "\" became \"" + actual.substr(from, 80) + "\"";
     }
 
     Options o_;
@@ -469,12 +653,15 @@ class Sweep {
     std::map<std::string, std::set<std::string>> literals_;    // by plug-in
     std::map<std::string, std::set<std::string>> shownNotes_;  // by plug-in, fault-free runs
     std::vector<std::string> baseline_;
+    std::vector<Documents> baselineDocs_;
+    std::map<std::string, std::optional<DocumentState>> originals_;  // by absolute path
+    std::mutex originalsMutex_;
     std::vector<uint64_t> calls_;
     std::vector<bool> usable_;
     std::string work_;
     std::atomic<uint64_t> serial_{0};
     std::mutex mutex_;
-    uint64_t runs_ = 0, failures_ = 0, sampled_ = 0, cap_ = 2;
+    uint64_t runs_ = 0, failures_ = 0, sampled_ = 0, unseen_ = 0, cap_ = 2;
 };
 
 int usage(const std::string& why) {

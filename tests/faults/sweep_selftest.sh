@@ -8,21 +8,32 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/suite"
 echo '{}' >"$work/suite/one.scenario.json"
+# A document of the scenario, as it is before every run.
+echo '{"hdoc": 1, "text": ["Hello"]}' >"$work/suite/doc.hdoc"
 # The plug-in's file: its texts are zero-terminated strings in it.
 printf 'junk\0Known message.\0A lead of a text: \0' >"$work/plugin.so"
 printf 'demo\t%s\t%s\town\n' "$work/suite" "$work/plugin.so" >"$work/manifest"
 
 cat >"$work/hostsim" <<'FAKE'
 #!/usr/bin/env bash
-k=0
+k=0 from=0 save=
 while [ $# -gt 0 ]; do
   [ "$1" = --fail-call ] && k=$2
+  [ "$1" = --fail-from ] && from=$2
+  [ "$1" = --save ] && save=$2
   shift
 done
-counts() {  # counts ENTERED RETURNED HELD
-  echo "hostsim: host calls: 8" >&2
+dialogs=0
+[ "$from" != 0 ] && dialogs=1  # a host failing every call cannot close a dialog: no failure
+counts() {  # counts ENTERED RETURNED HELD [DIALOGS]
+  echo "hostsim: host calls: 12" >&2
   echo "hostsim: callbacks entered: $1, returned: $2, failed: 0" >&2
   echo "hostsim: host memory blocks held: $3" >&2
+  echo "hostsim: dialogs left open: ${4:-$dialogs}" >&2
+}
+saves() {  # saves JSON: the run changed doc.hdoc into this
+  mkdir -p "$save"
+  echo "$1" >"$save/doc.hdoc"
 }
 echo "> connect: ApiClientInit -> 0"
 case $k in
@@ -34,7 +45,13 @@ case $k in
   6) echo 'alert note "A lead of a text: and a value" -> accepted' ;;
   7) echo 'alert note "Known message." -> accepted' ;;
   8) counts 2 2 1; exit 0 ;;
-  *) echo 'alert note "the fault-free run" -> accepted' ;;
+  9) counts 2 2 0 1; exit 0 ;;
+  10) saves '{"hdoc": 1, "text": ["Hell"]}'; echo 'alert note "Known message." -> accepted' ;;
+  11) saves '{"hdoc": 1, "colors": [{"name": "red", "cmyk": [0, 100, 100, 0]}], "text": ["Hello"]}'
+      echo 'alert note "Processing ended." -> accepted' ;;
+  12) saves '{"hdoc": 1, "text": ["Hello"], "props": {"32": 1, "388": 1}}'
+      echo 'alert note "Processing ended." -> accepted' ;;
+  *) echo 'alert note "Processing ended." -> accepted' ;;
 esac
 echo "> quit"
 counts 2 2 0
@@ -58,20 +75,22 @@ expect '^FAIL demo/one.scenario.json --fail-call 3 .*: sanitizer report'
 expect '^FAIL demo/one.scenario.json --fail-call 4 .*: 1 call\(s\) into the plug-in never returned'
 expect '^FAIL demo/one.scenario.json --fail-call 5 .*: a note that is none of the plug-in.s texts'
 expect '^FAIL demo/one.scenario.json --fail-call 8 .*: 1 block\(s\) of host memory never released'
-reject 'fail-call (6|7) '
+expect '^FAIL demo/one.scenario.json --fail-call 9 .*: 1 dialog\(s\) left open after Quit'
+expect '^FAIL demo/one.scenario.json --fail-call 10 .*: doc.hdoc: the visible text differs from before the run'
+expect '^FAIL demo/one.scenario.json --fail-call 11 .*: "Processing ended.", but not as the fault-free run left it: doc.hdoc'
+reject 'fail-call (6|7|12) '
 reject 'fail-from'
-# 8 calls: the fault-free run, 8 single faults, every call failing from 1, 4 and 8 on.
-expect '^fault sweep: 1 scenarios, 12 runs, 6 failures$'
+# 12 calls: the fault-free run, 12 single faults, every call failing from 1, 6 and 12 on. The
+# run of K = 11 shows the fault-free transcript with a document changed.
+expect '^fault sweep: 1 scenarios, 16 runs, 9 failures, 1 documents changed unseen$'
 [ "$status" = 1 ] || { echo "exit status $status, not 1"; failures=$((failures + 1)); }
 
-# A budget of 6 faulted runs leaves room for 3 values of K (and the 3 of --fail-from): 1, 4, 8.
+# A budget of 6 faulted runs leaves room for 3 values of K (and the 3 of --fail-from): 1, 6, 12.
 "$sweep" --hostsim "$work/hostsim" --manifest "$work/manifest" --errors -1 --timeout 3 \
   --budget 6 >"$work/out" || true
 cat "$work/out"
 expect '^FAIL demo/one.scenario.json --fail-call 1 '
-expect '^FAIL demo/one.scenario.json --fail-call 4 '
-expect '^FAIL demo/one.scenario.json --fail-call 8 '
-reject 'fail-call (2|3|5|6|7) '
-expect '^fault sweep: 1 scenarios, 7 runs, 3 failures \(K sampled on 1 scenarios with more than 3 host calls\)$'
+reject 'fail-call ([2-9]|1[0-2]) '
+expect '^fault sweep: 1 scenarios, 7 runs, 1 failures, 0 documents changed unseen \(K sampled on 1 scenarios with more than 3 host calls\)$'
 [ $failures = 0 ] && echo "the sweep reports what it must"
 exit $((failures > 0))

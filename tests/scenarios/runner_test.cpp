@@ -1,6 +1,7 @@
 // `hostsim run` against the test plug-in: the ways a run fails, and --update.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -232,6 +233,61 @@ TEST_F(RunnerTest, SaveNeverGivesTwoDocumentsOneTarget) {
     EXPECT_FALSE(fs::exists(dir_ / "out/a.hdoc"));
     EXPECT_EQ(read("p/a.hdoc"), original);
     EXPECT_EQ(read("q/a.hdoc"), original);
+}
+
+// Every dialog the plug-in opens is closed by the end of the run: each close is in the transcript,
+// and one left open is counted after Quit and fails a checked run.
+TEST_F(RunnerTest, ADialogLeftOpenFailsTheRun) {
+    const char* scenario = R"({"steps": [{"command": 4}],
+                               "answers": [{"dialog": [{"press": "OK"}]}]})";
+    ASSERT_EQ(run(scenario), hostsim::kExitOk) << err;
+    EXPECT_TRUE(outHas("  closed dialog TEST_DIALOG\n")) << out;
+    EXPECT_TRUE(errHas("hostsim: dialogs left open: 0\n")) << err;
+    unsigned long long calls = 0;
+    ASSERT_EQ(std::sscanf(err.substr(err.find("hostsim: host calls: ")).c_str(),
+                          "hostsim: host calls: %llu", &calls),
+              1);
+    // The close is the plug-in's last call: with it and every call after it failing, the
+    // dialog stays.
+    hostsim::RunOptions closeFails;
+    closeFails.failFrom = calls;
+    EXPECT_EQ(run(scenario, closeFails), hostsim::kExitFailed);
+    EXPECT_FALSE(outHas("closed dialog")) << out;
+    EXPECT_TRUE(errHas("hostsim: dialogs left open: 1\n")) << err;
+    EXPECT_TRUE(errHas("1 dialog(s) left open after Quit")) << err;
+}
+
+// A scenario may name the call that fails; a fault on the command line takes its place.
+TEST_F(RunnerTest, AScenarioNamesItsOwnFailingCall) {
+    // Command 2's confirmation is its first call: failing, it is no yes.
+    const char* scenario = R"({"failCall": 1, "steps": [{"command": 2}]})";
+    EXPECT_EQ(run(scenario), hostsim::kExitOk) << err;
+    EXPECT_FALSE(outHas("alert confirm")) << out;
+    hostsim::RunOptions other;
+    other.failCall = 5;
+    other.unchecked = true;
+    EXPECT_EQ(run(scenario, other), hostsim::kExitOk) << err;
+    EXPECT_TRUE(outHas("alert confirm")) << out;
+    for (const char* bad :
+         {R"({"failCall": 0})", R"({"failCall": "1"})", R"({"failCall": 1, "failError": 5})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(run(bad), hostsim::kExitBadInput);
+    }
+}
+
+// What a faulted run changed is saved also when nothing is checked, for a sweep to read.
+TEST_F(RunnerTest, AnUncheckedRunSavesWhatItChanged) {
+    write("docs/a.hdoc", R"({"hdoc": 1, "text": ["Hello"]})");
+    hostsim::RunOptions save;
+    save.saveDir = (dir_ / "out").string();
+    save.unchecked = true;
+    save.failCall = 1000;
+    EXPECT_EQ(run(R"({"open": ["docs/a.hdoc"], "steps": [{"command": 8}],
+                      "expect": {"transcript": "missing.transcript"}})",
+                  save),
+              hostsim::kExitOk)
+        << err;
+    EXPECT_NE(read("out/docs/a.hdoc").find("Edited: Hello"), std::string::npos) << out;
 }
 
 }  // namespace

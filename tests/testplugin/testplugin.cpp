@@ -177,7 +177,8 @@ void runDialog() {
     std::string size = itemState(3) == 1 ? "small" : itemState(4) == 1 ? "large" : "none";
     note("After the dialog: text " + itemText(2) + ", size " + size + ", entry " +
          std::to_string(itemState(1)));
-    host->close(host, dialog, 1);
+    // A dialog is always closed: a close the host did not carry out is asked for once more.
+    if (host->close(host, dialog, 1) != 0) host->close(host, dialog, 1);
     dialog = 0;
 }
 

@@ -199,20 +199,57 @@ TEST_F(FindAndSet, AShowingWithoutAnEventActsOnTheItemBefore) {
 
 TEST_F(FindAndSet, TheNoButtonSelectsTheFormatsOwnColour) {
     // With "No" off the command mode marks red; with it on the own colour is wanted, which this
-    // document's formats do not give: the replacement fails and ends the run.
+    // document's formats do not give: the variable is set unmarked, and the run goes on.
     script.hits = {at(kFirstPgf, 4, 10)};
     script.events = {6};
     findAndSet(kTarget, kFormat, 1);
     EXPECT_EQ(count("getNamedObject(2,35,red)"), 1);
     EXPECT_TRUE(messages().empty());
 
-    restart({at(kFirstPgf, 4, 10), at(kFirstPgf, 4, 10)}, {6});
+    restart({at(kFirstPgf, 4, 10)}, {6});
     setNo(true);
     findAndSet(kTarget, kFormat, 1);
     EXPECT_EQ(count("getNamedObject(2,35,red)"), 1);
-    EXPECT_EQ(messages(), (Strings{"No color! ", "No Variable set! "}));
-    EXPECT_EQ(clientState.continueFlag, 0);
-    EXPECT_EQ(script.starts.size(), 1u);  // no search after the failure
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(replacements(), 2);
+    EXPECT_EQ(clientState.continueFlag, 1);
+    EXPECT_EQ(script.starts.size(), 2u);  // searched on after the replacement
+}
+
+// The run ends once every occurrence has been offered: a search that comes back to one the user
+// passed over with "Find". The first occurrence is no mark of that: once changed it is never met
+// again, and once refused it is offered again.
+TEST_F(FindAndSet, TheRunEndsAfterEveryOccurrenceWasOfferedOnce) {
+    struct Case {
+        const char* what;
+        std::deque<VsTextRange> hits;
+        std::deque<int> events;
+        int showings, replaced;
+        Strings messages;
+    };
+    VsTextRange x = at(kFirstPgf, 0, 6), y = at(kFirstPgf, 20, 26), z = at(kFirstPgf, 30, 36);
+    // An anchor inside x: "Change" refuses it.
+    const Case cases[] = {
+        {"the first changed, the others passed", {x, y, z, y, z}, {6, 4, 4, 4, 4}, 3, 1, {}},
+        {"the first refused, then passed", {x, x, y, x}, {5, 4, 4, 4}, 3, 0, {"No Variable set! "}},
+        {"the only one passed", {x, x}, {4, 4}, 1, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.log.clear(), host.alerts.clear();
+        bool refuse = !c.messages.empty();
+        host.texts[{kTarget, kFirstPgf}].clear();
+        if (refuse) {
+            host.texts[{kTarget, kFirstPgf}] = {VsTextItem{3, VS_TI_MARKER_ANCHOR, nullptr, 300}};
+            host.locs[{kTarget, 300, HP_AnchorLocation}] = {kFirstPgf, 3};
+        }
+        restart(c.hits, c.events);
+        findAndSet(kTarget, kFormat, 0);
+        EXPECT_EQ(script.showings, c.showings);
+        EXPECT_EQ(replacements(), c.replaced);
+        EXPECT_EQ(messages(), c.messages);
+        EXPECT_EQ(clientState.continueFlag, 1);
+    }
 }
 
 TEST_F(FindAndSet, AnOccurrenceWithAnAnchorInsideIsRefusedAndFoundAgain) {

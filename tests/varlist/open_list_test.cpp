@@ -14,6 +14,9 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+// The active document the commands pass as their target; never the chosen list here.
+constexpr VsObjectId kTarget = 999;
+
 // What the replaced services saw and answer.
 struct OpenRecord {
     std::vector<std::pair<int32_t, int32_t>> params;  // code, int value of each entry passed
@@ -126,7 +129,7 @@ TEST_F(OpenList, OverwritesTheSeventeenOpenParametersInTheirOrder) {
         auto [code, value] = rec.params[i];
         EXPECT_EQ(code, OPEN_DefaultsOrder[i]);
         auto over = std::find_if(overwritten.begin(), overwritten.end(),
-                                 [&](auto& p) { return p.first == code; });
+                                 [wanted = code](auto& p) { return p.first == wanted; });
         int32_t expected = over != overwritten.end() ? over->second
                            : defaults.count(code)    ? defaults.at(code)
                                                      : 0;
@@ -191,18 +194,18 @@ TEST_F(OpenList, TheRememberedListIsUsedWhileItsNameReadsNonEmpty) {
     clientState.listDocByKind[0] = 5;
     host.strings[{0, 5, HP_Name}] = "a.hdoc";
     clientState.continueFlag = 0;
-    EXPECT_EQ(openListDocument(ListKind::Tran), 5u);
+    EXPECT_EQ(openListDocument(ListKind::Tran, kTarget), 5u);
     EXPECT_EQ(clientState.continueFlag, 1);
     EXPECT_EQ(count("chooseFile"), 0);
     EXPECT_EQ(count("getId"), 0);  // no table check on this road
 
     host.strings[{0, 5, HP_Name}] = "";  // closed in the meantime
-    openListDocument(ListKind::Tran);
+    openListDocument(ListKind::Tran, kTarget);
     EXPECT_EQ(count("chooseFile"), 1);
 
     host.strings.erase({0, 5, HP_Name});
     host.errors[{0, 5, HP_Name}] = -3;  // its id no longer answers
-    openListDocument(ListKind::Tran);
+    openListDocument(ListKind::Tran, kTarget);
     EXPECT_EQ(count("chooseFile"), 2);
 }
 
@@ -211,7 +214,7 @@ TEST_F(OpenList, AnAcceptedListIsRememberedForItsKindOnly) {
     host.strings[{0, 5, HP_Name}] = "a.hdoc";
     VsObjectId doc = host.nextId;
     addTable(doc, 100, 0, "No trans", {});
-    EXPECT_EQ(openListDocument(ListKind::NoTran), doc);
+    EXPECT_EQ(openListDocument(ListKind::NoTran, kTarget), doc);
     EXPECT_EQ(clientState.listDocByKind[1], doc);
     EXPECT_EQ(clientState.listDocByKind[0], 5u);
     EXPECT_TRUE(messages().empty());
@@ -221,18 +224,43 @@ TEST_F(OpenList, AnAcceptedListIsRememberedForItsKindOnly) {
 TEST_F(OpenList, AListOfTheOtherKindIsClosedAgain) {
     VsObjectId doc = host.nextId;
     addTable(doc, 100, 0, "No trans", {});
-    EXPECT_EQ(openListDocument(ListKind::Tran), 0u);
+    EXPECT_EQ(openListDocument(ListKind::Tran, kTarget), 0u);
     EXPECT_EQ(clientState.continueFlag, 0);
     EXPECT_EQ(clientState.listDocByKind[0], 0u);
-    EXPECT_EQ(host.closed, (std::vector<std::pair<VsObjectId, int32_t>>{{doc, 1}}));
+    // Without flags: should the host hold changes to it after all, they stay.
+    EXPECT_EQ(host.closed, (std::vector<std::pair<VsObjectId, int32_t>>{{doc, 0}}));
     EXPECT_EQ(messages(), Strings{"Cancelled, file is not target variable document."});
-    std::string closing = "close(" + std::to_string(doc) + ",1)";
+    std::string closing = "close(" + std::to_string(doc) + ",0)";
     EXPECT_LT(indexOf(closing),
               indexOf("alert(3,Cancelled, file is not target variable document.)"));
 }
 
+// The host answers a file that is open already by its document: one the user had open before the
+// command is refused, but never closed.
+TEST_F(OpenList, ADocumentOpenBeforeTheCommandIsNotClosedWhenRefused) {
+    struct Case {
+        const char* what;
+        int slot;  // the list slot that holds the chosen document; -1: none
+        bool isTarget;
+    };
+    for (const Case& c :
+         {Case{"the target itself", -1, true}, Case{"the list kept for the other kind", 1, false},
+          Case{"the kept list of the kind, reopened after its name failed", 0, false}}) {
+        SCOPED_TRACE(c.what);
+        resetClientState();
+        host.closed.clear();
+        VsObjectId doc = host.nextId;
+        addTable(doc, 100, 0, "Other", {});
+        if (c.slot >= 0) clientState.listDocByKind[c.slot] = doc;
+        EXPECT_EQ(openListDocument(ListKind::Tran, c.isTarget ? doc : kTarget), 0u);
+        EXPECT_TRUE(host.closed.empty());
+        EXPECT_EQ(clientState.continueFlag, 0);
+        EXPECT_EQ(messages().back(), "Cancelled, file is not target variable document.");
+    }
+}
+
 TEST_F(OpenList, AListWithoutTablesForAKindGivesBothMessages) {
-    EXPECT_EQ(openListDocument(ListKind::NoTran), 0u);
+    EXPECT_EQ(openListDocument(ListKind::NoTran, kTarget), 0u);
     EXPECT_EQ(messages(),
               (Strings{"No table! ", "Cancelled, file is not target variable document."}));
     EXPECT_EQ(host.closed.size(), 1u);
