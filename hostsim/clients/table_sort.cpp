@@ -59,7 +59,7 @@ int32_t tableSort(Host& h, const std::string& argument) {
         if (k.column < sel.left || k.column > sel.right) return err::kBadParam;
     // The rows' cell contents of the selected columns, and their keys.
     struct Line {
-        std::vector<std::vector<VsObjectId>> cells;
+        std::vector<IdList> cells;
         std::vector<std::string> keys;
     };
     std::vector<Line> lines;
@@ -89,6 +89,7 @@ int32_t tableSort(Host& h, const std::string& argument) {
             for (VsObjectId pid : cell->pgfs) m.pgf(pid)->container = cell->id;
         }
     }
+    Model::dropSearchOrder(*d);
     d->changed = true;
     return 0;
 }

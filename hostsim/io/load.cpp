@@ -185,7 +185,7 @@ class DocLoader {
     }
 
     void loadFormats(const json& j, const std::string& where, Kind kind,
-                     std::vector<VsObjectId>& list) {
+                     IdList& list) {
         array(j, where);
         int type = kind == Kind::PgfFmt ? code::kPgfFmt : code::kCharFmt;
         for (size_t i = 0; i < j.size(); ++i) {
