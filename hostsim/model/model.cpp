@@ -177,8 +177,7 @@ VsObjectId Model::menuNamed(const std::string& tag) const {
 }
 
 Object* Model::find(VsObjectId id) const {
-    auto it = objects_.find(id);
-    return it == objects_.end() ? nullptr : it->second.get();
+    return id < objects_.size() ? objects_[id].get() : nullptr;
 }
 
 Object* Model::inDoc(VsObjectId docId, VsObjectId id) const {
@@ -187,16 +186,16 @@ Object* Model::inDoc(VsObjectId docId, VsObjectId id) const {
 }
 
 void Model::erase(VsObjectId id) {
-    objects_.erase(id);
+    if (id < objects_.size()) objects_[id].reset();
 }
 
 void Model::eraseOwner(VsObjectId owner) {
     if (auto it = owned_.find(owner); it != owned_.end()) {
         for (VsObjectId id : it->second)
-            if (id != owner) objects_.erase(id);
+            if (id != owner) erase(id);
         owned_.erase(it);
     }
-    objects_.erase(owner);
+    erase(owner);
 }
 
 void Model::bringToFront(VsObjectId id) {

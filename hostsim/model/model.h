@@ -1,6 +1,6 @@
 // The host's object model: the application, documents and books, and every object inside them.
-// Objects live in one id-keyed map; ids come from one counter in creation (load) order, so the
-// same files and actions give the same ids.
+// Objects live in one table indexed by id; ids come from one counter in creation (load) order,
+// so the same files and actions give the same ids, and an id is never used again.
 #pragma once
 
 #include <cstddef>
@@ -373,6 +373,7 @@ class Model {
         p->id = nextId_++;
         p->doc = doc;
         T& ref = *p;
+        if (objects_.size() <= ref.id) objects_.resize(ref.id + 1);
         objects_[ref.id] = std::move(p);
         if (doc) owned_[doc].push_back(ref.id);
         return ref;
@@ -459,7 +460,7 @@ class Model {
 
   private:
     VsObjectId nextId_ = 1;
-    std::unordered_map<VsObjectId, std::unique_ptr<Object>> objects_;
+    std::vector<std::unique_ptr<Object>> objects_;  // by id; null: erased (or never made)
     // The ids made for each owner (some may be erased already: ids are never used again).
     std::unordered_map<VsObjectId, std::vector<VsObjectId>> owned_;
     std::unordered_map<std::string, VsObjectId> openKeys_;
