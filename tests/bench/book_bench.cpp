@@ -15,6 +15,7 @@
 
 #include "book/walk.h"
 #include "client/commands.h"
+#include "client/entry.h"
 #include "client/host/services.h"
 #include "client/state.h"
 #include "hostsim/host.h"
@@ -24,6 +25,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* kEnded = "Processing ended.";
 
 constexpr int kFormatsPerChapter = 100;
 
@@ -80,8 +83,10 @@ std::string bookPath(int chapters) {
     return written[chapters] = (dir / "book.hbook").string();
 }
 
+// ending: the message a command ends with ("" none, as the silent commands 55 and 65 do), so that
+// a run that did not get through is no figure; null for the walks, which show nothing.
 template <typename Run>
-void runOnBook(benchmark::State& state, Run run) {
+void runOnBook(benchmark::State& state, Run run, const char* ending = kEnded) {
     int chapters = static_cast<int>(state.range(0));
     std::string book = bookPath(chapters);
     for (auto _ : state) {
@@ -104,10 +109,18 @@ void runOnBook(benchmark::State& state, Run run) {
             return;
         }
         hostConnect(host->services());
+        host->registerCallbacks(&clientCallbacks());  // the dialogs come from its resources
         resetClientState();
         state.ResumeTiming();
         run();
         state.PauseTiming();
+        std::string last = user.alerts.empty() ? "" : user.alerts.back();
+        bool through = !ending || (*ending ? last == ending : user.alerts.empty());
+        if (!through) {
+            state.SkipWithError(("the command ended with \"" + last + "\"").c_str());
+            hostConnect(nullptr);
+            return;
+        }
         hostConnect(nullptr);
         host.reset();
         state.ResumeTiming();
@@ -125,7 +138,7 @@ void BM_Command14(benchmark::State& state) {
     runOnBook(state, [] { dispatchCommand(14); });
 }
 void BM_Command65(benchmark::State& state) {
-    runOnBook(state, [] { dispatchCommand(65); });
+    runOnBook(state, [] { dispatchCommand(65); }, "");
 }
 
 // The bare walk: the book walk opens every chapter, and each variable format (its name and
@@ -147,7 +160,7 @@ void BM_WalkBook(benchmark::State& state) {
             return true;
         };
         processBookComponents(walk);
-    });
+    }, nullptr);
 }
 
 // The collection of command 13 reading the list tables back on every format, without the record:
@@ -160,7 +173,7 @@ void BM_CollectWithoutRecord(benchmark::State& state) {
             return clientState.continueFlag != 0;
         };
         processBookComponents(walk);
-    });
+    }, nullptr);
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kEnded = "Processing ended.";
+
 constexpr int kFormats = 2000;
 constexpr int kUsedFormats = 1800;
 constexpr int kVariablesPerParagraph = 10;
@@ -115,8 +117,11 @@ class ChangingUser : public testsupport::TestUser {
 };
 
 // Runs `run` on the document of state.range(0) variables, loaded anew for every iteration.
+// ending: the message a command ends with ("" none, as the silent commands 55 and 65 do), so that
+// a run that did not get through is no figure; null for the walks, which show nothing.
 template <typename Run>
-void runOnDocument(benchmark::State& state, const std::string& chosenList, Run run) {
+void runOnDocument(benchmark::State& state, const std::string& chosenList, Run run,
+                   const char* ending = kEnded) {
     int variables = static_cast<int>(state.range(0));
     std::string doc = documentPath(variables);
     uint64_t calls = 0;
@@ -138,8 +143,13 @@ void runOnDocument(benchmark::State& state, const std::string& chosenList, Run r
         run();
         state.PauseTiming();
         calls = host->callCount() - before;
-        if (getenv("BENCH_DEBUG"))
-            for (auto& a : user.alerts) fprintf(stderr, "alert: %s\n", a.c_str());
+        std::string last = user.alerts.empty() ? "" : user.alerts.back();
+        bool through = !ending || (*ending ? last == ending : user.alerts.empty());
+        if (!through) {
+            state.SkipWithError(("the command ended with \"" + last + "\"").c_str());
+            hostConnect(nullptr);
+            return;
+        }
         hostConnect(nullptr);
         host.reset();
         state.ResumeTiming();
@@ -152,7 +162,7 @@ void BM_Command9(benchmark::State& state) {
     runOnDocument(state, "", [] { dispatchCommand(9); });
 }
 void BM_Command55(benchmark::State& state) {
-    runOnDocument(state, "", [] { dispatchCommand(55); });
+    runOnDocument(state, "", [] { dispatchCommand(55); }, "");
 }
 void BM_Command8(benchmark::State& state) {
     runOnDocument(state, "replace.hdoc", [] { dispatchCommand(8); });
@@ -173,7 +183,7 @@ void BM_WalkVariables(benchmark::State& state) {
              f = hostGetId(doc, f, HP_NextVarFmt))
             seen ^= static_cast<ObjectId>(hostGetInt(doc, f, HP_IsSystemFmt));
         benchmark::DoNotOptimize(seen);
-    });
+    }, nullptr);
 }
 
 }  // namespace
