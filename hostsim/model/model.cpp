@@ -59,18 +59,47 @@ uint32_t Document::intern(const CharProps& p) {
     return index;
 }
 
+long IdList::fewIndex(VsObjectId id) const {
+    for (size_t i = 0; i < few_.size(); ++i)
+        if (few_[i] == id) return static_cast<long>(i);
+    return -1;
+}
+
+VsObjectId IdList::front() const {
+    if (linked_) return head_;
+    return few_.empty() ? 0 : few_.front();
+}
+
+VsObjectId IdList::back() const {
+    if (linked_) return tail_;
+    return few_.empty() ? 0 : few_.back();
+}
+
+bool IdList::contains(VsObjectId id) const {
+    return linked_ ? links_.count(id) > 0 : id != 0 && fewIndex(id) >= 0;
+}
+
 VsObjectId IdList::next(VsObjectId id) const {
+    if (!linked_) {
+        long i = fewIndex(id);
+        return i >= 0 && static_cast<size_t>(i) + 1 < few_.size() ? few_[i + 1] : 0;
+    }
     auto it = links_.find(id);
     return it == links_.end() ? 0 : it->second.next;
 }
 
 VsObjectId IdList::previous(VsObjectId id) const {
+    if (!linked_) {
+        long i = fewIndex(id);
+        return i > 0 ? few_[i - 1] : 0;
+    }
     auto it = links_.find(id);
     return it == links_.end() ? 0 : it->second.previous;
 }
 
 VsObjectId IdList::operator[](size_t i) const {
     if (i >= size()) return 0;
+    if (!linked_) return few_[i];
     // Step from the nearest of the front, the back and the index read last.
     size_t from = 0;
     VsObjectId at = head_;
@@ -94,14 +123,30 @@ VsObjectId IdList::operator[](size_t i) const {
 }
 
 long IdList::indexOf(VsObjectId id) const {
+    if (!linked_) return fewIndex(id);
     if (!contains(id)) return -1;
     long index = 0;
     for (VsObjectId at = head_; at != id; at = next(at)) ++index;
     return index;
 }
 
+void IdList::link() {
+    linked_ = true;
+    links_.reserve(few_.size() * 2);
+    VsObjectId before = 0;
+    for (VsObjectId id : few_) {
+        links_[id] = {before, 0};
+        if (before) links_[before].next = id;
+        before = id;
+    }
+    head_ = few_.empty() ? 0 : few_.front();
+    tail_ = before;
+    few_.clear();
+    few_.shrink_to_fit();
+}
+
 bool IdList::insertAfter(VsObjectId ref, VsObjectId id) {
-    if (ref == 0) return insertBefore(head_, id);
+    if (ref == 0) return insertBefore(front(), id);
     if (!contains(ref)) return false;
     return insertBefore(next(ref), id);
 }
@@ -109,6 +154,11 @@ bool IdList::insertAfter(VsObjectId ref, VsObjectId id) {
 bool IdList::insertBefore(VsObjectId ref, VsObjectId id) {
     if (id == 0 || contains(id) || (ref != 0 && !contains(ref))) return false;
     moved();
+    if (!linked_ && few_.size() < kFew) {
+        few_.insert(ref ? few_.begin() + fewIndex(ref) : few_.end(), id);
+        return true;
+    }
+    if (!linked_) link();
     VsObjectId before = ref ? links_[ref].previous : tail_;
     links_[id] = {before, ref};
     if (before)
@@ -123,6 +173,13 @@ bool IdList::insertBefore(VsObjectId ref, VsObjectId id) {
 }
 
 bool IdList::erase(VsObjectId id) {
+    if (!linked_) {
+        long i = id ? fewIndex(id) : -1;
+        if (i < 0) return false;
+        moved();
+        few_.erase(few_.begin() + i);
+        return true;
+    }
     auto it = links_.find(id);
     if (it == links_.end()) return false;
     moved();
@@ -141,6 +198,8 @@ bool IdList::erase(VsObjectId id) {
 
 void IdList::clear() {
     moved();
+    linked_ = false;
+    few_.clear();
     links_.clear();
     head_ = tail_ = 0;
 }

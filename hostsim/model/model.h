@@ -148,7 +148,7 @@ class IdList {
     using iterator = const_iterator;
     using value_type = VsObjectId;
 
-    const_iterator begin() const { return {this, head_}; }
+    const_iterator begin() const { return {this, front()}; }
     const_iterator end() const { return {this, 0}; }
     std::reverse_iterator<const_iterator> rbegin() const {
         return std::reverse_iterator<const_iterator>(end());
@@ -156,11 +156,11 @@ class IdList {
     std::reverse_iterator<const_iterator> rend() const {
         return std::reverse_iterator<const_iterator>(begin());
     }
-    size_t size() const { return links_.size(); }
-    bool empty() const { return links_.empty(); }
-    VsObjectId front() const { return head_; }  // 0 when empty
-    VsObjectId back() const { return tail_; }   // 0 when empty
-    bool contains(VsObjectId id) const { return links_.count(id) > 0; }
+    size_t size() const { return linked_ ? links_.size() : few_.size(); }
+    bool empty() const { return size() == 0; }
+    VsObjectId front() const;  // 0 when empty
+    VsObjectId back() const;   // 0 when empty
+    bool contains(VsObjectId id) const;
     // The id after / before id; 0 at either end and for an id that is not in the list.
     VsObjectId next(VsObjectId id) const;
     VsObjectId previous(VsObjectId id) const;
@@ -189,10 +189,17 @@ class IdList {
         for (; first != last; ++first) push_back(*first);
     }
     void moved() const { cursorIndex_ = kNoCursor; }
+    long fewIndex(VsObjectId id) const;
+    void link();  // from few_ to links_
     struct Links {
         VsObjectId previous = 0, next = 0;
     };
     static constexpr size_t kNoCursor = static_cast<size_t>(-1);
+    // A short list (a row's cells, a cell's paragraphs) is a plain vector; a longer one links
+    // each id to its neighbours.
+    static constexpr size_t kFew = 8;
+    bool linked_ = false;
+    std::vector<VsObjectId> few_;
     std::unordered_map<VsObjectId, Links> links_;
     VsObjectId head_ = 0, tail_ = 0;
     mutable size_t cursorIndex_ = kNoCursor;  // the last index read with [] and its id
