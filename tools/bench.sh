@@ -26,6 +26,7 @@ if [ "$build" = 1 ]; then
 fi
 
 out=build/ci/bench
+bound=$(sed -n 's/.*callBound = \([0-9]*\);.*/\1/p' hostsim/program/program.h)
 mkdir -p "$out"
 found=0
 for program in build/ci/bin/*_bench; do
@@ -35,19 +36,24 @@ for program in build/ci/bin/*_bench; do
     echo "== $name"
     "$program" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
         --benchmark_out="$out/$name.json" --benchmark_out_format=json "$@" >/dev/null
-    python3 - "$out/$name.json" <<'EOF'
+    python3 - "$out/$name.json" "$bound" <<'EOF'
 import json, math, sys
 from collections import defaultdict
 
 runs = json.load(open(sys.argv[1]))["benchmarks"]
+bound = int(sys.argv[2])
 # Medians of the repetitions, by family and input size.
 times = defaultdict(dict)
 for r in runs:
     if r.get("aggregate_name") != "median":
         continue
-    family, _, size = r["run_name"].rpartition("/")
-    if "/" in family and family.split("/")[-1].startswith("iterations"):
-        family = family.rsplit("/", 1)[0]
+    # "BM_Command9/20000/iterations:10": the family, then the input size.
+    parts = [p for p in r["run_name"].split("/") if ":" not in p]
+    family, size = "/".join(parts[:-1]), parts[-1]
+    if family.startswith("Large/"):
+        # A single run on a large input: its host calls against hostsim's default call bound.
+        print("%-28s %d host calls, %.3f of the default call bound" % (r["run_name"].split("/iter")[0], r["calls"], r["calls"] / bound))
+        continue
     try:
         size = int(size)
     except ValueError:

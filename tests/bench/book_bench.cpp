@@ -15,18 +15,13 @@
 
 #include "book/walk.h"
 #include "client/commands.h"
-#include "client/entry.h"
-#include "client/host/services.h"
-#include "client/state.h"
-#include "hostsim/host.h"
-#include "tests/support/test_user.h"
+#include "tests/bench/bench_run.h"
 #include "varlist/generate.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kEnded = "Processing ended.";
 
 constexpr int kFormatsPerChapter = 100;
 
@@ -83,12 +78,11 @@ std::string bookPath(int chapters) {
     return written[chapters] = (dir / "book.hbook").string();
 }
 
-// ending: the message a command ends with ("" none, as the silent commands 55 and 65 do), so that
-// a run that did not get through is no figure; null for the walks, which show nothing.
 template <typename Run>
-void runOnBook(benchmark::State& state, Run run, const char* ending = kEnded) {
+void runOnBook(benchmark::State& state, Run run, const char* ending = bench::kEnded) {
     int chapters = static_cast<int>(state.range(0));
     std::string book = bookPath(chapters);
+    uint64_t calls = 0;
     for (auto _ : state) {
         state.PauseTiming();
         testsupport::TestUser user;
@@ -102,30 +96,11 @@ void runOnBook(benchmark::State& state, Run run, const char* ending = kEnded) {
         set.kind = hostsim::DialogAct::Press;
         set.item = 5;
         user.dialogActs = {german, set};
-        auto host = std::make_unique<hostsim::Host>(user);
-        std::string error;
-        if (!host->open(book, &error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        hostConnect(host->services());
-        host->registerCallbacks(&clientCallbacks());  // the dialogs come from its resources
-        resetClientState();
-        state.ResumeTiming();
-        run();
-        state.PauseTiming();
-        std::string last = user.alerts.empty() ? "" : user.alerts.back();
-        bool through = !ending || (*ending ? last == ending : user.alerts.empty());
-        if (!through) {
-            state.SkipWithError(("the command ended with \"" + last + "\"").c_str());
-            hostConnect(nullptr);
-            return;
-        }
-        hostConnect(nullptr);
-        host.reset();
+        if (!bench::timedRun(state, user, book, ending, run, &calls)) return;
         state.ResumeTiming();
     }
     state.counters["chapters"] = chapters;
+    state.counters["calls"] = static_cast<double>(calls);
 }
 
 void BM_Command12(benchmark::State& state) {

@@ -14,21 +14,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <string>
 
 #include "client/commands.h"
-#include "client/entry.h"
-#include "client/host/services.h"
-#include "client/state.h"
-#include "hostsim/host.h"
-#include "tests/support/test_user.h"
+#include "tests/bench/bench_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kEnded = "Processing ended.";
 
 constexpr int kFormats = 2000;
 constexpr int kUsedFormats = 1800;
@@ -117,11 +111,9 @@ class ChangingUser : public testsupport::TestUser {
 };
 
 // Runs `run` on the document of state.range(0) variables, loaded anew for every iteration.
-// ending: the message a command ends with ("" none, as the silent commands 55 and 65 do), so that
-// a run that did not get through is no figure; null for the walks, which show nothing.
 template <typename Run>
 void runOnDocument(benchmark::State& state, const std::string& chosenList, Run run,
-                   const char* ending = kEnded) {
+                   const char* ending = bench::kEnded) {
     int variables = static_cast<int>(state.range(0));
     std::string doc = documentPath(variables);
     uint64_t calls = 0;
@@ -129,29 +121,7 @@ void runOnDocument(benchmark::State& state, const std::string& chosenList, Run r
         state.PauseTiming();
         ChangingUser user;
         if (!chosenList.empty()) user.chooserAnswers.push_back((folder() / chosenList).string());
-        auto host = std::make_unique<hostsim::Host>(user);
-        std::string error;
-        if (!host->open(doc, &error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        hostConnect(host->services());
-        host->registerCallbacks(&clientCallbacks());  // the dialogs come from its resources
-        resetClientState();
-        uint64_t before = host->callCount();
-        state.ResumeTiming();
-        run();
-        state.PauseTiming();
-        calls = host->callCount() - before;
-        std::string last = user.alerts.empty() ? "" : user.alerts.back();
-        bool through = !ending || (*ending ? last == ending : user.alerts.empty());
-        if (!through) {
-            state.SkipWithError(("the command ended with \"" + last + "\"").c_str());
-            hostConnect(nullptr);
-            return;
-        }
-        hostConnect(nullptr);
-        host.reset();
+        if (!bench::timedRun(state, user, doc, ending, run, &calls)) return;
         state.ResumeTiming();
     }
     state.counters["variables"] = variables;
@@ -188,7 +158,10 @@ void BM_WalkVariables(benchmark::State& state) {
 
 }  // namespace
 
-#define DOCUMENT_SIZES Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)
+// A fixed number of runs each: every run loads its document first, which takes longer than most
+// of the runs themselves.
+#define DOCUMENT_SIZES \
+    Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Iterations(10)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_WalkVariables)->DOCUMENT_SIZES;
 BENCHMARK(BM_Command9)->DOCUMENT_SIZES;
 BENCHMARK(BM_Command55)->DOCUMENT_SIZES;
