@@ -79,7 +79,7 @@ std::string bookPath(int chapters) {
 }
 
 template <typename Run>
-void runOnBook(benchmark::State& state, Run run, const char* ending = bench::kEnded) {
+void runOnBook(benchmark::State& state, const char* ending, Run run) {
     int chapters = static_cast<int>(state.range(0));
     std::string book = bookPath(chapters);
     uint64_t calls = 0;
@@ -104,22 +104,22 @@ void runOnBook(benchmark::State& state, Run run, const char* ending = bench::kEn
 }
 
 void BM_Command12(benchmark::State& state) {
-    runOnBook(state, [] { dispatchCommand(12); });
+    runOnBook(state, bench::kEnded, [] { dispatchCommand(12); });
 }
 void BM_Command13(benchmark::State& state) {
-    runOnBook(state, [] { dispatchCommand(13); });
+    runOnBook(state, bench::kEnded, [] { dispatchCommand(13); });
 }
 void BM_Command14(benchmark::State& state) {
-    runOnBook(state, [] { dispatchCommand(14); });
+    runOnBook(state, bench::kEnded, [] { dispatchCommand(14); });
 }
 void BM_Command65(benchmark::State& state) {
-    runOnBook(state, [] { dispatchCommand(65); }, "");
+    runOnBook(state, "", [] { dispatchCommand(65); });
 }
 
 // The bare walk: the book walk opens every chapter, and each variable format (its name and
 // definition, whether it is the host's own) and each variable (its format) is read once.
 void BM_WalkBook(benchmark::State& state) {
-    runOnBook(state, [] {
+    runOnBook(state, nullptr, [] {
         BookWalk walk;
         walk.step = [](ObjectId doc) {
             std::size_t seen = 0;
@@ -135,20 +135,20 @@ void BM_WalkBook(benchmark::State& state) {
             return true;
         };
         processBookComponents(walk);
-    }, nullptr);
+    });
 }
 
 // The collection of command 13 reading the list tables back on every format, without the record:
 // for comparison only.
 void BM_CollectWithoutRecord(benchmark::State& state) {
-    runOnBook(state, [] {
+    runOnBook(state, nullptr, [] {
         BookWalk walk;
         walk.step = [](ObjectId doc) {
             collectDocumentVariables(doc, true, nullptr);
             return clientState.continueFlag != 0;
         };
         processBookComponents(walk);
-    }, nullptr);
+    });
 }
 
 }  // namespace

@@ -112,8 +112,8 @@ class ChangingUser : public testsupport::TestUser {
 
 // Runs `run` on the document of state.range(0) variables, loaded anew for every iteration.
 template <typename Run>
-void runOnDocument(benchmark::State& state, const std::string& chosenList, Run run,
-                   const char* ending = bench::kEnded) {
+void runOnDocument(benchmark::State& state, const std::string& chosenList, const char* ending,
+                   Run run) {
     int variables = static_cast<int>(state.range(0));
     std::string doc = documentPath(variables);
     uint64_t calls = 0;
@@ -129,22 +129,22 @@ void runOnDocument(benchmark::State& state, const std::string& chosenList, Run r
 }
 
 void BM_Command9(benchmark::State& state) {
-    runOnDocument(state, "", [] { dispatchCommand(9); });
+    runOnDocument(state, "", bench::kEnded, [] { dispatchCommand(9); });
 }
 void BM_Command55(benchmark::State& state) {
-    runOnDocument(state, "", [] { dispatchCommand(55); }, "");
+    runOnDocument(state, "", "", [] { dispatchCommand(55); });
 }
 void BM_Command8(benchmark::State& state) {
-    runOnDocument(state, "replace.hdoc", [] { dispatchCommand(8); });
+    runOnDocument(state, "replace.hdoc", bench::kEnded, [] { dispatchCommand(8); });
 }
 void BM_Command1(benchmark::State& state) {
-    runOnDocument(state, "set.hdoc", [] { dispatchCommand(1); });
+    runOnDocument(state, "set.hdoc", bench::kEnded, [] { dispatchCommand(1); });
 }
 
 // The bare walk: every variable read once as command 9 reads it (its next, its format), then
 // every variable format (its next, whether it is the host's own).
 void BM_WalkVariables(benchmark::State& state) {
-    runOnDocument(state, "", [] {
+    runOnDocument(state, "", nullptr, [] {
         ObjectId doc = hostGetId(0, 0, HP_ActiveDocument);
         ObjectId seen = 0;
         for (ObjectId v = hostGetId(0, doc, HP_FirstVar); v; v = hostGetId(doc, v, HP_NextVar))
@@ -153,7 +153,7 @@ void BM_WalkVariables(benchmark::State& state) {
              f = hostGetId(doc, f, HP_NextVarFmt))
             seen ^= static_cast<ObjectId>(hostGetInt(doc, f, HP_IsSystemFmt));
         benchmark::DoNotOptimize(seen);
-    }, nullptr);
+    });
 }
 
 }  // namespace
