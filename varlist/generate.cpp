@@ -137,8 +137,7 @@ Lookup findRowOnHost(ObjectId source, ObjectId list, ObjectId table, const std::
                      const std::string& definition, int* sameName) {
     ObjectId row = hostGetId(list, table, HP_FirstRow);
     if (row == 0) return failLookup("No mil_rowId! ");
-    for (row = hostGetId(list, row, HP_NextRow); row != 0;
-         row = hostGetId(list, row, HP_NextRow)) {
+    for (row = hostGetId(list, row, HP_NextRow); row != 0; row = hostGetId(list, row, HP_NextRow)) {
         ObjectId first = hostGetId(list, row, HP_FirstCell);
         ObjectId nameCell = first ? hostGetId(list, first, HP_NextCell) : 0;
         if (nameCell == 0) return failLookup("No FirstCell! ");

@@ -184,8 +184,7 @@ class DocLoader {
         return id;
     }
 
-    void loadFormats(const json& j, const std::string& where, Kind kind,
-                     IdList& list) {
+    void loadFormats(const json& j, const std::string& where, Kind kind, IdList& list) {
         array(j, where);
         int type = kind == Kind::PgfFmt ? code::kPgfFmt : code::kCharFmt;
         for (size_t i = 0; i < j.size(); ++i) {

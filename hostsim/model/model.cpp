@@ -298,7 +298,6 @@ VsObjectId Model::activeBook() const {
     return 0;
 }
 
-
 VsObjectId Model::namedObject(const Document& d, int type, const std::string& name) const {
     auto names = d.names.find(type);
     if (names == d.names.end()) return 0;

@@ -22,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 constexpr int kFormatsPerChapter = 100;
 
 std::string chapterText(int chapter) {

@@ -23,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 constexpr int kFormats = 2000;
 constexpr int kUsedFormats = 1800;
 constexpr int kVariablesPerParagraph = 10;
@@ -169,9 +168,10 @@ BENCHMARK(BM_Command8)->DOCUMENT_SIZES;
 BENCHMARK(BM_Command1)->DOCUMENT_SIZES;
 // A document of 100,000 variables: every command ends within the default call bound of hostsim's
 // runs (the "calls" counter), and does not hit it.
-BENCHMARK(BM_Command9)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Name("Large/Command9");
-BENCHMARK(BM_Command55)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Name("Large/Command55");
-BENCHMARK(BM_Command8)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Name("Large/Command8");
-BENCHMARK(BM_Command1)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Name("Large/Command1");
+#define LARGE_DOCUMENT Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_Command9)->LARGE_DOCUMENT->Name("Large/Command9");
+BENCHMARK(BM_Command55)->LARGE_DOCUMENT->Name("Large/Command55");
+BENCHMARK(BM_Command8)->LARGE_DOCUMENT->Name("Large/Command8");
+BENCHMARK(BM_Command1)->LARGE_DOCUMENT->Name("Large/Command1");
 
 BENCHMARK_MAIN();
