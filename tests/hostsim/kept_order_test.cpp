@@ -12,7 +12,7 @@ namespace {
 // The same operations on an IdList and on a vector give the same sequence, whether the list is
 // short (a plain vector inside) or long (linked), and every neighbour query agrees.
 TEST(IdListTest, AgreesWithAVectorThroughInsertionsAndErasures) {
-    for (size_t largest : {size_t{5}, size_t{40}, size_t{400}}) {
+    for (size_t largest : {size_t{5}, size_t{40}, size_t{400}, size_t{5000}}) {
         SCOPED_TRACE("up to " + std::to_string(largest) + " ids");
         std::mt19937 random(static_cast<unsigned>(largest));
         IdList list;
