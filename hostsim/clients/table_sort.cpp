@@ -74,9 +74,12 @@ int32_t tableSort(Host& h, const std::string& argument) {
         }
         lines.push_back(std::move(line));
     }
-    std::stable_sort(lines.begin(), lines.end(), [&](const Line& a, const Line& b) {
+    // The lines stay where they are; their order is sorted.
+    std::vector<size_t> order(lines.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         for (size_t k = 0; k < keys.size(); ++k) {
-            int c = a.keys[k].compare(b.keys[k]);
+            int c = lines[a].keys[k].compare(lines[b].keys[k]);
             if (c != 0) return keys[k].ascending ? c < 0 : c > 0;
         }
         return false;
@@ -85,7 +88,7 @@ int32_t tableSort(Host& h, const std::string& argument) {
         Row* row = m.get<Row>(t->rows[r], Kind::Row);
         for (int c = sel.left; c <= sel.right; ++c) {
             Cell* cell = m.get<Cell>(row->cells[c], Kind::Cell);
-            cell->pgfs = lines[r - sel.top].cells[c - sel.left];
+            cell->pgfs = std::move(lines[order[r - sel.top]].cells[c - sel.left]);
             for (VsObjectId pid : cell->pgfs) m.pgf(pid)->container = cell->id;
         }
     }
