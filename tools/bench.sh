@@ -44,6 +44,7 @@ runs = json.load(open(sys.argv[1]))["benchmarks"]
 bound = int(sys.argv[2])
 # Medians of the repetitions, by family and input size.
 times = defaultdict(dict)
+large = []  # single runs on a large input
 for r in runs:
     if r.get("aggregate_name") != "median":
         continue
@@ -51,14 +52,25 @@ for r in runs:
     parts = [p for p in r["run_name"].split("/") if ":" not in p]
     family, size = "/".join(parts[:-1]), parts[-1]
     if family.startswith("Large/"):
-        # A single run on a large input: its host calls against hostsim's default call bound.
-        print("%-28s %d host calls, %.3f of the default call bound" % (r["run_name"].split("/iter")[0], r["calls"], r["calls"] / bound))
+        large.append((family, int(size), r))
         continue
     try:
         size = int(size)
     except ValueError:
         continue
     times[family][size] = r["real_time"]
+
+# A large run: its host calls against hostsim's default call bound, and its growth per doubling
+# from the largest size of the same benchmark.
+for family, size, r in large:
+    line = "%-28s %d host calls, %.3f of the default call bound" % (
+        "%s/%d" % (family, size), r["calls"], r["calls"] / bound)
+    same = times.get("BM_" + family.split("/", 1)[1], {})
+    if same:
+        top = max(same)
+        growth = (r["real_time"] / same[top]) ** (1 / math.log2(size / top))
+        line += ";  growth per doubling %d->%d: %.2f" % (top, size, growth)
+    print(line)
 
 walks = [f for f in times if f.startswith("BM_Walk")]
 for family in sorted(times):

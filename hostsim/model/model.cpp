@@ -59,56 +59,6 @@ uint32_t Document::intern(const CharProps& p) {
     return index;
 }
 
-const IdList::Links* IdList::LinkTable::find(VsObjectId id) const {
-    if (slots_.empty() || id == 0) return nullptr;
-    for (size_t i = home(id);; i = (i + 1) & (slots_.size() - 1)) {
-        if (slots_[i].id == id) return &slots_[i].links;
-        if (slots_[i].id == 0) return nullptr;
-    }
-}
-
-IdList::Links& IdList::LinkTable::operator[](VsObjectId id) {
-    if (Links* l = find(id)) return *l;
-    if ((used_ + 1) * 2 > slots_.size()) grow();
-    size_t i = home(id);
-    while (slots_[i].id != 0) i = (i + 1) & (slots_.size() - 1);
-    slots_[i] = {id, {}};
-    ++used_;
-    return slots_[i].links;
-}
-
-bool IdList::LinkTable::erase(VsObjectId id) {
-    if (slots_.empty() || id == 0) return false;
-    size_t mask = slots_.size() - 1, i = home(id);
-    while (slots_[i].id != id) {
-        if (slots_[i].id == 0) return false;
-        i = (i + 1) & mask;
-    }
-    // Backward shift: every later slot of the run that may move up to the hole does.
-    for (size_t j = (i + 1) & mask; slots_[j].id != 0; j = (j + 1) & mask) {
-        size_t h = home(slots_[j].id);
-        bool stays = i <= j ? (i < h && h <= j) : (i < h || h <= j);
-        if (stays) continue;
-        slots_[i] = slots_[j];
-        i = j;
-    }
-    slots_[i] = {};
-    --used_;
-    return true;
-}
-
-void IdList::LinkTable::grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 32 : old.size() * 2, Slot{});
-    size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-        if (s.id == 0) continue;
-        size_t i = home(s.id);
-        while (slots_[i].id != 0) i = (i + 1) & mask;
-        slots_[i] = s;
-    }
-}
-
 long IdList::fewIndex(VsObjectId id) const {
     for (size_t i = 0; i < few_.size(); ++i)
         if (few_[i] == id) return static_cast<long>(i);
@@ -126,7 +76,7 @@ VsObjectId IdList::back() const {
 }
 
 bool IdList::contains(VsObjectId id) const {
-    return linked_ ? links_.find(id) != nullptr : id != 0 && fewIndex(id) >= 0;
+    return linked_ ? links_.count(id) > 0 : id != 0 && fewIndex(id) >= 0;
 }
 
 VsObjectId IdList::next(VsObjectId id) const {
@@ -134,8 +84,8 @@ VsObjectId IdList::next(VsObjectId id) const {
         long i = fewIndex(id);
         return i >= 0 && static_cast<size_t>(i) + 1 < few_.size() ? few_[i + 1] : 0;
     }
-    const Links* l = links_.find(id);
-    return l ? l->next : 0;
+    auto it = links_.find(id);
+    return it == links_.end() ? 0 : it->second.next;
 }
 
 VsObjectId IdList::previous(VsObjectId id) const {
@@ -143,8 +93,8 @@ VsObjectId IdList::previous(VsObjectId id) const {
         long i = fewIndex(id);
         return i > 0 ? few_[i - 1] : 0;
     }
-    const Links* l = links_.find(id);
-    return l ? l->previous : 0;
+    auto it = links_.find(id);
+    return it == links_.end() ? 0 : it->second.previous;
 }
 
 VsObjectId IdList::operator[](size_t i) const {
@@ -182,6 +132,7 @@ long IdList::indexOf(VsObjectId id) const {
 
 void IdList::link() {
     linked_ = true;
+    links_.reserve(few_.size() * 2);
     VsObjectId before = 0;
     for (VsObjectId id : few_) {
         links_[id] = {before, 0};
@@ -229,11 +180,11 @@ bool IdList::erase(VsObjectId id) {
         few_.erase(few_.begin() + i);
         return true;
     }
-    const Links* found = links_.find(id);
-    if (!found) return false;
+    auto it = links_.find(id);
+    if (it == links_.end()) return false;
     moved();
-    Links l = *found;
-    links_.erase(id);
+    Links l = it->second;
+    links_.erase(it);
     if (l.previous)
         links_[l.previous].next = l.next;
     else

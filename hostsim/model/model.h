@@ -194,41 +194,13 @@ class IdList {
     struct Links {
         VsObjectId previous = 0, next = 0;
     };
-    // Each id's links in one open-addressing table (linear probing, at most half full), so that a
-    // step costs one probe into one block of memory.
-    class LinkTable {
-      public:
-        size_t size() const { return used_; }
-        const Links* find(VsObjectId id) const;
-        Links* find(VsObjectId id) {
-            return const_cast<Links*>(static_cast<const LinkTable*>(this)->find(id));
-        }
-        Links& operator[](VsObjectId id);  // adds id (no links) when it is not there
-        bool erase(VsObjectId id);
-        void clear() {
-            slots_.clear();
-            used_ = 0;
-        }
-
-      private:
-        struct Slot {
-            VsObjectId id = 0;  // 0: free
-            Links links;
-        };
-        size_t home(VsObjectId id) const {
-            return (static_cast<size_t>(id) * 0x9E3779B97F4A7C15ull >> 17) & (slots_.size() - 1);
-        }
-        void grow();
-        std::vector<Slot> slots_;  // a power of two in size, or empty
-        size_t used_ = 0;
-    };
     static constexpr size_t kNoCursor = static_cast<size_t>(-1);
     // A short list (a row's cells, a cell's paragraphs) is a plain vector; a longer one links
     // each id to its neighbours.
     static constexpr size_t kFew = 8;
     bool linked_ = false;
     std::vector<VsObjectId> few_;
-    LinkTable links_;
+    std::unordered_map<VsObjectId, Links> links_;
     VsObjectId head_ = 0, tail_ = 0;
     mutable size_t cursorIndex_ = kNoCursor;  // the last index read with [] and its id
     mutable VsObjectId cursorId_ = 0;
