@@ -63,15 +63,19 @@ int32_t tableSort(Host& h, const std::string& argument) {
         std::vector<std::string> keys;
     };
     std::vector<Line> lines;
+    lines.reserve(static_cast<size_t>(sel.bottom - sel.top + 1));
     for (int r = sel.top; r <= sel.bottom; ++r) {
         Row* row = m.get<Row>(t->rows[r], Kind::Row);
         Line line;
-        for (int c = sel.left; c <= sel.right; ++c)
-            line.cells.push_back(m.get<Cell>(row->cells[c], Kind::Cell)->pgfs);
+        line.cells.reserve(static_cast<size_t>(sel.right - sel.left + 1));
+        line.keys.reserve(keys.size());
         for (const Key& k : keys) {
             std::string text = textOf(m, *d, row->cells[k.column]);
             line.keys.push_back(caseSensitive ? text : folded(text));
         }
+        // Each cell gets its contents back below, in the sorted order.
+        for (int c = sel.left; c <= sel.right; ++c)
+            line.cells.push_back(std::move(m.get<Cell>(row->cells[c], Kind::Cell)->pgfs));
         lines.push_back(std::move(line));
     }
     // The lines stay where they are; their order is sorted.

@@ -196,6 +196,18 @@ bool IdList::erase(VsObjectId id) {
     return true;
 }
 
+IdList& IdList::operator=(IdList&& o) noexcept {
+    if (this == &o) return *this;
+    linked_ = o.linked_;
+    few_ = std::move(o.few_);
+    links_ = std::move(o.links_);
+    head_ = o.head_;
+    tail_ = o.tail_;
+    moved();
+    o.clear();
+    return *this;
+}
+
 void IdList::clear() {
     moved();
     linked_ = false;

@@ -110,6 +110,11 @@ class IdList {
         assign(ids.begin(), ids.end());
         return *this;
     }
+    IdList(const IdList&) = default;
+    IdList& operator=(const IdList&) = default;
+    // A list moved from is empty.
+    IdList(IdList&& o) noexcept { *this = std::move(o); }
+    IdList& operator=(IdList&& o) noexcept;
 
     class const_iterator {
       public:

@@ -62,6 +62,14 @@ TEST(IdListTest, AgreesWithAVectorThroughInsertionsAndErasures) {
                   std::vector<VsObjectId>(want.rbegin(), want.rend()));
         EXPECT_EQ(list.front(), want.front());
         EXPECT_EQ(list.back(), want.back());
+        // A list moved from is empty, and takes ids again.
+        IdList moved = std::move(list);
+        EXPECT_EQ(moved.toVector(), want);
+        EXPECT_TRUE(list.empty());
+        EXPECT_EQ(list.front(), 0u);
+        EXPECT_EQ(list.begin(), list.end());
+        EXPECT_TRUE(list.push_back(want.front()));
+        EXPECT_EQ(list.toVector(), std::vector<VsObjectId>{want.front()});
     }
 }
 
