@@ -10,16 +10,15 @@ bool isSystemFormat(ObjectId doc, ObjectId format) {
     return hostGetInt(doc, format, HP_IsSystemFmt) != 0;
 }
 
-// Stops at the first variable of that format.
-bool isFormatUsed(ObjectId doc, ObjectId format) {
-    for (ObjectId var = hostGetId(0, doc, HP_FirstVar); var != 0;
-         var = hostGetId(doc, var, HP_NextVar)) {
-        if (hostGetId(doc, var, HP_VarFmt) == format) return true;
-    }
-    return false;
-}
-
 }  // namespace
+
+std::unordered_set<ObjectId> usedFormats(ObjectId doc) {
+    std::unordered_set<ObjectId> used;
+    for (ObjectId var = hostGetId(0, doc, HP_FirstVar); var != 0;
+         var = hostGetId(doc, var, HP_NextVar))
+        used.insert(hostGetId(doc, var, HP_VarFmt));
+    return used;
+}
 
 void deleteUnusedVarFmts(ObjectId doc) {
     ObjectId format = hostGetId(0, doc, HP_FirstVarFmt);
@@ -28,14 +27,22 @@ void deleteUnusedVarFmts(ObjectId doc) {
         clientState.continueFlag = 0;
         return;
     }
-    // A format or a variable the host fails to read ends the walk with its message: a format
-    // taken for unused would be deleted, one passed over would stay unseen.
+    // One walk over the variables tells every format's use, so that the formats are not each
+    // looked for among the variables. A format or a variable the host fails to read ends the
+    // command with its message: a format taken for unused would be deleted, one passed over would
+    // stay unseen.
     HostReadCheck check;
+    const std::unordered_set<ObjectId> used = usedFormats(doc);
+    if (check.failed()) {
+        showMessage("Not varfmtId");
+        clientState.continueFlag = 0;
+        return;
+    }
     bool refused = false;
     ObjectId previous = 0;
     while (format != 0) {
-        bool deletable = !isSystemFormat(doc, format) && !isFormatUsed(doc, format) &&
-                         !isSystemFormat(doc, format);
+        bool deletable =
+            !isSystemFormat(doc, format) && !used.count(format) && !isSystemFormat(doc, format);
         if (check.failed()) break;
         if (deletable && hostDeleteObject(doc, format) == 0) {
             // The list has closed up: the next one now follows the one before the deleted format.

@@ -77,9 +77,8 @@ VsObjectId Host::openFile(const std::string& path, std::vector<int>* status, std
         user_.openFailed(path, error ? *error : std::string());
         return 0;
     }
-    if (Book* b = model_->book(id)) b->key = canonical(path);
+    model_->setOpenKey(id, canonical(path));
     if (Document* d = model_->doc(id)) {
-        d->key = canonical(path);
         for (const FileRef& f : d->files) {
             if (!referencedFileMissing(*d, f)) continue;
             status->push_back(f.kind == "graphic" ? svc::kStatusMissingGraphics
@@ -223,14 +222,7 @@ std::vector<OpenFile> Host::openFiles() const {
 }
 
 VsObjectId Host::findOpen(const std::string& path) const {
-    std::string want = canonical(path);
-    for (VsObjectId id : model_->openOrder) {
-        const Document* d = model_->doc(id);
-        const Book* b = model_->book(id);
-        const std::string& key = d ? d->key : b ? b->key : want;
-        if ((d || b) && !key.empty() && key == want) return id;
-    }
-    return 0;
+    return model_->openWithKey(canonical(path));
 }
 
 bool Host::select(VsObjectId doc, const VsTextRange& range, std::string* error) {

@@ -4,8 +4,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
-#include <vector>
 
+#include "apply/delete_unused.h"
 #include "client/host/read_check.h"
 #include "client/messages.h"
 #include "client/state.h"
@@ -21,17 +21,40 @@ constexpr int32_t kPageMargin = 1857710;
 constexpr int32_t kColumnWidths[] = {2786565, 5573130, 18577100, 7430840};
 constexpr int32_t kTableColumns = 4;
 
-// One row of a list table as recordInList compares it.
-struct RecordedRow {
-    std::string definition;
-    bool hasDefinitionCell = true;
-    ObjectId commentCell = 0;  // 0: the row has no column 3
-    bool commentEmpty = true;
-};
-
+// What recordInList compares of the data rows of a list table, keyed by name and by name and
+// definition, so that recording a format looks at the rows of its name only.
 struct TableRecord {
+    static constexpr size_t kNone = static_cast<size_t>(-1);
     bool usable = false;  // false: the table is read from the host on every call
-    std::unordered_map<std::string, std::vector<RecordedRow>> rowsByName;
+    size_t rows = 0;      // data rows recorded, in table order
+    struct Name {
+        int rows = 0;                           // rows with the name
+        size_t firstWithoutDefinition = kNone;  // the first of them without a column 2
+    };
+    struct Match {
+        size_t row = 0;            // the first row with the name and the definition
+        ObjectId commentCell = 0;  // 0: the row has no column 3
+        bool commentEmpty = true;
+    };
+    std::unordered_map<std::string, Name> names;
+    std::unordered_map<std::string, Match> matches;  // by matchKey
+
+    // Host texts end at their first zero byte, so that none holds one.
+    static std::string matchKey(const std::string& name, const std::string& definition) {
+        return name + '\0' + definition;
+    }
+    void addRowWithoutDefinition(const std::string& name) {
+        Name& n = names[name];
+        if (n.firstWithoutDefinition == kNone) n.firstWithoutDefinition = rows;
+        ++n.rows;
+        ++rows;
+    }
+    void addRow(const std::string& name, const std::string& definition, ObjectId commentCell,
+                bool commentEmpty) {
+        ++names[name].rows;
+        matches.try_emplace(matchKey(name, definition), Match{rows, commentCell, commentEmpty});
+        ++rows;
+    }
 };
 
 ObjectId fail(const std::string& message) {
@@ -65,26 +88,30 @@ RecordedRows::~RecordedRows() = default;
 
 namespace {
 
-// Reads the whole table once. A table whose rows lack a name cell stays unusable, so that the
-// walk of every call meets it and says so.
+// Reads the table's data rows once; the first row, the heading line, is not one. A table without
+// rows, or whose rows lack a name cell, stays unusable, so that the walk of every call meets it
+// and says so.
 TableRecord readTable(ObjectId list, ObjectId table) {
     TableRecord record;
-    for (ObjectId row = hostGetId(list, table, HP_FirstRow); row != 0;
+    ObjectId heading = hostGetId(list, table, HP_FirstRow);
+    if (heading == 0) return {};
+    for (ObjectId row = hostGetId(list, heading, HP_NextRow); row != 0;
          row = hostGetId(list, row, HP_NextRow)) {
         ObjectId first = hostGetId(list, row, HP_FirstCell);
         ObjectId nameCell = first ? hostGetId(list, first, HP_NextCell) : 0;
         if (nameCell == 0) return {};
-        RecordedRow entry;
+        std::string name = cellText(list, nameCell);
         ObjectId definitionCell = hostGetId(list, nameCell, HP_NextCell);
-        entry.hasDefinitionCell = definitionCell != 0;
-        if (definitionCell) {
-            entry.definition = cellText(list, definitionCell);
-            entry.commentCell = hostGetId(list, definitionCell, HP_NextCell);
-            if (entry.commentCell) entry.commentEmpty = cellText(list, entry.commentCell).empty();
+        if (definitionCell == 0) {
+            record.addRowWithoutDefinition(name);
+            continue;
         }
-        record.rowsByName[cellText(list, nameCell)].push_back(std::move(entry));
-        record.usable = true;
+        std::string definition = cellText(list, definitionCell);
+        ObjectId commentCell = hostGetId(list, definitionCell, HP_NextCell);
+        bool commentEmpty = commentCell == 0 || cellText(list, commentCell).empty();
+        record.addRow(name, definition, commentCell, commentEmpty);
     }
+    record.usable = true;
     return record;
 }
 
@@ -104,13 +131,14 @@ Lookup failLookup(const std::string& message) {
     return Lookup::Failed;
 }
 
-// The walk over every row, the heading line included: the row with name and definition gets the
-// file name in front of its comment. *sameName counts the rows met with the name.
+// The walk over the data rows: the row with name and definition gets the file name in front of
+// its comment. The heading line, the first row, takes no part. *sameName counts the rows met with
+// the name.
 Lookup findRowOnHost(ObjectId source, ObjectId list, ObjectId table, const std::string& name,
                      const std::string& definition, int* sameName) {
     ObjectId row = hostGetId(list, table, HP_FirstRow);
     if (row == 0) return failLookup("No mil_rowId! ");
-    for (; row != 0; row = hostGetId(list, row, HP_NextRow)) {
+    for (row = hostGetId(list, row, HP_NextRow); row != 0; row = hostGetId(list, row, HP_NextRow)) {
         ObjectId first = hostGetId(list, row, HP_FirstCell);
         ObjectId nameCell = first ? hostGetId(list, first, HP_NextCell) : 0;
         if (nameCell == 0) return failLookup("No FirstCell! ");
@@ -127,20 +155,24 @@ Lookup findRowOnHost(ObjectId source, ObjectId list, ObjectId table, const std::
     return Lookup::NotFound;
 }
 
-// The same walk over what the collection recorded, in the same row order.
+// What the same walk gives, from the record: the first row with name and definition, unless a
+// row of the name without a definition cell comes before it.
 Lookup findRowRecorded(TableRecord& record, ObjectId source, ObjectId list, const std::string& name,
                        const std::string& definition, int* sameName) {
-    auto it = record.rowsByName.find(name);
-    if (it == record.rowsByName.end()) return Lookup::NotFound;
-    for (RecordedRow& row : it->second) {
-        if (!row.hasDefinitionCell) return failLookup("No Cellid! ");
-        ++*sameName;
-        if (row.definition != definition) continue;
-        if (row.commentCell == 0) return failLookup("No Cellid! ");
-        if (!row.commentEmpty) prependFileName(source, list, row.commentCell);
-        return Lookup::Matched;
+    auto n = record.names.find(name);
+    if (n == record.names.end()) return Lookup::NotFound;
+    auto match = record.matches.find(TableRecord::matchKey(name, definition));
+    size_t broken = n->second.firstWithoutDefinition;
+    if (broken != TableRecord::kNone &&
+        (match == record.matches.end() || broken < match->second.row))
+        return failLookup("No Cellid! ");
+    if (match == record.matches.end()) {
+        *sameName += n->second.rows;
+        return Lookup::NotFound;
     }
-    return Lookup::NotFound;
+    if (match->second.commentCell == 0) return failLookup("No Cellid! ");
+    if (!match->second.commentEmpty) prependFileName(source, list, match->second.commentCell);
+    return Lookup::Matched;
 }
 
 // A new last row: "Yes", name, definition, and the file name when the name was listed before.
@@ -166,15 +198,6 @@ ObjectId addListRow(ObjectId list, ObjectId table, const std::string& name,
 ObjectId newListDocument() {
     return hostNewCustomDocument(kPageWidth, kPageHeight, 1, kPageMargin, kPageMargin, kPageMargin,
                                  kPageMargin, kPageMargin, 0, 1);
-}
-
-// The formats that some variable of the document uses, from one walk over its variables.
-std::unordered_set<ObjectId> usedFormats(ObjectId doc) {
-    std::unordered_set<ObjectId> used;
-    for (ObjectId var = hostGetId(0, doc, HP_FirstVar); var != 0;
-         var = hostGetId(doc, var, HP_NextVar))
-        used.insert(hostGetId(doc, var, HP_VarFmt));
-    return used;
 }
 
 // The heading line of a new list table; false after a failure.
@@ -256,8 +279,7 @@ ObjectId recordInList(ObjectId source, ObjectId list, const std::string& name,
         if (record) record->usable = false;  // a row may be half written
         return list;
     }
-    if (record)
-        record->rowsByName[name].push_back({definition, true, commentCell, comment.empty()});
+    if (record) record->addRow(name, definition, commentCell, comment.empty());
     ++clientState.rowsAddedByKind[kindOfTitle(title)];
     return list;
 }

@@ -59,24 +59,31 @@ int32_t tableSort(Host& h, const std::string& argument) {
         if (k.column < sel.left || k.column > sel.right) return err::kBadParam;
     // The rows' cell contents of the selected columns, and their keys.
     struct Line {
-        std::vector<std::vector<VsObjectId>> cells;
+        std::vector<IdList> cells;
         std::vector<std::string> keys;
     };
     std::vector<Line> lines;
+    lines.reserve(static_cast<size_t>(sel.bottom - sel.top + 1));
     for (int r = sel.top; r <= sel.bottom; ++r) {
         Row* row = m.get<Row>(t->rows[r], Kind::Row);
         Line line;
-        for (int c = sel.left; c <= sel.right; ++c)
-            line.cells.push_back(m.get<Cell>(row->cells[c], Kind::Cell)->pgfs);
+        line.cells.reserve(static_cast<size_t>(sel.right - sel.left + 1));
+        line.keys.reserve(keys.size());
         for (const Key& k : keys) {
             std::string text = textOf(m, *d, row->cells[k.column]);
             line.keys.push_back(caseSensitive ? text : folded(text));
         }
+        // Each cell gets its contents back below, in the sorted order.
+        for (int c = sel.left; c <= sel.right; ++c)
+            line.cells.push_back(std::move(m.get<Cell>(row->cells[c], Kind::Cell)->pgfs));
         lines.push_back(std::move(line));
     }
-    std::stable_sort(lines.begin(), lines.end(), [&](const Line& a, const Line& b) {
+    // The lines stay where they are; their order is sorted.
+    std::vector<size_t> order(lines.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         for (size_t k = 0; k < keys.size(); ++k) {
-            int c = a.keys[k].compare(b.keys[k]);
+            int c = lines[a].keys[k].compare(lines[b].keys[k]);
             if (c != 0) return keys[k].ascending ? c < 0 : c > 0;
         }
         return false;
@@ -85,10 +92,11 @@ int32_t tableSort(Host& h, const std::string& argument) {
         Row* row = m.get<Row>(t->rows[r], Kind::Row);
         for (int c = sel.left; c <= sel.right; ++c) {
             Cell* cell = m.get<Cell>(row->cells[c], Kind::Cell);
-            cell->pgfs = lines[r - sel.top].cells[c - sel.left];
+            cell->pgfs = std::move(lines[order[r - sel.top]].cells[c - sel.left]);
             for (VsObjectId pid : cell->pgfs) m.pgf(pid)->container = cell->id;
         }
     }
+    Model::dropSearchOrder(*d);
     d->markChanged();
     return 0;
 }

@@ -576,7 +576,7 @@ class DocLoader {
         return v;
     }
 
-    void loadFormats(J j, const Where& where, Kind kind, std::vector<VsObjectId>& list) {
+    void loadFormats(J j, const Where& where, Kind kind, IdList& list) {
         array(j, where);
         int type = kind == Kind::PgfFmt ? code::kPgfFmt : code::kCharFmt;
         for (auto [e, i] : Elements{j}) {

@@ -134,7 +134,7 @@ class DocWriter {
         return a;
     }
 
-    ojson formats(const std::vector<VsObjectId>& ids) const {
+    ojson formats(const IdList& ids) const {
         ojson a = ojson::array();
         for (VsObjectId id : ids) {
             auto* f = dynamic_cast<const Format*>(m_.find(id));

@@ -57,7 +57,7 @@ class Shower {
         out_ << "\n";
     }
 
-    void formats(const char* title, const std::vector<VsObjectId>& ids) {
+    void formats(const char* title, const IdList& ids) {
         out_ << title << ":";
         if (ids.empty()) out_ << " none";
         for (VsObjectId id : ids) {

@@ -59,6 +59,177 @@ uint32_t Document::intern(const CharProps& p) {
     return index;
 }
 
+long IdList::fewIndex(VsObjectId id) const {
+    for (size_t i = 0; i < few_.size(); ++i)
+        if (few_[i] == id) return static_cast<long>(i);
+    return -1;
+}
+
+VsObjectId IdList::front() const {
+    if (linked_) return head_;
+    return few_.empty() ? 0 : few_.front();
+}
+
+VsObjectId IdList::back() const {
+    if (linked_) return tail_;
+    return few_.empty() ? 0 : few_.back();
+}
+
+bool IdList::contains(VsObjectId id) const {
+    return linked_ ? links_.count(id) > 0 : id != 0 && fewIndex(id) >= 0;
+}
+
+VsObjectId IdList::next(VsObjectId id) const {
+    if (!linked_) {
+        long i = fewIndex(id);
+        return i >= 0 && static_cast<size_t>(i) + 1 < few_.size() ? few_[i + 1] : 0;
+    }
+    auto it = links_.find(id);
+    return it == links_.end() ? 0 : it->second.next;
+}
+
+VsObjectId IdList::previous(VsObjectId id) const {
+    if (!linked_) {
+        long i = fewIndex(id);
+        return i > 0 ? few_[i - 1] : 0;
+    }
+    auto it = links_.find(id);
+    return it == links_.end() ? 0 : it->second.previous;
+}
+
+VsObjectId IdList::operator[](size_t i) const {
+    if (i >= size()) return 0;
+    if (!linked_) return few_[i];
+    // Step from the nearest of the front, the back and the index read last.
+    size_t from = 0;
+    VsObjectId at = head_;
+    if (size() - 1 - i < i) {
+        from = size() - 1;
+        at = tail_;
+    }
+    if (cursorIndex_ != kNoCursor) {
+        size_t distance = cursorIndex_ > i ? cursorIndex_ - i : i - cursorIndex_;
+        size_t best = from > i ? from - i : i - from;
+        if (distance < best) {
+            from = cursorIndex_;
+            at = cursorId_;
+        }
+    }
+    for (; from < i; ++from) at = next(at);
+    for (; from > i; --from) at = previous(at);
+    cursorIndex_ = i;
+    cursorId_ = at;
+    return at;
+}
+
+long IdList::indexOf(VsObjectId id) const {
+    if (!linked_) return fewIndex(id);
+    if (!contains(id)) return -1;
+    long index = 0;
+    for (VsObjectId at = head_; at != id; at = next(at)) ++index;
+    return index;
+}
+
+void IdList::link() {
+    linked_ = true;
+    links_.reserve(few_.size() * 2);
+    VsObjectId before = 0;
+    for (VsObjectId id : few_) {
+        links_[id] = {before, 0};
+        if (before) links_[before].next = id;
+        before = id;
+    }
+    head_ = few_.empty() ? 0 : few_.front();
+    tail_ = before;
+    few_.clear();
+    few_.shrink_to_fit();
+}
+
+bool IdList::insertAfter(VsObjectId ref, VsObjectId id) {
+    if (ref == 0) return insertBefore(front(), id);
+    if (!contains(ref)) return false;
+    return insertBefore(next(ref), id);
+}
+
+bool IdList::insertBefore(VsObjectId ref, VsObjectId id) {
+    if (id == 0 || contains(id) || (ref != 0 && !contains(ref))) return false;
+    moved();
+    if (!linked_ && few_.size() < kFew) {
+        few_.insert(ref ? few_.begin() + fewIndex(ref) : few_.end(), id);
+        return true;
+    }
+    if (!linked_) link();
+    VsObjectId before = ref ? links_[ref].previous : tail_;
+    links_[id] = {before, ref};
+    if (before)
+        links_[before].next = id;
+    else
+        head_ = id;
+    if (ref)
+        links_[ref].previous = id;
+    else
+        tail_ = id;
+    return true;
+}
+
+bool IdList::erase(VsObjectId id) {
+    if (!linked_) {
+        long i = id ? fewIndex(id) : -1;
+        if (i < 0) return false;
+        moved();
+        few_.erase(few_.begin() + i);
+        return true;
+    }
+    auto it = links_.find(id);
+    if (it == links_.end()) return false;
+    moved();
+    Links l = it->second;
+    links_.erase(it);
+    if (l.previous)
+        links_[l.previous].next = l.next;
+    else
+        head_ = l.next;
+    if (l.next)
+        links_[l.next].previous = l.previous;
+    else
+        tail_ = l.previous;
+    return true;
+}
+
+IdList& IdList::operator=(IdList&& o) noexcept {
+    if (this == &o) return *this;
+    linked_ = o.linked_;
+    few_ = std::move(o.few_);
+    links_ = std::move(o.links_);
+    head_ = o.head_;
+    tail_ = o.tail_;
+    moved();
+    o.clear();
+    return *this;
+}
+
+void IdList::clear() {
+    moved();
+    linked_ = false;
+    few_.clear();
+    links_.clear();
+    head_ = tail_ = 0;
+}
+
+bool IdList::operator==(const IdList& o) const {
+    return size() == o.size() && std::equal(begin(), end(), o.begin());
+}
+
+RowPart rowPart(const Table& t, VsObjectId row) {
+    VsObjectId at = t.rows.front();
+    for (int i = 0; i < t.headingRows && at; ++i, at = t.rows.next(at))
+        if (at == row) return RowPart::Heading;
+    at = t.rows.back();
+    for (int i = 0; i < t.footingRows && at; ++i, at = t.rows.previous(at))
+        if (at == row) return RowPart::Footing;
+    return RowPart::Body;
+}
+
 Model::Model() {
     auto& bar = make<Menu>(0);
     bar.tag = bar.label = "!HostMainMenu";
@@ -77,8 +248,7 @@ VsObjectId Model::menuNamed(const std::string& tag) const {
 }
 
 Object* Model::find(VsObjectId id) const {
-    auto it = objects_.find(id);
-    return it == objects_.end() ? nullptr : it->second.get();
+    return id < objects_.size() ? objects_[id].get() : nullptr;
 }
 
 Object* Model::inDoc(VsObjectId docId, VsObjectId id) const {
@@ -87,17 +257,16 @@ Object* Model::inDoc(VsObjectId docId, VsObjectId id) const {
 }
 
 void Model::erase(VsObjectId id) {
-    objects_.erase(id);
+    if (id < objects_.size()) objects_[id].reset();
 }
 
 void Model::eraseOwner(VsObjectId owner) {
-    for (auto it = objects_.begin(); it != objects_.end();) {
-        if (it->second->doc == owner && it->first != owner)
-            it = objects_.erase(it);
-        else
-            ++it;
+    if (auto it = owned_.find(owner); it != owned_.end()) {
+        for (VsObjectId id : it->second)
+            if (id != owner) erase(id);
+        owned_.erase(it);
     }
-    objects_.erase(owner);
+    erase(owner);
 }
 
 void Model::bringToFront(VsObjectId id) {
@@ -108,6 +277,25 @@ void Model::bringToFront(VsObjectId id) {
 void Model::forget(VsObjectId id) {
     removeFrom(frontOrder, id);
     removeFrom(openOrder, id);
+    const Document* d = doc(id);
+    const Book* b = book(id);
+    const std::string* key = d ? &d->key : b ? &b->key : nullptr;
+    if (key) {
+        auto it = openKeys_.find(*key);
+        if (it != openKeys_.end() && it->second == id) openKeys_.erase(it);
+    }
+}
+
+VsObjectId Model::openWithKey(const std::string& key) const {
+    auto it = openKeys_.find(key);
+    if (it == openKeys_.end() || !(doc(it->second) || book(it->second))) return 0;
+    return it->second;
+}
+
+void Model::setOpenKey(VsObjectId id, const std::string& key) {
+    if (Document* d = doc(id)) d->key = key;
+    if (Book* b = book(id)) b->key = key;
+    if (!key.empty()) openKeys_[key] = id;
 }
 
 VsObjectId Model::activeDocument() const {
@@ -120,10 +308,6 @@ VsObjectId Model::activeBook() const {
     for (auto it = frontOrder.rbegin(); it != frontOrder.rend(); ++it)
         if (book(*it)) return *it;
     return 0;
-}
-
-void Model::removeFrom(std::vector<VsObjectId>& list, VsObjectId id) {
-    list.erase(std::remove(list.begin(), list.end(), id), list.end());
 }
 
 VsObjectId Model::namedObject(const Document& d, int type, const std::string& name) const {
@@ -169,25 +353,70 @@ void Model::appendTableParagraphs(const Table& t, std::vector<VsObjectId>* out) 
     }
 }
 
-std::vector<VsObjectId> Model::searchOrder(const Document& d) const {
-    std::vector<VsObjectId> out;
+const std::vector<VsObjectId>& Model::searchOrder(const Document& d) const {
+    Document::SearchOrder& kept = d.searchOrderKept;
+    if (kept.valid) return kept.pgfs;
+    std::vector<VsObjectId>& out = kept.pgfs;
+    out.clear();
     out.reserve(d.body.size());
     for (VsObjectId pid : d.body) {
         out.push_back(pid);
         const Paragraph* p = pgf(pid);
         if (!p) continue;
         for (const Pos& ps : p->pos)
-            if (const Table* t = get<Table>(ps.anchor, Kind::Table))
-                appendTableParagraphs(*t, &out);
+            if (ps.anchor)
+                if (const Table* t = get<Table>(ps.anchor, Kind::Table))
+                    appendTableParagraphs(*t, &out);
     }
+    kept.index.clear();
+    kept.index.reserve(out.size());
+    for (size_t i = 0; i < out.size(); ++i) kept.index.emplace(out[i], i);
+    kept.valid = true;
     return out;
+}
+
+long Model::searchIndex(const Document& d, VsObjectId pgf) const {
+    searchOrder(d);
+    auto it = d.searchOrderKept.index.find(pgf);
+    return it == d.searchOrderKept.index.end() ? -1 : static_cast<long>(it->second);
+}
+
+size_t Model::usesOfFormat(const Document& d, VsObjectId format) const {
+    Document::FormatUses& kept = d.formatUsesKept;
+    if (!kept.valid || kept.variables != d.vars.size()) {
+        kept.byFormat.clear();
+        for (VsObjectId v : d.vars)
+            if (const Anchored* a = get<Anchored>(v, Kind::Var)) ++kept.byFormat[a->format];
+        kept.variables = d.vars.size();
+        kept.valid = true;
+    }
+    auto it = kept.byFormat.find(format);
+    return it == kept.byFormat.end() ? 0 : it->second;
+}
+
+void Model::addVariable(Document& d, Anchored& var) {
+    if (!d.vars.push_back(var.id)) return;
+    Document::FormatUses& kept = d.formatUsesKept;
+    if (!kept.valid) return;
+    ++kept.byFormat[var.format];
+    ++kept.variables;
+}
+
+void Model::setVariableFormat(Document& d, Anchored& var, VsObjectId format) {
+    Document::FormatUses& kept = d.formatUsesKept;
+    if (kept.valid && d.vars.contains(var.id)) {
+        if (auto it = kept.byFormat.find(var.format); it != kept.byFormat.end() && it->second)
+            --it->second;
+        ++kept.byFormat[format];
+    }
+    var.format = format;
 }
 
 std::vector<VsObjectId> Model::textParagraphs(const Document& d, VsObjectId obj) const {
     Object* o = inDoc(d.id, obj);
     if (!o) return {};
     if (o->kind == Kind::Paragraph) return {obj};
-    if (o->kind == Kind::Cell) return static_cast<Cell*>(o)->pgfs;
+    if (o->kind == Kind::Cell) return static_cast<Cell*>(o)->pgfs.toVector();
     return {};
 }
 
@@ -219,7 +448,12 @@ void Model::deleteAnchored(Document& d, VsObjectId anchor) {
         deleteTable(d, *static_cast<Table*>(o));
         return;
     }
-    if (o->kind == Kind::Var) removeFrom(d.vars, anchor);
+    if (o->kind == Kind::Var && d.vars.erase(anchor) && d.formatUsesKept.valid) {
+        Document::FormatUses& kept = d.formatUsesKept;
+        auto it = kept.byFormat.find(static_cast<Anchored*>(o)->format);
+        if (it != kept.byFormat.end() && it->second) --it->second;
+        --kept.variables;
+    }
     erase(anchor);
 }
 
@@ -252,6 +486,7 @@ void Model::deleteTable(Document& d, Table& t) {
     for (VsObjectId pid : own) erase(pid);
     removeFrom(d.tables, t.id);
     erase(t.id);
+    dropSearchOrder(d);
 }
 
 void Model::deletePositions(Document& d, Paragraph& p, int from, int to) {

@@ -1,9 +1,12 @@
 // The host's object model: the application, documents and books, and every object inside them.
-// Objects live in one id-keyed map; ids come from one counter in creation (load) order, so the
-// same files and actions give the same ids.
+// Objects live in one table indexed by id; ids come from one counter in creation (load) order,
+// so the same files and actions give the same ids, and an id is never used again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -94,6 +97,120 @@ struct Pos {
     uint32_t style = 0;     // index into Document::styles
 };
 
+// An ordered list of object ids that knows each id's place: next, previous, membership, erasing
+// an id and inserting next to one take constant time. It reads like a vector of ids: range-for,
+// size(), front(), back(), push_back(); a sequence of indexes read in order ([i], i + 1, ...) is
+// cheap too, but reaching an arbitrary index walks the list. Each id is in a list at most once.
+class IdList {
+  public:
+    IdList() = default;
+    IdList(std::initializer_list<VsObjectId> ids) { assign(ids.begin(), ids.end()); }
+    IdList(const std::vector<VsObjectId>& ids) { assign(ids.begin(), ids.end()); }
+    IdList& operator=(const std::vector<VsObjectId>& ids) {
+        assign(ids.begin(), ids.end());
+        return *this;
+    }
+    IdList(const IdList&) = default;
+    IdList& operator=(const IdList&) = default;
+    // A list moved from is empty.
+    IdList(IdList&& o) noexcept { *this = std::move(o); }
+    IdList& operator=(IdList&& o) noexcept;
+
+    class const_iterator {
+      public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = VsObjectId;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const VsObjectId*;
+        using reference = VsObjectId;
+        const_iterator() = default;
+        const_iterator(const IdList* list, VsObjectId at) : list_(list), at_(at) {}
+        VsObjectId operator*() const { return at_; }
+        const_iterator& operator++() {
+            at_ = list_->next(at_);
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++*this;
+            return was;
+        }
+        const_iterator& operator--() {
+            at_ = at_ ? list_->previous(at_) : list_->back();
+            return *this;
+        }
+        const_iterator operator--(int) {
+            const_iterator was = *this;
+            --*this;
+            return was;
+        }
+        bool operator==(const const_iterator& o) const { return at_ == o.at_; }
+
+      private:
+        const IdList* list_ = nullptr;
+        VsObjectId at_ = 0;  // 0: the end
+    };
+    using iterator = const_iterator;
+    using value_type = VsObjectId;
+
+    const_iterator begin() const { return {this, front()}; }
+    const_iterator end() const { return {this, 0}; }
+    std::reverse_iterator<const_iterator> rbegin() const {
+        return std::reverse_iterator<const_iterator>(end());
+    }
+    std::reverse_iterator<const_iterator> rend() const {
+        return std::reverse_iterator<const_iterator>(begin());
+    }
+    size_t size() const { return linked_ ? links_.size() : few_.size(); }
+    bool empty() const { return size() == 0; }
+    VsObjectId front() const;  // 0 when empty
+    VsObjectId back() const;   // 0 when empty
+    bool contains(VsObjectId id) const;
+    // The id after / before id; 0 at either end and for an id that is not in the list.
+    VsObjectId next(VsObjectId id) const;
+    VsObjectId previous(VsObjectId id) const;
+    // The id at index i (0-based); reading indexes in order steps from the last one read.
+    VsObjectId operator[](size_t i) const;
+    VsObjectId at(size_t i) const { return (*this)[i]; }
+    // The index of id (walks the list); -1 when it is not in it.
+    long indexOf(VsObjectId id) const;
+
+    // Adding an id that is already in the list, or 0, changes nothing and answers false.
+    bool push_back(VsObjectId id) { return insertBefore(0, id); }
+    bool push_front(VsObjectId id) { return insertAfter(0, id); }
+    // Inserts id just after `ref` (ref 0: at the front) / just before `ref` (0: at the end).
+    bool insertAfter(VsObjectId ref, VsObjectId id);
+    bool insertBefore(VsObjectId ref, VsObjectId id);
+    // Answers false when id is not in the list.
+    bool erase(VsObjectId id);
+    void clear();
+    std::vector<VsObjectId> toVector() const { return {begin(), end()}; }
+    bool operator==(const IdList& o) const;
+
+  private:
+    template <class It>
+    void assign(It first, It last) {
+        clear();
+        for (; first != last; ++first) push_back(*first);
+    }
+    void moved() const { cursorIndex_ = kNoCursor; }
+    long fewIndex(VsObjectId id) const;
+    void link();  // from few_ to links_
+    struct Links {
+        VsObjectId previous = 0, next = 0;
+    };
+    static constexpr size_t kNoCursor = static_cast<size_t>(-1);
+    // A short list (a row's cells, a cell's paragraphs) is a plain vector; a longer one links
+    // each id to its neighbours.
+    static constexpr size_t kFew = 8;
+    bool linked_ = false;
+    std::vector<VsObjectId> few_;
+    std::unordered_map<VsObjectId, Links> links_;
+    VsObjectId head_ = 0, tail_ = 0;
+    mutable size_t cursorIndex_ = kNoCursor;  // the last index read with [] and its id
+    mutable VsObjectId cursorId_ = 0;
+};
+
 struct Object {
     Kind kind;
     VsObjectId id = 0;
@@ -118,21 +235,26 @@ struct Table : Object {
     std::string format;
     int columns = 0;
     std::vector<int32_t> widths;
-    std::vector<VsObjectId> rows;
+    IdList rows;
     int headingRows = 0;
     int footingRows = 0;
 };
 
+// The part of its table a row belongs to: the first headingRows rows, the last footingRows, or
+// the body between them. Steps over those rows only.
+enum class RowPart { Heading, Body, Footing };
+RowPart rowPart(const Table& t, VsObjectId row);
+
 struct Row : Object {
     Row() : Object(Kind::Row) {}
     VsObjectId table = 0;
-    std::vector<VsObjectId> cells;
+    IdList cells;
 };
 
 struct Cell : Object {
     Cell() : Object(Kind::Cell) {}
     VsObjectId row = 0;
-    std::vector<VsObjectId> pgfs;
+    IdList pgfs;
 };
 
 struct VarFmt : Object {
@@ -186,8 +308,8 @@ struct Document : Object {
         changed = true;
         ++revision;
     }
-    std::vector<VsObjectId> body;  // main text paragraphs in order
-    std::vector<VsObjectId> pgfFmts, charFmts, colors, varFmts, vars, tables, ranged;
+    IdList body;  // main text paragraphs in order
+    IdList pgfFmts, charFmts, colors, varFmts, vars, tables, ranged;
     std::vector<CharProps> styles;
     std::map<CharProps, uint32_t> styleIndex;
     std::vector<FileRef> files;
@@ -201,6 +323,22 @@ struct Document : Object {
     // Names of variable formats, paragraph and character formats and colours, by object type.
     std::map<int, std::unordered_map<std::string, VsObjectId>> names;
     uint32_t intern(const CharProps& p);
+
+    // What the model derives from the document and keeps until it changes (see Model): the
+    // paragraphs in search order with each one's index, and the number of variables of each
+    // variable format.
+    struct SearchOrder {
+        bool valid = false;
+        std::vector<VsObjectId> pgfs;
+        std::unordered_map<VsObjectId, size_t> index;
+    };
+    mutable SearchOrder searchOrderKept;
+    struct FormatUses {
+        bool valid = false;
+        size_t variables = 0;  // how many variables were counted
+        std::unordered_map<VsObjectId, size_t> byFormat;
+    };
+    mutable FormatUses formatUsesKept;
 };
 
 struct Component : Object {
@@ -213,7 +351,7 @@ struct Book : Object {
     Book() : Object(Kind::Book) {}
     std::string path, key, name;
     bool changed = false;
-    std::vector<VsObjectId> components;
+    IdList components;
 };
 
 struct Menu : Object {
@@ -252,7 +390,9 @@ class Model {
         p->id = nextId_++;
         p->doc = doc;
         T& ref = *p;
+        if (objects_.size() <= ref.id) objects_.resize(ref.id + 1);
         objects_[ref.id] = std::move(p);
+        if (doc) owned_[doc].push_back(ref.id);
         return ref;
     }
     Object* find(VsObjectId id) const;
@@ -274,8 +414,8 @@ class Model {
     void reserve(size_t objects) { objects_.reserve(objects_.size() + objects); }
 
     // ---- Application ----
-    std::vector<VsObjectId> openOrder;   // documents and books in open order
-    std::vector<VsObjectId> frontOrder;  // most recently brought to front last
+    IdList openOrder;   // documents and books in open order
+    IdList frontOrder;  // most recently brought to front last
     int32_t displaying = 1;
     VsObjectId mainMenu = 0, contextMenu = 0;
     std::vector<VsObjectId> commands;
@@ -284,7 +424,10 @@ class Model {
     // The host's menu (or one a plug-in defined) with this tag; 0 when there is none.
     VsObjectId menuNamed(const std::string& tag) const;
     void bringToFront(VsObjectId id);
-    void forget(VsObjectId id);  // leaves the open and front lists
+    void forget(VsObjectId id);  // leaves the open and front lists, and the open files' keys
+    // The open document or book with this canonical path (its key); 0 when none.
+    VsObjectId openWithKey(const std::string& key) const;
+    void setOpenKey(VsObjectId id, const std::string& key);
     VsObjectId activeDocument() const;
     VsObjectId activeBook() const;
 
@@ -296,8 +439,14 @@ class Model {
 
     // ---- Text ----
     // The paragraphs of a document in search order: each main-text paragraph, then the tables
-    // anchored in it (title, then cells row by row, recursively).
-    std::vector<VsObjectId> searchOrder(const Document& d) const;
+    // anchored in it (title, then cells row by row, recursively). The order is kept with the
+    // document until dropSearchOrder: whatever adds or removes paragraphs (main text, cells,
+    // titles), rows or tables, or moves a table's anchor, calls it once the document is loaded
+    // (a loader that is still building the document need not).
+    const std::vector<VsObjectId>& searchOrder(const Document& d) const;
+    // The paragraph's index in search order; -1 when it has none.
+    long searchIndex(const Document& d, VsObjectId pgf) const;
+    static void dropSearchOrder(const Document& d) { d.searchOrderKept = {}; }
     void appendTableParagraphs(const Table& t, std::vector<VsObjectId>* out) const;
     // The paragraphs a text object stands for: a paragraph itself, or a cell's paragraphs.
     std::vector<VsObjectId> textParagraphs(const Document& d, VsObjectId obj) const;
@@ -312,15 +461,28 @@ class Model {
     void deletePositions(Document& d, Paragraph& p, int from, int to);
     void deleteAnchored(Document& d, VsObjectId anchor);
     void deleteTable(Document& d, Table& t);
-    // Removes an id from a document's ordered list.
-    static void removeFrom(std::vector<VsObjectId>& list, VsObjectId id);
+    // Removes an id from an ordered list.
+    static void removeFrom(IdList& list, VsObjectId id) { list.erase(id); }
+
+    // ---- Variables ----
+    // How many variables of the document have this variable format. Counted on first use;
+    // variables created, deleted or given another format after that go through the three
+    // functions below (or the count is dropped with dropFormatUses).
+    size_t usesOfFormat(const Document& d, VsObjectId format) const;
+    // Appends the variable to the document's variables.
+    void addVariable(Document& d, Anchored& var);
+    void setVariableFormat(Document& d, Anchored& var, VsObjectId format);
+    static void dropFormatUses(const Document& d) { d.formatUsesKept = {}; }
 
     // New documents.
     Document& newDocument();
 
   private:
     VsObjectId nextId_ = 1;
-    std::unordered_map<VsObjectId, std::unique_ptr<Object>> objects_;
+    std::vector<std::unique_ptr<Object>> objects_;  // by id; null: erased (or never made)
+    // The ids made for each owner (some may be erased already: ids are never used again).
+    std::unordered_map<VsObjectId, std::vector<VsObjectId>> owned_;
+    std::unordered_map<std::string, VsObjectId> openKeys_;
 };
 
 // UTF-8 helpers. decode answers false on malformed input.

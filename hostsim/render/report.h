@@ -56,6 +56,7 @@ class RunRecorder : public User {
     void componentOpened(int index, int count, const std::string& path) override {
         user_.componentOpened(index, count, path);
     }
+    void dialogRemoved(const Dialog& dialog) override { user_.dialogRemoved(dialog); }
     void dialogActTaken(int dialogNumber, const Dialog& dialog, const DialogAct& act) override {
         user_.dialogActTaken(dialogNumber, dialog, act);
     }

@@ -243,8 +243,7 @@ int32_t deleteObject(Host& h, VsObjectId doc, VsObjectId obj) {
             m.erase(obj);
             break;
         case Kind::VarFmt:
-            for (VsObjectId v : d->vars)
-                if (m.get<Anchored>(v, Kind::Var)->format == obj) return err::kCantDelete;
+            if (m.usesOfFormat(*d, obj) > 0) return err::kCantDelete;
             Model::removeFrom(d->varFmts, obj);
             Model::dropName(*d, code::kVarFmt, static_cast<VarFmt*>(o)->name);
             m.erase(obj);
@@ -265,11 +264,10 @@ int32_t deleteObject(Host& h, VsObjectId doc, VsObjectId obj) {
         case Kind::Row: {
             Table* t = m.get<Table>(static_cast<Row*>(o)->table, Kind::Table);
             if (!t || t->rows.size() < 2) return err::kCantDelete;
-            auto at = std::find(t->rows.begin(), t->rows.end(), obj) - t->rows.begin();
-            int bodyEnd = static_cast<int>(t->rows.size()) - t->footingRows;
-            if (at < t->headingRows)
+            RowPart part = rowPart(*t, obj);
+            if (part == RowPart::Heading)
                 --t->headingRows;
-            else if (at >= bodyEnd)
+            else if (part == RowPart::Footing)
                 --t->footingRows;
             for (VsObjectId cid : static_cast<Row*>(o)->cells) {
                 for (VsObjectId pid : m.get<Cell>(cid, Kind::Cell)->pgfs) {
@@ -281,6 +279,7 @@ int32_t deleteObject(Host& h, VsObjectId doc, VsObjectId obj) {
             }
             Model::removeFrom(t->rows, obj);
             m.erase(obj);
+            Model::dropSearchOrder(*d);
             break;
         }
         default:

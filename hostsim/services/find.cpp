@@ -99,10 +99,11 @@ int32_t find(Host& h, VsObjectId doc, const VsTextLoc& start, const VsPropertyLi
     if (int32_t e = parse(params, &q)) return e;
     Place at;
     if (int32_t e = resolve(h, *d, start, &at)) return e;
-    std::vector<VsObjectId> order = h.model().searchOrder(*d);
-    auto it = std::find(order.begin(), order.end(), at.pgf->id);
-    if (it == order.end()) return err::kInvalidObj;
-    size_t first = static_cast<size_t>(it - order.begin());
+    // The search order is kept with the document; the search begins at its start paragraph.
+    long index = h.model().searchIndex(*d, at.pgf->id);
+    if (index < 0) return err::kInvalidObj;
+    const std::vector<VsObjectId>& order = h.model().searchOrder(*d);
+    size_t first = static_cast<size_t>(index);
     auto hitIn = [&](size_t index, int from, int before, VsTextRange* r) {
         const Paragraph* p = h.model().pgf(order[index]);
         int end = 0;

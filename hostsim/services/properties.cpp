@@ -37,13 +37,11 @@ Value locV(VsTextLoc l) {
     return v;
 }
 
-VsObjectId nextIn(const std::vector<VsObjectId>& list, VsObjectId id) {
-    auto it = std::find(list.begin(), list.end(), id);
-    if (it == list.end() || ++it == list.end()) return 0;
-    return *it;
+VsObjectId nextIn(const IdList& list, VsObjectId id) {
+    return list.next(id);
 }
-VsObjectId firstIn(const std::vector<VsObjectId>& list) {
-    return list.empty() ? 0 : list[0];
+VsObjectId firstIn(const IdList& list) {
+    return list.front();
 }
 
 // Codes that a kind of object only keeps, with their value type and default.
@@ -219,7 +217,7 @@ class Reader {
                 *out = idV(firstIn(t.rows));
                 return 0;
             case code::kLastRow:
-                *out = idV(t.rows.empty() ? 0 : t.rows.back());
+                *out = idV(t.rows.back());
                 return 0;
             case code::kColumnWidths:
                 out->type = Value::Ints;
@@ -422,7 +420,7 @@ class Writer {
                 if (v.type != Value::Id) return err::kWrongFunction;
                 if (!m_.get<VarFmt>(v.id, Kind::VarFmt) || m_.find(v.id)->doc != d->id)
                     return err::kBadParam;
-                static_cast<Anchored&>(o).format = v.id;
+                m_.setVariableFormat(*d, static_cast<Anchored&>(o), v.id);
                 return changed(d);
             case Kind::PgfFmt:
             case Kind::CharFmt:

@@ -50,6 +50,7 @@ int32_t newTable(Host& h, VsObjectId doc, const char* format, int32_t columns, i
     uint32_t style = at.offset > 0 ? at.pgf->pos[at.offset - 1].style : 0;
     at.pgf->pos.insert(at.pgf->pos.begin() + at.offset, Pos{0, t.id, 0, style});
     d->tables.push_back(t.id);
+    Model::dropSearchOrder(*d);
     d->markChanged();
     *out = t.id;
     return 0;
@@ -64,17 +65,19 @@ int32_t addRows(Host& h, VsObjectId doc, VsObjectId refRow, int32_t position, in
     if ((position != code::kRowsBelow && position != code::kRowsAbove) || count < 1)
         return err::kBadParam;
     Table& t = *m.get<Table>(ref->table, Kind::Table);
-    int index = static_cast<int>(std::find(t.rows.begin(), t.rows.end(), refRow) - t.rows.begin());
-    int bodyEnd = static_cast<int>(t.rows.size()) - t.footingRows;
-    int at = position == code::kRowsBelow ? index + 1 : index;
-    std::vector<VsObjectId> rows;
-    for (int i = 0; i < count; ++i) rows.push_back(newRow(m, *d, t));
-    t.rows.insert(t.rows.begin() + at, rows.begin(), rows.end());
     // New rows belong to the part (heading, body, footing) of their reference row.
-    if (index < t.headingRows)
+    RowPart part = rowPart(t, refRow);
+    VsObjectId after = position == code::kRowsBelow ? refRow : t.rows.previous(refRow);
+    for (int i = 0; i < count; ++i) {
+        VsObjectId row = newRow(m, *d, t);
+        t.rows.insertAfter(after, row);
+        after = row;
+    }
+    if (part == RowPart::Heading)
         t.headingRows += count;
-    else if (index >= bodyEnd)
+    else if (part == RowPart::Footing)
         t.footingRows += count;
+    Model::dropSearchOrder(*d);
     d->markChanged();
     return 0;
 }

@@ -32,20 +32,20 @@ int32_t spans(Host& h, Document& d, const VsTextRange& r, std::vector<Span>* out
         out->push_back({b.pgf, b.offset, e.offset});
         return 0;
     }
-    std::vector<VsObjectId> order = h.model().searchOrder(d);
-    auto bi = std::find(order.begin(), order.end(), b.pgf->id);
-    auto ei = std::find(order.begin(), order.end(), e.pgf->id);
-    if (bi == order.end() || ei == order.end() || bi > ei) return err::kBadRange;
-    for (auto it = bi; it <= ei; ++it) {
-        Paragraph* p = h.model().pgf(*it);
-        int from = it == bi ? b.offset : 0;
-        int to = it == ei ? e.offset : length(*p);
+    const Model& m = h.model();
+    long bi = m.searchIndex(d, b.pgf->id), ei = m.searchIndex(d, e.pgf->id);
+    if (bi < 0 || ei < 0 || bi > ei) return err::kBadRange;
+    const std::vector<VsObjectId>& order = m.searchOrder(d);
+    for (long i = bi; i <= ei; ++i) {
+        Paragraph* p = m.pgf(order[i]);
+        int from = i == bi ? b.offset : 0;
+        int to = i == ei ? e.offset : length(*p);
         out->push_back({p, from, to});
     }
     return 0;
 }
 
-std::vector<VsObjectId>* containerList(Model& m, Document& d, const Paragraph& p) {
+IdList* containerList(Model& m, Document& d, const Paragraph& p) {
     if (p.container == 0) return &d.body;
     if (Cell* c = m.get<Cell>(p.container, Kind::Cell)) return &c->pgfs;
     return nullptr;
@@ -289,7 +289,7 @@ int32_t deleteText(Host& h, VsObjectId doc, const VsTextRange& r) {
         // The paragraphs must share one text (main text, or one cell) to be joined.
         for (const Span& s : ss)
             if (s.pgf->container != ss[0].pgf->container) return err::kBadRange;
-        std::vector<VsObjectId>* list = containerList(m, *d, *ss[0].pgf);
+        IdList* list = containerList(m, *d, *ss[0].pgf);
         if (!list) return err::kBadRange;
         Paragraph& first = *ss.front().pgf;
         Paragraph& last = *ss.back().pgf;
@@ -308,6 +308,7 @@ int32_t deleteText(Host& h, VsObjectId doc, const VsTextRange& r) {
         first.pos.insert(first.pos.end(), last.pos.begin(), last.pos.end());
         Model::removeFrom(*list, last.id);
         m.erase(last.id);
+        Model::dropSearchOrder(*d);
     } else {
         m.deletePositions(*d, *ss[0].pgf, ss[0].from, ss[0].to);
     }
@@ -320,7 +321,7 @@ void repairSelection(Model& m, Document& d) {
     auto fix = [&](VsTextLoc& l) {
         Paragraph* p = m.pgf(l.obj);
         if (!p || p->doc != d.id) {
-            l = d.body.empty() ? VsTextLoc{0, 0} : VsTextLoc{d.body[0], 0};
+            l = d.body.empty() ? VsTextLoc{0, 0} : VsTextLoc{d.body.front(), 0};
             return;
         }
         l.offset = std::clamp(l.offset, 0, length(*p));
@@ -383,7 +384,7 @@ int32_t newAnchoredObject(Host& h, VsObjectId doc, int32_t type, const char* for
     v.pgf = at.pgf->id;
     uint32_t style = styleForInsert(*at.pgf, at.offset);
     at.pgf->pos.insert(at.pgf->pos.begin() + at.offset, Pos{0, v.id, 0, style});
-    d->vars.push_back(v.id);
+    m.addVariable(*d, v);
     d->markChanged();
     *out = v.id;
     return 0;

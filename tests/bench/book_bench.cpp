@@ -1,9 +1,11 @@
-// Commands 13, 14 and 65 on books of 50, 100 and 200 chapters with 100 variable formats each,
-// inside hostsim. Each run opens the book in a fresh host, so every command opens its chapters.
+// Commands 12, 13, 14 and 65 on books of 250, 500 and 1000 chapters with 100 variable formats
+// each, inside hostsim, beside a bare walk of the same book. Each run opens the book in a fresh
+// host, so every command opens its chapters.
 //
 // A chapter's formats: 60 alike in every chapter, 20 names shared by all chapters whose
 // definitions differ per chapter, 20 names of its own. 80 of them are used by a variable; the
 // other 20 are what command 14 deletes and what command 13 lists only when asked for all.
+// Command 12 sets the German column of a list of the 80 names shared by all chapters.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -13,10 +15,7 @@
 
 #include "book/walk.h"
 #include "client/commands.h"
-#include "client/host/services.h"
-#include "client/state.h"
-#include "hostsim/host.h"
-#include "tests/support/test_user.h"
+#include "tests/bench/bench_run.h"
 #include "varlist/generate.h"
 
 namespace {
@@ -48,6 +47,18 @@ std::string chapterText(int chapter) {
            content + "]}]}";
 }
 
+// The list of command 12: every name that all chapters share, with a German definition.
+std::string listText() {
+    std::string rows = "[\"Set\", \"Variable name\", \"English\", \"Comment\", \"German\"]";
+    for (int i = 0; i < 80; ++i) {
+        std::string name = (i < 60 ? "Common " : "Shared ") + std::to_string(i);
+        rows += ", [\"Yes\", \"" + name + "\", \"text\", \"\", \"Text " + std::to_string(i) + "\"]";
+    }
+    return "{\"hdoc\": 1, \"text\": [{\"content\": [{\"table\": {\"title\": \"Variable list\", "
+           "\"rows\": [" +
+           rows + "]}}]}]}";
+}
+
 // The book of that many chapters, written once per size.
 std::string bookPath(int chapters) {
     static std::map<int, std::string> written;
@@ -62,49 +73,74 @@ std::string bookPath(int chapters) {
         components += std::string(components.empty() ? "\"" : ", \"") + file + "\"";
     }
     std::ofstream(dir / "book.hbook") << "{\"hbook\": 1, \"components\": [" << components << "]}";
+    std::ofstream(dir / "list.hdoc") << listText();
     return written[chapters] = (dir / "book.hbook").string();
 }
 
 template <typename Run>
-void runOnBook(benchmark::State& state, Run run) {
+void runOnBook(benchmark::State& state, const char* ending, Run run) {
     int chapters = static_cast<int>(state.range(0));
     std::string book = bookPath(chapters);
+    uint64_t calls = 0;
     for (auto _ : state) {
         state.PauseTiming();
         testsupport::TestUser user;
         user.alertAnswerForKind[4] = 1;  // "Used only?": No, every format
-        auto host = std::make_unique<hostsim::Host>(user);
-        std::string error;
-        if (!host->open(book, &error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        hostConnect(host->services());
-        resetClientState();
-        state.ResumeTiming();
-        run();
-        state.PauseTiming();
-        hostConnect(nullptr);
-        host.reset();
+        // Command 12: the list, then German (the language dialog's first entry) and "Set".
+        user.chooserAnswers.push_back((fs::path(book).parent_path() / "list.hdoc").string());
+        hostsim::DialogAct german, set;
+        german.kind = hostsim::DialogAct::Choose;
+        german.item = 1;
+        german.index = 0;
+        set.kind = hostsim::DialogAct::Press;
+        set.item = 5;
+        user.dialogActs = {german, set};
+        if (!bench::timedRun(state, user, book, ending, run, &calls)) return;
         state.ResumeTiming();
     }
     state.counters["chapters"] = chapters;
+    state.counters["calls"] = static_cast<double>(calls);
 }
 
+void BM_Command12(benchmark::State& state) {
+    runOnBook(state, bench::kEnded, [] { dispatchCommand(12); });
+}
 void BM_Command13(benchmark::State& state) {
-    runOnBook(state, [] { dispatchCommand(13); });
+    runOnBook(state, bench::kEnded, [] { dispatchCommand(13); });
 }
 void BM_Command14(benchmark::State& state) {
-    runOnBook(state, [] { dispatchCommand(14); });
+    runOnBook(state, bench::kEnded, [] { dispatchCommand(14); });
 }
 void BM_Command65(benchmark::State& state) {
-    runOnBook(state, [] { dispatchCommand(65); });
+    runOnBook(state, "", [] { dispatchCommand(65); });
+}
+
+// The bare walk: the book walk opens every chapter, and each variable format (its name and
+// definition, whether it is the host's own) and each variable (its format) is read once.
+void BM_WalkBook(benchmark::State& state) {
+    runOnBook(state, nullptr, [] {
+        BookWalk walk;
+        walk.step = [](ObjectId doc) {
+            std::size_t seen = 0;
+            for (ObjectId f = hostGetId(0, doc, HP_FirstVarFmt); f;
+                 f = hostGetId(doc, f, HP_NextVarFmt)) {
+                seen += hostGetString(doc, f, HP_Name).size() +
+                        hostGetString(doc, f, HP_Definition).size() +
+                        static_cast<std::size_t>(hostGetInt(doc, f, HP_IsSystemFmt));
+            }
+            for (ObjectId v = hostGetId(0, doc, HP_FirstVar); v; v = hostGetId(doc, v, HP_NextVar))
+                seen += hostGetId(doc, v, HP_VarFmt);
+            benchmark::DoNotOptimize(seen);
+            return true;
+        };
+        processBookComponents(walk);
+    });
 }
 
 // The collection of command 13 reading the list tables back on every format, without the record:
 // for comparison only.
 void BM_CollectWithoutRecord(benchmark::State& state) {
-    runOnBook(state, [] {
+    runOnBook(state, nullptr, [] {
         BookWalk walk;
         walk.step = [](ObjectId doc) {
             collectDocumentVariables(doc, true, nullptr);
@@ -116,9 +152,12 @@ void BM_CollectWithoutRecord(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Command13)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Command14)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Command65)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CollectWithoutRecord)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+#define BOOK_SIZES Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_WalkBook)->BOOK_SIZES;
+BENCHMARK(BM_Command12)->BOOK_SIZES;
+BENCHMARK(BM_Command13)->BOOK_SIZES;
+BENCHMARK(BM_Command14)->BOOK_SIZES;
+BENCHMARK(BM_Command65)->BOOK_SIZES;
+BENCHMARK(BM_CollectWithoutRecord)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

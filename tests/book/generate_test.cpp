@@ -41,8 +41,8 @@ class GenerateTest : public testsupport::HostFixture {
 };
 
 // Names met again with other definitions, definitions met again in later chapters, and a format
-// that matches the heading line itself ("Variable name" = "English"): its comment "Comment" is not
-// empty, so the chapter's name goes in front of it, the same with and without the record.
+// with the heading line's name and definition ("Variable name" = "English"), which is listed as
+// any other: the same with and without the record.
 TEST_F(GenerateTest, TheRecordGivesTheListsOfTheFullWalk) {
     write("one.hdoc", chapter({{"A", "a1"}, {"B", "b1"}, {"Same", "Same"}, {"-U", "u"}}));
     write("two.hdoc", chapter({{"A", "a2"}, {"B", "b1"}, {"Variable name", "English"}}));
@@ -65,22 +65,60 @@ TEST_F(GenerateTest, TheRecordGivesTheListsOfTheFullWalk) {
     // What the walk gives, row by row.
     std::string tran = tableOf(tranRecorded);
     const char* rows[] = {
-        "row 0: [2] \"Set\" | [3] \"Variable name\" | [4] \"English\" | [5] \"six.hdoc, two.hdoc, "
-        "Comment\"\n",
+        "row 0: [2] \"Set\" | [3] \"Variable name\" | [4] \"English\" | [5] \"Comment\"\n",
         "row 1: [6] \"Yes\" | [7] \"A\" | [8] \"a1\" | [9]\n",
         "row 2: [10] \"Yes\" | [11] \"B\" | [12] \"b1\" | [13]\n",
         "row 3: [14] \"Yes\" | [15] \"U\" | [16] \"u\" | [17]\n",
         "row 4: [18] \"Yes\" | [19] \"A\" | [20] \"a2\" | [21] \"six.hdoc, three.hdoc, "
         "two.hdoc\"\n",
-        "row 5: [22] \"Yes\" | [23] \"C\" | [24] \"c\" | [25]\n",
-        "row 6: [26] \"Yes\" | [27] \"A\" | [28] \"a3\" | [29] \"five.hdoc\"\n",
+        "row 5: [22] \"Yes\" | [23] \"Variable name\" | [24] \"English\" | [25]\n",
+        "row 6: [26] \"Yes\" | [27] \"C\" | [28] \"c\" | [29]\n",
+        "row 7: [30] \"Yes\" | [31] \"A\" | [32] \"a3\" | [33] \"five.hdoc\"\n",
     };
     for (const char* row : rows) EXPECT_NE(tran.find(row), std::string::npos) << row << tran;
-    EXPECT_EQ(tran.find("row 7"), std::string::npos) << tran;
-    EXPECT_EQ(rowsRecorded, 6);
+    EXPECT_EQ(tran.find("row 8"), std::string::npos) << tran;
+    EXPECT_EQ(rowsRecorded, 7);
     EXPECT_NE(noTranRecorded.find("row 1: [6] \"Yes\" | [7] \"Same\" | [8] \"Same\" | [9]\n"),
               std::string::npos)
         << noTranRecorded;
+}
+
+// The heading line is no data row: a format with its name is listed as any other, and leaves the
+// heading as it is, with and without the record.
+TEST_F(GenerateTest, TheHeadingLineTakesNoPartInTheSearch) {
+    struct Case {
+        const char* definition;
+        const char* row1;
+    };
+    const Case cases[] = {
+        {"English", "row 1: [6] \"Yes\" | [7] \"Variable name\" | [8] \"English\" | [9]\n"},
+        {"Name of it", "row 1: [6] \"Yes\" | [7] \"Variable name\" | [8] \"Name of it\" | [9]\n"},
+    };
+    const std::string heading =
+        "row 0: [2] \"Set\" | [3] \"Variable name\" | [4] \"English\" | [5] \"Comment\"\n";
+    int number = 0;
+    for (const Case& c : cases) {
+        std::string file = "only" + std::to_string(++number) + ".hdoc";
+        write(file, chapter({{"Variable name", c.definition}}));
+        for (bool withRecord : {true, false}) {
+            SCOPED_TRACE(std::string(c.definition) + (withRecord ? ", recorded" : ", read"));
+            // Each run collects the chapter twice: the second time, the row made the first time
+            // is found, and nothing changes.
+            resetClientState();
+            RecordedRows recorded;
+            VsObjectId chapterDoc = open(file);
+            for (int run = 0; run < 2; ++run)
+                collectDocumentVariables(chapterDoc, true, withRecord ? &recorded : nullptr);
+            EXPECT_EQ(clientState.continueFlag, 1);
+            EXPECT_EQ(clientState.rowsAddedByKind[kindIndex(ListKind::Tran)], 1);
+            VsObjectId list = clientState.listDocByKind[kindIndex(ListKind::Tran)];
+            ASSERT_NE(list, 0u);
+            std::string shown = host.show(list);
+            EXPECT_NE(shown.find(heading), std::string::npos) << shown;
+            EXPECT_NE(shown.find(c.row1), std::string::npos) << shown;
+            EXPECT_EQ(shown.find("row 2"), std::string::npos) << shown;
+        }
+    }
 }
 
 // A list that the collection did not make is read once and then kept up to date.
@@ -228,7 +266,7 @@ TEST_F(GenerateTest, EachMissingPartOfTheListTableHasItsMessage) {
          Added::AsAsked,
          {"No mil_rowId! "}},
         {"a row without column 1",
-         listWith(R"("rows": [["Set"]])"),
+         listWith(R"("rows": [["Set"], ["Yes"]])"),
          0,
          Added::AsAsked,
          {"No FirstCell! "}},

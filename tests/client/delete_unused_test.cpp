@@ -197,14 +197,25 @@ TEST_F(DeleteUnusedTest, AFormatThatTurnsIntoASystemOneBeforeItsDeletionStays) {
     EXPECT_TRUE(host.deleted.empty());
 }
 
-TEST_F(DeleteUnusedTest, TheVariableScanStopsAtTheFirstUse) {
-    doc.formats({{11, 0}});
-    doc.variables({11, 11, 11});
+// The variables are walked once, before the formats, whatever the number of formats: formats +
+// variables calls, not formats x variables.
+TEST_F(DeleteUnusedTest, TheVariablesAreWalkedOnceForEveryFormat) {
+    doc.formats({{11, 0}, {12, 0}, {13, 0}, {14, 1}, {15, 0}});
+    doc.variables({15, 12, 15, 12});
     deleteUnusedVarFmts(kDoc);
-    long formatReads = std::count_if(host.log.begin(), host.log.end(), [](const std::string& l) {
-        return l.find("," + std::to_string(HP_VarFmt) + ")") != std::string::npos;
-    });
-    EXPECT_EQ(formatReads, 1);
+    EXPECT_EQ(doc.listed(), (std::vector<ObjectId>{12, 14, 15}));
+    auto reads = [&](int32_t prop) {
+        return std::count_if(host.log.begin(), host.log.end(), [&](const std::string& l) {
+            return l.find("," + std::to_string(prop) + ")") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(reads(HP_FirstVar), 1);
+    EXPECT_EQ(reads(HP_NextVar), 4);
+    EXPECT_EQ(reads(HP_VarFmt), 4);
+    // The first format is read first (no format: nothing else is read), then the variables.
+    ASSERT_GE(host.log.size(), 3u);
+    EXPECT_EQ(host.log[0], "getId(0,5," + std::to_string(HP_FirstVarFmt) + ")");
+    EXPECT_EQ(host.log[1], "getId(0,5," + std::to_string(HP_FirstVar) + ")");
 }
 
 // ---- Command 9 --------------------------------------------------------------------------------
