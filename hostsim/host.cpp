@@ -152,7 +152,7 @@ void Host::adoptPath(VsObjectId doc, const std::string& path) {
     Document* d = model_->doc(doc);
     if (!d || !d->path.empty()) return;
     d->path = d->name = path;
-    d->key = canonical(path);
+    model_->setOpenKey(doc, canonical(path));
     d->changed = false;
 }
 

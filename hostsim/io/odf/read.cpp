@@ -309,7 +309,7 @@ class Reader {
     }
 
     // ---- the text ----
-    void blocks(pugi::xml_node parent, VsObjectId container, std::vector<VsObjectId>& list,
+    void blocks(pugi::xml_node parent, VsObjectId container, IdList& list,
                 int depth) {
         if (depth > kMaxDepth) fail(parent, "elements nested too deeply");
         pugi::xml_node caption;
@@ -630,7 +630,7 @@ class Reader {
                     cell.row = rid;
                     m_.get<Row>(rid, Kind::Row)->cells.push_back(cid);
                     s_.nodes[cid] = c;
-                    std::vector<VsObjectId> pgfs;
+                    IdList pgfs;
                     blocks(c, cid, pgfs, depth + 1);
                     if (pgfs.empty()) {
                         Paragraph& p = m_.make<Paragraph>(d_.id);

@@ -342,7 +342,7 @@ class Writer {
     }
 
     // ---- text ----
-    void paragraphs(pugi::xml_node container, const std::vector<VsObjectId>& list, bool body) {
+    void paragraphs(pugi::xml_node container, const IdList& list, bool body) {
         pugi::xml_node cursor;
         for (VsObjectId pid : list) {
             const Paragraph* p = m_.pgf(pid);
