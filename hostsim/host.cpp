@@ -25,8 +25,11 @@ const void* VS_CALL getInterface(const VsHost* self, const char* id) {
     return h->services();
 }
 
+// A callbacks table older than version 1 or too short for its members is refused: the host
+// would call past its end.
 int32_t VS_CALL registerClient(const VsHost* self, const VsClientCallbacks* callbacks) {
-    if (!self || !callbacks) return -43;
+    if (!self || !self->ctx) return -43;
+    if (!VS_TABLE_USABLE(callbacks, 1, VS_CLIENT_CALLBACKS_SIZE_1)) return -43;
     static_cast<Host*>(self->ctx)->registerCallbacks(callbacks);
     return 0;
 }
@@ -42,6 +45,7 @@ std::string canonical(const std::string& path) {
 Host::Host(User& user) : user_(user), model_(std::make_unique<Model>()) {
     svc::fillServiceTable(&services_, this);
     host_.version = VS_HOST_VERSION;
+    host_.size = sizeof(VsHost);
     host_.ctx = this;
     host_.getInterface = getInterface;
     host_.registerClient = registerClient;
@@ -241,7 +245,7 @@ bool Host::loadClient(const std::string& path, std::string* error) {
     }
     module_ = module;
     clientInitResult_ =
-        callIntoClient(false, [&] { return init(module, &host_, VS_HOST_VERSION, nullptr); });
+        callIntoClient(false, [&] { return init(module, &host_, VS_PROTOCOL_VERSION, nullptr); });
     return true;
 }
 

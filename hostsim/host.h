@@ -70,7 +70,7 @@ class Host {
     bool servicesOffered() const { return offerServices_; }
     // Takes the main menu bar ("!HostMainMenu") away, as in a host that has none.
     void removeMainMenu();
-    // Loads the plug-in and calls ApiClientInit(module, host, VS_HOST_VERSION, NULL).
+    // Loads the plug-in and calls ApiClientInit(module, host, VS_PROTOCOL_VERSION, NULL).
     bool loadClient(const std::string& path, std::string* error);
     int32_t clientInitResult() const;
     bool clientConnected() const;  // the plug-in registered its callbacks
@@ -122,7 +122,8 @@ class Host {
     User& user() { return user_; }
     Model& model() { return *model_; }
     const Model& model() const { return *model_; }
-    // Registers callbacks directly (what ApiClientInit does through VsHost::registerClient).
+    // Registers callbacks directly (what ApiClientInit does through VsHost::registerClient, which
+    // first refuses a table that is too old or too short).
     void registerCallbacks(const VsClientCallbacks* callbacks);
     const VsClientCallbacks* callbacks() const { return callbacks_; }
     // Counts a service call; false when this call is to fail by fault injection.

@@ -259,6 +259,9 @@ int32_t VS_CALL propValSetStringT(const VsHostServices* s, VsPropVal* e, const c
 int32_t VS_CALL propValSetStringsT(const VsHostServices* s, VsPropVal* e, const VsStringList* v) {
     return guarded(s, [&](Host& h) { return setEntryStrings(h, e, v); });
 }
+int32_t VS_CALL propValSetNameT(const VsHostServices* s, VsPropVal* e, const char* name) {
+    return guarded(s, [&](Host& h) { return setEntryName(h, e, name); });
+}
 
 void VS_CALL releaseStringT(const VsHostServices* s, char* v) {
     releasing(s, [&](Host& h) { freeString(h, v); });
@@ -352,6 +355,7 @@ int32_t VS_CALL consolePrintT(const VsHostServices* s, const char* text) {
 void fillServiceTable(VsHostServices* t, Host* host) {
     *t = VsHostServices{};
     t->version = VS_HOST_SERVICES_VERSION;
+    t->size = sizeof(VsHostServices);
     t->ctx = host;
     t->getInt = getInt;
     t->getId = getId;
@@ -392,6 +396,7 @@ void fillServiceTable(VsHostServices* t, Host* host) {
     t->newPropertyList = newPropertyListT;
     t->propValSetString = propValSetStringT;
     t->propValSetStrings = propValSetStringsT;
+    t->propValSetName = propValSetNameT;
     t->releaseString = releaseStringT;
     t->releaseStringList = releaseStringListT;
     t->releaseIntList = releaseIntListT;

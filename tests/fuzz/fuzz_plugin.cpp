@@ -451,6 +451,14 @@ int32_t VS_CALL propValSetStrings(const VsHostServices*, VsPropVal* e, const VsS
     for (uint32_t i = 0; i < n; ++i) e->value.ssval.val[i] = copy(v->val[i] ? v->val[i] : "");
     return 0;
 }
+int32_t VS_CALL propValSetName(const VsHostServices*, VsPropVal* e, const char* name) {
+    readString(name);
+    if (!e || !entryOfOurLists(e)) breach();
+    FAIL_OR_GO;
+    std::free(e->name);
+    e->name = name ? copy(name) : nullptr;
+    return 0;
+}
 
 void VS_CALL releaseString(const VsHostServices*, char* v) {
     takeBack(v);
@@ -578,6 +586,7 @@ int32_t VS_CALL consolePrint(const VsHostServices*, const char* text) {
 VsHostServices makeServices() {
     VsHostServices t{};
     t.version = VS_HOST_SERVICES_VERSION;
+    t.size = sizeof(VsHostServices);
     t.getInt = getInt;
     t.getId = getId;
     t.getString = getString;
@@ -617,6 +626,7 @@ VsHostServices makeServices() {
     t.newPropertyList = newPropertyList;
     t.propValSetString = propValSetString;
     t.propValSetStrings = propValSetStrings;
+    t.propValSetName = propValSetName;
     t.releaseString = releaseString;
     t.releaseStringList = releaseStringList;
     t.releaseIntList = releaseIntList;
@@ -652,7 +662,7 @@ int32_t VS_CALL registerClient(const VsHost*, const VsClientCallbacks* callbacks
     gHost.callbacks = callbacks;
     return 0;
 }
-const VsHost kHost = {VS_HOST_VERSION, nullptr, getInterface, registerClient};
+const VsHost kHost = {VS_HOST_VERSION, sizeof(VsHost), nullptr, getInterface, registerClient};
 
 void mustAnswerZero(int32_t status) {
     if (status != 0) breach();
@@ -688,7 +698,7 @@ void oneCallback() {
         case 5: {
             const char* names[] = {"DSP_QUIMEV0100", "DSP_QUIMEV0200", "DSP_QUIMEV0300",
                                    "DSP_QUIMDV0100", ""};
-            const uint16_t types[] = {0, 5, 500, 6};
+            const int32_t types[] = {0, 5, 500, 6, 65541};
             std::string random = gHost.in->ConsumeRandomLengthString(20);
             const char* name =
                 gHost.in->ConsumeBool() ? gHost.in->PickValueInArray(names) : random.c_str();
@@ -722,7 +732,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hostConnect(nullptr);
     gOffer = in.ConsumeIntegralInRange<uint8_t>(0, 31) != 0;
     gRegisterFails = in.ConsumeIntegralInRange<uint8_t>(0, 31) == 0;
-    int32_t connected = ApiClientInit(nullptr, &kHost, VS_HOST_VERSION, nullptr);
+    int32_t connected = ApiClientInit(nullptr, &kHost, VS_PROTOCOL_VERSION, nullptr);
     if (connected != 0 && connected != -1) breach();
     if (connected == 0 && !gHost.callbacks) breach();
     if (connected == 0) {

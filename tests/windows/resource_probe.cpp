@@ -44,12 +44,12 @@ void checkExports(HMODULE module) {
 }
 
 void checkRefusals(VsApiClientInitFn init, HMODULE module) {
-    check(init(module, nullptr, VS_HOST_VERSION, nullptr) == -1, "refuses a null host");
+    check(init(module, nullptr, VS_PROTOCOL_VERSION, nullptr) == -1, "refuses a null host");
     bare::Host noServices;
     noServices.host.getInterface = [](const VsHost*, const char*) -> const void* {
         return nullptr;
     };
-    check(init(module, &noServices.host, VS_HOST_VERSION, nullptr) == -1,
+    check(init(module, &noServices.host, VS_PROTOCOL_VERSION, nullptr) == -1,
           "refuses a host without services");
     check(noServices.callbacks == nullptr, "registers nothing with a host without services");
 }
@@ -125,7 +125,7 @@ int main() {
     checkRefusals(init, module);
 
     bare::Host host;
-    check(init(module, &host.host, VS_HOST_VERSION, nullptr) == 0, "connects to a host");
+    check(init(module, &host.host, VS_PROTOCOL_VERSION, nullptr) == 0, "connects to a host");
     check(host.callbacks != nullptr && host.callbacks->getResource != nullptr,
           "registers a GetResource callback");
     if (!host.callbacks || !host.callbacks->getResource) return 1;
