@@ -20,7 +20,8 @@ constexpr int32_t kFailed = -1;
 void* gModule = nullptr;
 
 // Callbacks of the plug-in that are running now: a Command, Initialize or Quit that arrives while
-// one runs (inside a modal dialog, say) is ignored, so that the running command goes on undisturbed.
+// one runs (inside a modal dialog, say) is ignored, so that the running command goes on
+// undisturbed.
 int gRunning = 0;
 
 bool insideCallback() {
@@ -168,7 +169,7 @@ std::string pluginFilePath() {
 #endif
 
 extern "C" int32_t VS_EXPORT_CALL ApiClientInit(void* module, const VsHost* host,
-                                               int32_t protocolVersion, void*) {
+                                                int32_t protocolVersion, void*) {
     try {
         // Refused before any call: a protocol or a connection table the plug-in cannot read.
         if (protocolVersion != VS_PROTOCOL_VERSION) return kFailed;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 
 #include "hostsim/io/files.h"
@@ -96,7 +97,17 @@ bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
         if (error) *error = (d ? d->name : b->name) + ": no path to save to";
         return false;
     }
-    if (!writeFileAtomically(target, serialize(*model_, id), error)) return false;
+    // Nothing thrown while writing (a text the model should never hold, memory) leaves here: it
+    // is this save's error.
+    try {
+        if (!writeFileAtomically(target, serialize(*model_, id), error)) return false;
+    } catch (const std::exception& e) {
+        if (error) *error = target + ": cannot be saved: " + e.what();
+        return false;
+    } catch (...) {
+        if (error) *error = target + ": cannot be saved";
+        return false;
+    }
     if (d) d->changed = false;
     if (b) b->changed = false;
     return true;

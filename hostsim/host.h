@@ -38,7 +38,8 @@ class Host {
     // already open file answers its id. 0 on failure, *error = one line naming file and position.
     VsObjectId open(const std::string& path, std::string* error);
     // Saves atomically (temporary file in the same folder, then rename). An empty path means the
-    // document's own path. Clears the changed flag on success.
+    // document's own path. Clears the changed flag on success. Never throws: whatever goes wrong
+    // is answered as false with *error.
     bool save(VsObjectId doc, const std::string& path, std::string* error);
     // Readable dump of a document (runs with their colours, variables, anchors, tables, formats)
     // or of a book (its components).

@@ -1,5 +1,6 @@
 // The hostsim program: hostsim run | shell | show.
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -153,9 +154,7 @@ int showCommand(const std::vector<std::string>& args) {
     return hostsim::showFile(args[0], std::cout, std::cerr);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int dispatch(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return usageError("no command", kUsage);
     std::string command = args.front();
@@ -165,4 +164,18 @@ int main(int argc, char** argv) {
     if (command == "shell") return shellCommand(args, argv[0]);
     if (command == "show") return showCommand(args);
     return usageError("unknown command " + command, kUsage);
+}
+
+}  // namespace
+
+// Whatever is thrown ends the program with its report on stderr, never with an abort.
+int main(int argc, char** argv) {
+    try {
+        return dispatch(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "hostsim: unexpected error: " << e.what() << "\n";
+    } catch (...) {
+        std::cerr << "hostsim: unexpected error\n";
+    }
+    return hostsim::kExitFailed;
 }

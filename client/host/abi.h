@@ -112,8 +112,8 @@ extern "C" {
 
 /* Non-zero when the table (a pointer, may be NULL) is at least of version minVersion and spans at
    least minSize bytes: what a reader checks once, before it uses the table at all. */
-#define VS_TABLE_USABLE(table, minVersion, minSize)                                        \
-    ((table) != NULL && (table)->version >= (uint32_t)(minVersion) &&                     \
+#define VS_TABLE_USABLE(table, minVersion, minSize)                   \
+    ((table) != NULL && (table)->version >= (uint32_t)(minVersion) && \
      (table)->size >= (uint32_t)(minSize))
 
 /* Non-zero when the table spans `member` of its struct `type` and the member is set: what a reader

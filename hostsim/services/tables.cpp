@@ -8,6 +8,15 @@ namespace {
 
 constexpr int32_t kDefaultColumnWidth = 72 * 65536;
 
+// The most cells one table may have after newTable or addRows: far more than a real book's
+// tables, and few enough that a plug-in asking for INT_MAX rows or columns is refused at once.
+constexpr int64_t kMaxTableCells = int64_t{1} << 22;
+
+// True when a table of rows and columns stays within kMaxTableCells (counted without overflow).
+bool withinCellLimit(int64_t rows, int64_t columns) {
+    return rows <= kMaxTableCells && columns <= kMaxTableCells && rows * columns <= kMaxTableCells;
+}
+
 VsObjectId newRow(Model& m, Document& d, Table& t) {
     Row& r = m.make<Row>(d.id);
     r.table = t.id;
@@ -33,7 +42,8 @@ int32_t newTable(Host& h, VsObjectId doc, const char* format, int32_t columns, i
     // The default table format has no heading and no footing rows.
     heading = std::max(heading, 0);
     footing = std::max(footing, 0);
-    if (heading + body + footing < 1) return err::kBadParam;
+    int64_t rows = int64_t{heading} + body + footing;
+    if (rows < 1 || !withinCellLimit(rows, columns)) return err::kBadParam;
     Place at;
     if (int32_t e = resolve(h, *d, loc, &at)) return e;
     Table& t = m.make<Table>(d->id);
@@ -46,7 +56,7 @@ int32_t newTable(Host& h, VsObjectId doc, const char* format, int32_t columns, i
     Paragraph& title = m.make<Paragraph>(d->id);
     title.container = t.id;
     t.title = title.id;
-    for (int i = 0; i < heading + body + footing; ++i) t.rows.push_back(newRow(m, *d, t));
+    for (int64_t i = 0; i < rows; ++i) t.rows.push_back(newRow(m, *d, t));
     uint32_t style = at.offset > 0 ? at.pgf->pos[at.offset - 1].style : 0;
     at.pgf->pos.insert(at.pgf->pos.begin() + at.offset, Pos{0, t.id, 0, style});
     d->tables.push_back(t.id);
@@ -64,6 +74,8 @@ int32_t addRows(Host& h, VsObjectId doc, VsObjectId refRow, int32_t position, in
     if ((position != code::kRowsBelow && position != code::kRowsAbove) || count < 1)
         return err::kBadParam;
     Table& t = *m.get<Table>(ref->table, Kind::Table);
+    if (!withinCellLimit(int64_t{count} + static_cast<int64_t>(t.rows.size()), t.columns))
+        return err::kBadParam;
     int index = static_cast<int>(std::find(t.rows.begin(), t.rows.end(), refRow) - t.rows.begin());
     int bodyEnd = static_cast<int>(t.rows.size()) - t.footingRows;
     int at = position == code::kRowsBelow ? index + 1 : index;

@@ -179,6 +179,9 @@ TEST_F(EntryTest, GetResourceFailsForAnythingElse) {
     EXPECT_NE(cb.getResource(500, "", &out), 0);
     EXPECT_NE(cb.getResource(6, "DSP_QUIMEV0100", &out), 0);
     EXPECT_NE(cb.getResource(4, "DSP_QUIMEV0100", &out), 0);
+    // The type is a full 32-bit integer: upper bits are not dropped.
+    EXPECT_NE(cb.getResource(65536 + kResourceTypeDialog, "DSP_QUIMEV0100", &out), 0);
+    EXPECT_NE(cb.getResource(-65536 + kResourceTypeItems, "DSP_QUIMEV0100", &out), 0);
     EXPECT_NE(cb.getResource(5, nullptr, &out), 0);
     EXPECT_NE(cb.getResource(5, "DSP_QUIMEV0100", nullptr), 0);
     EXPECT_NE(cb.getResource(0, nullptr, nullptr), 0);
