@@ -4,7 +4,7 @@
 #   tools/fuzz.sh --long [SECONDS]        each for SECONDS (default 3600), with several processes
 #                                         per target sharing its corpus
 #   tools/fuzz.sh --long --runs N         each until N executions in all (or 6 hours)
-#   tools/fuzz.sh ... TARGET...           only these (file, scenario, dialog, plugin)
+#   tools/fuzz.sh ... TARGET...           only these (file, scenario, dialog, plugin, services)
 # FUZZ_WORKERS="file=7 scenario=3" sets the processes of a target in a long run (default: the cores
 # shared evenly). The working corpora grow in build/fuzz/corpus/<target>, seeded from
 # tests/fuzz/corpus/<target> and the files of the scenario suites; a finding is written to
@@ -28,7 +28,7 @@ case "${1:-}" in
   *) echo "usage: tools/fuzz.sh --short | --long [SECONDS | --runs N] [TARGET...]" >&2; exit 2 ;;
 esac
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(file scenario dialog plugin)
+[ ${#targets[@]} -gt 0 ] || targets=(file scenario dialog plugin services)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null

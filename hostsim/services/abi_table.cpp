@@ -11,6 +11,10 @@ namespace {
 
 constexpr int32_t kHostFailure = -1;
 
+// The most entries newPropertyList makes: far more than any parameter list, and few enough that
+// a count of INT_MAX is refused instead of tried.
+constexpr int32_t kMaxPropertyListEntries = 1 << 16;
+
 // True when the string is absent or valid UTF-8 (what every string from the plug-in must be).
 bool isUtf8(const char* text) {
     std::u32string chars;
@@ -294,7 +298,7 @@ int32_t VS_CALL getPropIndexT(const VsHostServices* s, const VsPropertyList* l, 
 }
 int32_t VS_CALL newPropertyListT(const VsHostServices* s, int32_t count, VsPropertyList** out) {
     return guarded(s, [&](Host& h) {
-        if (!out || count < 0) return err::kBadParam;
+        if (!out || count < 0 || count > kMaxPropertyListEntries) return err::kBadParam;
         *out = newPropertyList(h, static_cast<size_t>(count));
         return 0;
     });

@@ -276,6 +276,18 @@ INSTANTIATE_TEST_SUITE_P(Tables, TableSizeTest, ::testing::ValuesIn(kTooLarge),
                              return std::string(info.param.name);
                          });
 
+TEST_F(HostTest, APropertyListTooLongToMakeIsRefused) {
+    for (int32_t count : {INT_MAX, (1 << 16) + 1}) {
+        VsPropertyList* list = nullptr;
+        EXPECT_EQ(s->newPropertyList(s, count, &list), -43) << count;
+        EXPECT_EQ(list, nullptr);
+    }
+    VsPropertyList* list = nullptr;
+    ASSERT_EQ(s->newPropertyList(s, 1 << 16, &list), 0);
+    s->releasePropertyList(s, list);
+    EXPECT_EQ(host.trackedBlocks(), 0u);
+}
+
 TEST_F(HostTest, AddingRowsPastTheLimitIsRefused) {
     VsObjectId doc = openText(kDoc);
     VsTextLoc at{id(0, doc, code::kFirstPgf), 0};
