@@ -67,12 +67,16 @@ start=$(date +%s)
 for t in "${targets[@]}"; do
   dict=()
   if [ "$t" = file ] || [ "$t" = scenario ]; then dict=(-dict=tests/fuzz/json.dict); fi
+  # The plug-in and services targets read a call sequence from their input: longer inputs are
+  # longer sessions.
+  maxLen=8192
+  if [ "$t" = plugin ] || [ "$t" = services ]; then maxLen=16384; fi
   w=$(workersOf "$t")
   limit=()
   [ "$runs" -gt 0 ] && limit=(-runs=$(( (runs + w - 1) / w )))
   for i in $(seq 1 "$w"); do
     "$build/bin/fuzz_$t" "$build/corpus/$t" "${dict[@]}" "${limit[@]}" -max_total_time="$seconds" \
-      -timeout=20 -rss_limit_mb=4096 -max_len=8192 -print_final_stats=1 -seed=$((start + i)) \
+      -timeout=20 -rss_limit_mb=4096 -max_len=$maxLen -print_final_stats=1 -seed=$((start + i)) \
       -artifact_prefix="$build/findings/$t-" >"$build/logs/$t.$i.log" 2>&1 &
     pidsOf[$t]="${pidsOf[$t]:-} $!"
   done
