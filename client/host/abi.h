@@ -124,7 +124,7 @@ extern "C" {
 /* ---- Values ------------------------------------------------------------------------------ */
 
 /* Identifier of any host object; 0 means none. Document 0 with object 0 is the application. An id
-   names the same object for as long as the object exists, and is not reused within a run. */
+   names the same object for as long as the object exists. */
 typedef uint32_t VsObjectId;
 
 /* A place in a text: an object with text (paragraph, cell, ...) and an offset in characters. */
@@ -429,7 +429,7 @@ typedef struct VsClientCallbacks {
     int32_t(VS_CALL* notify)(int32_t code, VsObjectId doc, const char* text, int32_t value);
     /* type 5 or 500: the resource bytes of that name; type 0: the plug-in's own file path (a
        zero-terminated UTF-8 string; size without the terminator; name is not read). Non-zero, *out
-       untouched, when there is no such resource or name is NULL. */
+       untouched, when there is no such resource (for types 5 and 500 also when name is NULL). */
     int32_t(VS_CALL* getResource)(int32_t type, const char* name, VsResource* out);
 } VsClientCallbacks;
 
