@@ -141,6 +141,20 @@ class BoundaryTest : public ::testing::Test {
     fake::Host host;
 };
 
+TEST_F(BoundaryTest, ThePlugInKeepsTheHostsTablesAndReadsThemOnEveryCall) {
+    // The tables stay the host's, valid from ApiClientInit on: the plug-in keeps the pointers,
+    // copies nothing, and so sees the table as it is at each call.
+    ShapedHost shaped(kConnectionCases[0], *host.services());
+    ASSERT_EQ(ApiClientInit(nullptr, &shaped.host.table, VS_PROTOCOL_VERSION, nullptr), 0);
+    ASSERT_EQ(hostServices(), &shaped.services.table);
+    EXPECT_EQ(hostConsoleWrite("one\n"), 0);
+    shaped.services.table.consolePrint = [](const VsHostServices*, const char*) -> int32_t {
+        return -60;
+    };
+    EXPECT_EQ(hostConsoleWrite("two\n"), -60);
+    EXPECT_EQ(host.consoleText(), "one\n");
+}
+
 TEST_F(BoundaryTest, TheCallbacksTableStatesItsVersionAndSize) {
     const VsClientCallbacks& cb = clientCallbacks();
     EXPECT_EQ(cb.version, static_cast<uint32_t>(VS_CLIENT_CALLBACKS_VERSION));
