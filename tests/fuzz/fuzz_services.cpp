@@ -309,16 +309,23 @@ void checkStatus(int32_t status) {
     if (status > 0) breach();
 }
 
-// An output slot with a sentinel: a failing call must leave it as it was.
+// An output slot with a sentinel: a failing call must leave it as it was, and a call that was
+// given NULL for a required output must fail.
 template <class T>
 struct Out {
     T value;
     T sentinel;
-    explicit Out(T s) : value(s), sentinel(s) {}
-    T* get() { return gIn->ConsumeIntegralInRange<uint8_t>(0, 31) == 0 ? nullptr : &value; }
+    bool required = true;
+    bool givenNull = false;
+    explicit Out(T s, bool isRequired = true) : value(s), sentinel(s), required(isRequired) {}
+    T* get() {
+        givenNull = gIn->ConsumeIntegralInRange<uint8_t>(0, 31) == 0;
+        return givenNull ? nullptr : &value;
+    }
     void check(int32_t status) {
         checkStatus(status);
         if (status != 0 && std::memcmp(&value, &sentinel, sizeof(T)) != 0) breach();
+        if (status == 0 && required && givenNull) breach();
     }
 };
 
@@ -460,7 +467,7 @@ void text() {
             break;
         }
         case 2: {
-            Out<VsTextLoc> after({0x5a5a, 0x5a5a});
+            Out<VsTextLoc> after({0x5a5a, 0x5a5a}, false);
             int32_t st = gS->addText(gS, doc, at, aString(), after.get());
             after.check(st);
             break;
@@ -558,7 +565,7 @@ void documents() {
             gTexts.push_back(aPath());
             const char* path =
                 gIn->ConsumeIntegralInRange<uint8_t>(0, 15) ? gTexts.back().c_str() : nullptr;
-            Out<VsPropertyList*> ret(nullptr);
+            Out<VsPropertyList*> ret(nullptr, false);
             Out<VsObjectId> out(0x5a5a);
             int32_t st = gS->open(gS, path, aPropertyList(), ret.get(), out.get());
             ret.check(st);
