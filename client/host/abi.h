@@ -36,7 +36,8 @@
  *    number on failure (-1 host not reachable, -2 invalid document, -3 invalid object, -4 property
  *    missing, -5 wrong function, -20 name not found, -32 same name exists, -43 invalid parameter,
  *    -95 not found, ...). Results come back through the out parameters, which are left untouched
- *    on failure: a failed call hands nothing out. NULL for a required pointer answers -43.
+ *    on failure (the one exception: find's empty range with -95): a failed call hands nothing
+ *    out. NULL for a required pointer answers -43.
  *
  * Ownership
  *  - Memory is released by the side that allocated it. Everything a host service hands out (a
@@ -290,7 +291,8 @@ struct VsHostServices {
     /* Sets each property of the list over the range. */
     int32_t(VS_CALL* setTextProps)(const VsHostServices* self, VsObjectId doc,
                                    const VsTextRange* range, const VsPropertyList* props);
-    /* *out is the first hit from start on; a begin object of 0 when nothing was found. */
+    /* *out is the first hit from start on. Nothing found answers -95 and sets *out to the empty
+       range (begin object 0): the one failure that writes its output. */
     int32_t(VS_CALL* find)(const VsHostServices* self, VsObjectId doc, const VsTextLoc* start,
                            const VsPropertyList* params, VsTextRange* out);
 

@@ -500,6 +500,11 @@ void text() {
         default: {
             Out<VsTextRange> out({{0x5a5a, 1}, {0x5a5a, 2}});
             int32_t st = gS->find(gS, doc, at, aPropertyList(), out.get());
+            // Nothing found is the one failure that writes its output: the empty range.
+            if (st == -95) {
+                if (out.givenNull || out.value.beg.obj != 0) breach();
+                break;
+            }
             out.check(st);
             break;
         }
