@@ -66,8 +66,7 @@
  *  - The host delivers no Command, Initialize or Quit while a callback of the plug-in is running
  *    (inside modalDialog or any other service). One that arrives all the same is ignored: it
  *    answers 0 and does nothing, and the running command goes on undisturbed.
- *  - Release calls may be made at any time while connected; they never fail and are not counted
- *    as service calls.
+ *  - Release calls may be made at any time while connected, and never fail.
  *
  * Strings
  *  - Every char* is a zero-terminated UTF-8 string (no U+0000 inside, no BOM) in both directions:
