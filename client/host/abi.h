@@ -57,8 +57,8 @@
  *
  * Threads and re-entrancy
  *  - Everything happens on the host's one user-interface thread. The host calls one callback at a
- *    time; the plug-in calls services only from inside ApiClientInit (getInterface and
- *    registerClient only) or a callback, on that thread, never after that call has returned.
+ *    time; the plug-in calls the host only from inside ApiClientInit (there only getInterface and
+ *    registerClient) or a callback, on that thread, never after that call has returned.
  *  - Services that wait for the user (alert, chooseFile, promptString, modalDialog) return when
  *    the user has answered. modalDialog delivers the dialog's DialogEvent callbacks while it
  *    waits: they arrive nested inside the Command that called it, and a DialogEvent may call any
@@ -76,7 +76,7 @@
  *
  * Calling conventions
  *  - Services and callbacks are __cdecl on 32-bit Windows (VS_CALL); ApiClientInit is __stdcall
- *    and exported undecorated as "_ApiClientInit@16" (four 4-byte arguments).
+ *    and exported under its decorated name only, "_ApiClientInit@16" (four 4-byte arguments).
  *  - Arguments and fields are 32-bit integers (int32_t, uint32_t, VsObjectId) and pointers only:
  *    no 8- or 16-bit integer, bool, enum, float or struct passes by value, so that no caller
  *    depends on how another compiler widens or passes them. Structs use natural alignment (no
