@@ -9,8 +9,9 @@ namespace {
 constexpr int32_t kDefaultColumnWidth = 72 * 65536;
 
 // The most cells one table may have after newTable or addRows: far more than a real book's
-// tables, and few enough that a plug-in asking for INT_MAX rows or columns is refused at once.
-constexpr int64_t kMaxTableCells = int64_t{1} << 22;
+// tables (a list of 50,000 variables in five columns), and few enough that a plug-in asking for
+// INT_MAX rows or columns, or for nearly a million rows, is refused at once.
+constexpr int64_t kMaxTableCells = int64_t{1} << 18;
 
 // True when a table of rows and columns stays within kMaxTableCells (counted without overflow).
 bool withinCellLimit(int64_t rows, int64_t columns) {

@@ -511,18 +511,22 @@ void text() {
     }
 }
 
+// Row and column counts: mostly small, else ones the host must refuse or just takes. A table
+// within the host's limit still costs its cells, so no run makes many large ones.
+int32_t aCount() {
+    const int32_t odd[] = {INT_MAX, INT_MIN, -2, (1 << 18) + 1, 4096};
+    if (gIn->ConsumeIntegralInRange<uint8_t>(0, 3) == 0) return gIn->PickValueInArray(odd);
+    return gIn->ConsumeIntegralInRange<int32_t>(-1, 3);
+}
+
 void tables() {
     VsObjectId doc = anId();
     switch (gIn->ConsumeIntegralInRange<uint8_t>(0, 2)) {
         case 0: {
             VsTextLoc loc = aLoc();
             Out<VsObjectId> out(0x5a5a);
-            auto rows = [] {
-                return gIn->ConsumeBool() ? gIn->ConsumeIntegralInRange<int32_t>(-1, 3) : anInt();
-            };
-            int32_t columns =
-                gIn->ConsumeBool() ? gIn->ConsumeIntegralInRange<int32_t>(0, 4) : anInt();
-            int32_t st = gS->newTable(gS, doc, aString(), columns, rows(), rows(), rows(),
+            int32_t columns = aCount();
+            int32_t st = gS->newTable(gS, doc, aString(), columns, aCount(), aCount(), aCount(),
                                       gIn->ConsumeIntegralInRange<uint8_t>(0, 15) ? &loc : nullptr,
                                       out.get());
             out.check(st);
@@ -531,8 +535,7 @@ void tables() {
         }
         case 1: {
             int32_t position = gIn->ConsumeBool() ? code::kRowsBelow : anInt();
-            int32_t count =
-                gIn->ConsumeBool() ? gIn->ConsumeIntegralInRange<int32_t>(0, 3) : anInt();
+            int32_t count = aCount();
             checkStatus(gS->addRows(gS, doc, anId(), position, count));
             break;
         }

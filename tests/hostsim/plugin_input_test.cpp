@@ -255,6 +255,8 @@ const TableCase kTooLarge[] = {
     {"MaxEveryPart", 1, INT_MAX, INT_MAX, INT_MAX},
     {"MaxColumns", INT_MAX, 1, 0, 0},
     {"ManyRowsTimesManyColumns", 70000, 70000, 0, 0},
+    {"NearlyAMillionRows", 2, 855312, 0, 0},
+    {"OneCellPastTheLimit", 2, 131071, 1, 1},
 };
 
 class TableSizeTest : public HostTest, public ::testing::WithParamInterface<TableCase> {};
