@@ -19,17 +19,29 @@ constexpr int32_t kFailed = -1;
 
 void* gModule = nullptr;
 
+// Callbacks of the plug-in that are running now: a Command, Initialize or Quit that arrives while
+// one runs (inside a modal dialog, say) is ignored, so that the running command goes on
+// undisturbed.
+int gRunning = 0;
+
+bool insideCallback() {
+    return gRunning > 0;
+}
+
 // Nothing thrown inside the plug-in may reach the host: every callback ends here.
 template <typename Body>
 int32_t guarded(Body body) {
+    ++gRunning;
     try {
         body();
     } catch (...) {
     }
+    --gRunning;
     return kOk;
 }
 
 int32_t VS_CALL onInitialize(int32_t kind) {
+    if (insideCallback()) return kOk;
     return guarded([&] { initializeMenus(kind); });
 }
 
@@ -38,6 +50,7 @@ int32_t VS_CALL onQuit(void) {
 }
 
 int32_t VS_CALL onCommand(int32_t number) {
+    if (insideCallback()) return kOk;
     return guarded([&] { dispatchCommand(number); });
 }
 
@@ -60,12 +73,22 @@ const std::string* ownPath() {
 }
 
 #if defined(_WIN32)
+// The DLL's own module, asked of the loader by an address inside it: the handle the host passes
+// may be NULL or another module's, and would then search the host's executable.
+HMODULE ownModule() {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(&ownModule), &module);
+    return module;
+}
+
 // The DLL's own resources, as the resource compiler wrote them. Only names of our dialogs count,
 // spelled exactly: the Win32 lookup alone would also accept them in other letter cases.
-int32_t findModuleResource(uint16_t type, const char* name, VsResource* out) {
+int32_t findModuleResource(int32_t type, const char* name, VsResource* out) {
     if (type != kResourceTypeDialog && type != kResourceTypeItems) return kFailed;
     if (!findDialogDescription(name)) return kFailed;
-    HMODULE module = static_cast<HMODULE>(gModule);
+    HMODULE module = ownModule();
     HRSRC found = FindResourceExA(module, MAKEINTRESOURCEA(type), name, kResourceLanguage);
     HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
     const void* bytes = loaded ? LockResource(loaded) : nullptr;
@@ -76,7 +99,7 @@ int32_t findModuleResource(uint16_t type, const char* name, VsResource* out) {
 }
 #endif
 
-int32_t VS_CALL onGetResource(uint16_t type, const char* name, VsResource* out) {
+int32_t VS_CALL onGetResource(int32_t type, const char* name, VsResource* out) {
     try {
         if (!out) return kFailed;
         if (type == 0) {
@@ -90,7 +113,8 @@ int32_t VS_CALL onGetResource(uint16_t type, const char* name, VsResource* out) 
 #if defined(_WIN32)
         return findModuleResource(type, name, out);
 #else
-        const std::vector<uint8_t>* bytes = findDialogResource(type, name);
+        if (type != kResourceTypeDialog && type != kResourceTypeItems) return kFailed;
+        const std::vector<uint8_t>* bytes = findDialogResource(static_cast<uint16_t>(type), name);
         if (!bytes) return kFailed;
         out->data = bytes->data();
         out->size = static_cast<uint32_t>(bytes->size());
@@ -103,6 +127,7 @@ int32_t VS_CALL onGetResource(uint16_t type, const char* name, VsResource* out) 
 
 const VsClientCallbacks kCallbacks = {
     VS_CLIENT_CALLBACKS_VERSION,
+    sizeof(VsClientCallbacks),
     onInitialize,
     onQuit,
     onCommand,
@@ -124,14 +149,8 @@ void* clientModule() {
 
 #if defined(_WIN32)
 std::string pluginFilePath() {
-    HMODULE module = static_cast<HMODULE>(gModule);
-    if (!module) {
-        GetModuleHandleExW(
-            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            reinterpret_cast<LPCWSTR>(&pluginFilePath), &module);
-    }
     wchar_t wide[MAX_PATH * 4];
-    DWORD length = GetModuleFileNameW(module, wide, sizeof wide / sizeof wide[0]);
+    DWORD length = GetModuleFileNameW(ownModule(), wide, sizeof wide / sizeof wide[0]);
     if (length == 0 || length >= sizeof wide / sizeof wide[0]) return {};
     int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0, nullptr,
                                     nullptr);
@@ -149,13 +168,18 @@ std::string pluginFilePath() {
 }
 #endif
 
-extern "C" int32_t VS_EXPORT_CALL ApiClientInit(void* module, const VsHost* host, int32_t, void*) {
+extern "C" int32_t VS_EXPORT_CALL ApiClientInit(void* module, const VsHost* host,
+                                                int32_t protocolVersion, void*) {
     try {
-        if (!host || !host->getInterface || !host->registerClient) return kFailed;
-        const void* services = host->getInterface(host, VS_HOST_SERVICES_ID);
-        if (!services) return kFailed;
+        // Refused before any call: a protocol or a connection table the plug-in cannot read.
+        if (protocolVersion != VS_PROTOCOL_VERSION) return kFailed;
+        if (!VS_TABLE_USABLE(host, 1, VS_HOST_SIZE_1)) return kFailed;
+        if (!host->getInterface || !host->registerClient) return kFailed;
+        const auto* services =
+            static_cast<const VsHostServices*>(host->getInterface(host, VS_HOST_SERVICES_ID));
+        if (!hostServicesUsable(services)) return kFailed;
         gModule = module;
-        hostConnect(static_cast<const VsHostServices*>(services));
+        hostConnect(services);
         if (host->registerClient(host, &kCallbacks) != 0) {
             hostConnect(nullptr);
             return kFailed;

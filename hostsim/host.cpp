@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <thread>
 #include <unordered_map>
@@ -28,8 +29,11 @@ const void* VS_CALL getInterface(const VsHost* self, const char* id) {
     return h->services();
 }
 
+// A callbacks table older than version 1 or too short for its members is refused: the host
+// would call past its end.
 int32_t VS_CALL registerClient(const VsHost* self, const VsClientCallbacks* callbacks) {
-    if (!self || !callbacks) return -43;
+    if (!self || !self->ctx) return -43;
+    if (!VS_TABLE_USABLE(callbacks, 1, VS_CLIENT_CALLBACKS_SIZE_1)) return -43;
     static_cast<Host*>(self->ctx)->registerCallbacks(callbacks);
     return 0;
 }
@@ -50,6 +54,7 @@ void odf::SourceDeleter::operator()(Source*) const {}
 Host::Host(User& user) : user_(user), model_(std::make_unique<Model>()) {
     svc::fillServiceTable(&services_, this);
     host_.version = VS_HOST_VERSION;
+    host_.size = sizeof(VsHost);
     host_.ctx = this;
     host_.getInterface = getInterface;
     host_.registerClient = registerClient;
@@ -176,17 +181,28 @@ bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
         if (error) *error = (d ? d->name : b->name) + ": no path to save to";
         return false;
     }
-    std::string bytes;
+    // Nothing thrown while writing (a text the model should never hold, memory) leaves here: it
+    // is this save's error.
+    try {
+        std::string bytes;
 #if HOSTSIM_ODF
-    if (odf::isOdfPath(target)) {
-        auto source = odfSources_.find(id);
-        if (!odf::serialize(*model_, id, source == odfSources_.end() ? nullptr : source->second.get(),
-                            target, &bytes, error))
-            return false;
-    } else
+        if (odf::isOdfPath(target)) {
+            auto source = odfSources_.find(id);
+            if (!odf::serialize(*model_, id,
+                                source == odfSources_.end() ? nullptr : source->second.get(),
+                                target, &bytes, error))
+                return false;
+        } else
 #endif
-        bytes = serialize(*model_, id);
-    if (!writeFileAtomically(target, bytes, error)) return false;
+            bytes = serialize(*model_, id);
+        if (!writeFileAtomically(target, bytes, error)) return false;
+    } catch (const std::exception& e) {
+        if (error) *error = target + ": cannot be saved: " + e.what();
+        return false;
+    } catch (...) {
+        if (error) *error = target + ": cannot be saved";
+        return false;
+    }
     // A copy written elsewhere leaves the document as changed as it was.
     const std::string& key = d ? d->key : b->key;
     if (!path.empty() && (key.empty() || canonical(path) != key)) return true;
@@ -331,7 +347,7 @@ bool Host::loadClient(const std::string& path, std::string* error) {
     }
     module_ = module;
     clientInitResult_ =
-        callIntoClient(false, [&] { return init(module, &host_, VS_HOST_VERSION, nullptr); });
+        callIntoClient(false, [&] { return init(module, &host_, VS_PROTOCOL_VERSION, nullptr); });
     return true;
 }
 

@@ -42,7 +42,8 @@ class Host {
     VsObjectId open(const std::string& path, std::string* error);
     // Saves atomically (temporary file in the same folder, then rename). An empty path means the
     // document's own path. Saving to the own path clears the changed flag; a copy written to
-    // another path leaves it as it was.
+    // another path leaves it as it was. Never throws: whatever goes wrong is answered as false
+    // with *error.
     bool save(VsObjectId doc, const std::string& path, std::string* error);
     // A new document without a path that was just saved to path takes it as its own: its path
     // and name from now on, and it is no longer changed (the file holds it).
@@ -80,7 +81,7 @@ class Host {
     bool servicesOffered() const { return offerServices_; }
     // Takes the main menu bar ("!HostMainMenu") away, as in a host that has none.
     void removeMainMenu();
-    // Loads the plug-in and calls ApiClientInit(module, host, VS_HOST_VERSION, NULL).
+    // Loads the plug-in and calls ApiClientInit(module, host, VS_PROTOCOL_VERSION, NULL).
     bool loadClient(const std::string& path, std::string* error);
     int32_t clientInitResult() const;
     bool clientConnected() const;  // the plug-in registered its callbacks
@@ -132,7 +133,8 @@ class Host {
     User& user() { return user_; }
     Model& model() { return *model_; }
     const Model& model() const { return *model_; }
-    // Registers callbacks directly (what ApiClientInit does through VsHost::registerClient).
+    // Registers callbacks directly (what ApiClientInit does through VsHost::registerClient, which
+    // first refuses a table that is too old or too short).
     void registerCallbacks(const VsClientCallbacks* callbacks);
     const VsClientCallbacks* callbacks() const { return callbacks_; }
     // Counts a service call; false when this call is to fail by fault injection.

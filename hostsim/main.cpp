@@ -1,6 +1,7 @@
 // The hostsim program: hostsim run | shell | show | render.
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -195,9 +196,7 @@ int renderCommandLine(const std::vector<std::string>& args, const char* argv0) {
     return hostsim::renderCommand(options, std::cout, std::cerr);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int dispatch(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return usageError("no command", kUsage);
     std::string command = args.front();
@@ -208,4 +207,18 @@ int main(int argc, char** argv) {
     if (command == "show") return showCommand(args);
     if (command == "render") return renderCommandLine(args, argv[0]);
     return usageError("unknown command " + command, kUsage);
+}
+
+}  // namespace
+
+// Whatever is thrown ends the program with its report on stderr, never with an abort.
+int main(int argc, char** argv) {
+    try {
+        return dispatch(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "hostsim: unexpected error: " << e.what() << "\n";
+    } catch (...) {
+        std::cerr << "hostsim: unexpected error\n";
+    }
+    return hostsim::kExitFailed;
 }

@@ -4,7 +4,7 @@
 #   tools/fuzz.sh --long [SECONDS]        each for SECONDS (default 3600), with several processes
 #                                         per target sharing its corpus
 #   tools/fuzz.sh --long --runs N         each until N executions in all (or 6 hours)
-#   tools/fuzz.sh ... TARGET...           only these (file, scenario, dialog, plugin)
+#   tools/fuzz.sh ... TARGET...           only these (file, scenario, dialog, plugin, services)
 # FUZZ_WORKERS="file=7 scenario=3" sets the processes of a target in a long run (default: the cores
 # shared evenly). The working corpora grow in build/fuzz/corpus/<target>, seeded from
 # tests/fuzz/corpus/<target> and the files of the scenario suites; a finding is written to
@@ -28,7 +28,7 @@ case "${1:-}" in
   *) echo "usage: tools/fuzz.sh --short | --long [SECONDS | --runs N] [TARGET...]" >&2; exit 2 ;;
 esac
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(file scenario dialog plugin odf)
+[ ${#targets[@]} -gt 0 ] || targets=(file scenario dialog plugin services odf)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
@@ -69,12 +69,16 @@ start=$(date +%s)
 for t in "${targets[@]}"; do
   dict=()
   if [ "$t" = file ] || [ "$t" = scenario ]; then dict=(-dict=tests/fuzz/json.dict); fi
+  # The plug-in and services targets read a call sequence from their input: longer inputs are
+  # longer sessions.
+  maxLen=8192
+  if [ "$t" = plugin ] || [ "$t" = services ]; then maxLen=16384; fi
   w=$(workersOf "$t")
   limit=()
   [ "$runs" -gt 0 ] && limit=(-runs=$(( (runs + w - 1) / w )))
   for i in $(seq 1 "$w"); do
     "$build/bin/fuzz_$t" "$build/corpus/$t" "${dict[@]}" "${limit[@]}" -max_total_time="$seconds" \
-      -timeout=20 -rss_limit_mb=4096 -max_len=8192 -print_final_stats=1 -seed=$((start + i)) \
+      -timeout=20 -rss_limit_mb=4096 -max_len=$maxLen -print_final_stats=1 -seed=$((start + i)) \
       -artifact_prefix="$build/findings/$t-" >"$build/logs/$t.$i.log" 2>&1 &
     pidsOf[$t]="${pidsOf[$t]:-} $!"
   done

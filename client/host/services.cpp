@@ -17,18 +17,28 @@ int32_t record(int32_t status) {
     return status;
 }
 
+// True when the host's table spans the member and the member is set.
+template <typename Fn>
+bool offered(Fn VsHostServices::*member) {
+    if (!gServices) return false;
+    const auto* table = reinterpret_cast<const char*>(gServices);
+    const auto* at = reinterpret_cast<const char*>(&(gServices->*member));
+    std::size_t through = static_cast<std::size_t>(at - table) + sizeof(Fn);
+    return gServices->size >= through && gServices->*member != nullptr;
+}
+
 // Calls one service of the host and records its failure; a missing host or a missing service
 // counts as a host that cannot be reached.
 template <typename Fn, typename... Args>
 int32_t call(Fn VsHostServices::*member, Args... args) {
-    if (!gServices || !(gServices->*member)) return record(kUnreachable);
+    if (!offered(member)) return record(kUnreachable);
     return record((gServices->*member)(gServices, args...));
 }
 
 // Hands host memory back; without a release call it is left alone, never freed here.
 template <typename Fn, typename T>
 void giveBack(Fn VsHostServices::*member, T* value) {
-    if (!value || !gServices || !(gServices->*member)) return;
+    if (!value || !offered(member)) return;
     (gServices->*member)(gServices, value);
 }
 
@@ -60,6 +70,10 @@ StringList copyStrings(const VsStringList& list) {
 }
 
 }  // namespace
+
+bool hostServicesUsable(const VsHostServices* services) {
+    return VS_TABLE_USABLE(services, 1, VS_HOST_SERVICES_SIZE_1);
+}
 
 void hostConnect(const VsHostServices* services) {
     gServices = services;
@@ -142,13 +156,12 @@ PropValue PropValue::ofStrings(int32_t prop, StringList value) {
 }
 
 PropertyList::PropertyList(PropertyList&& other) noexcept
-    : list_(std::exchange(other.list_, nullptr)), names_(std::move(other.names_)) {}
+    : list_(std::exchange(other.list_, nullptr)) {}
 
 PropertyList& PropertyList::operator=(PropertyList&& other) noexcept {
     if (this != &other) {
         release();
         list_ = std::exchange(other.list_, nullptr);
-        names_ = std::move(other.names_);
     }
     return *this;
 }
@@ -193,30 +206,12 @@ int32_t PropertyList::setIntOf(int32_t code, int32_t value) {
     return 0;
 }
 
-int32_t PropertyList::setName(std::size_t i, std::string name) {
+int32_t PropertyList::setName(std::size_t i, const std::string& name) {
     if (i >= size()) return record(kInvalidParameter);
-    if (names_.size() < size()) names_.resize(size());
-    names_[i] = std::move(name);
-    return 0;
-}
-
-const VsPropertyList* PropertyList::view() const {
-    bool named = false;
-    for (const auto& name : names_) named = named || name.has_value();
-    if (!named) return list_;
-    // A copy of the entries with the plug-in's names; the payloads stay the host's.
-    viewEntries_.assign(list_->val, list_->val + size());
-    for (std::size_t i = 0; i < names_.size() && i < viewEntries_.size(); ++i) {
-        if (names_[i]) viewEntries_[i].name = const_cast<char*>(names_[i]->c_str());
-    }
-    viewList_.len = static_cast<uint32_t>(viewEntries_.size());
-    viewList_.val = viewEntries_.data();
-    return &viewList_;
+    return call(&VsHostServices::propValSetName, &list_->val[i], name.c_str());
 }
 
 void PropertyList::release() {
-    names_.clear();
-    viewEntries_.clear();
     giveBack(&VsHostServices::releasePropertyList, std::exchange(list_, nullptr));
 }
 
@@ -437,11 +432,14 @@ ObjectId hostOpen(const std::string& path, const PropertyList& params, PropertyL
     VsPropertyList* back = nullptr;
     ObjectId value = 0;
     int32_t status = call(&VsHostServices::open, path.c_str(), params.view(), &back, &value);
-    returnParams = PropertyList(back);
+    // A host that hands out a list although the open failed gets it back at once.
+    PropertyList handedOut(back);
+    returnParams = status == 0 ? std::move(handedOut) : PropertyList();
     return status == 0 ? value : 0;
 }
 
 int32_t hostCheckStatus(const PropertyList& returnParams, int32_t bit) {
+    if (returnParams.empty()) return 0;
     int32_t value = 0;
     if (call(&VsHostServices::checkStatus, returnParams.view(), bit, &value) != 0) return 0;
     return value != 0 ? 1 : 0;

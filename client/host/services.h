@@ -49,8 +49,13 @@ inline bool operator==(const TextRange& a, const TextRange& b) {
 // The host's number for the most recent failed host call; 0 until something has failed.
 extern int32_t HostErrorNumber;
 
+// True when the table is one the plug-in can work with: version 1 or later, spanning at least
+// every version-1 member. ApiClientInit refuses any other.
+bool hostServicesUsable(const VsHostServices* services);
+
 // The host's services, or null when the plug-in is not connected. ApiClientInit sets them;
-// tests set them to a fake host. Setting them does not touch HostErrorNumber.
+// tests set them to a fake host. Setting them does not touch HostErrorNumber. A member past the
+// table's size counts as missing: calling it answers -1, as for a host that cannot be reached.
 void hostConnect(const VsHostServices* services);
 const VsHostServices* hostServices();
 
@@ -127,9 +132,9 @@ struct PropValue {
 };
 
 // A property list made by the host (hostNewPropertyList, hostGetOpenDefaults, hostGetTextProps,
-// the return parameters of hostOpen). Scalar fields may be changed in place; strings go through
-// the host so that its allocator stays their owner. Property names are kept on the plug-in's
-// side and shown to the host whenever the list is passed in.
+// the return parameters of hostOpen). Scalar fields may be changed in place; strings (values and
+// names) go through the host so that its allocator stays their owner, and the host always reads
+// the very list it made.
 class PropertyList {
   public:
     PropertyList() = default;
@@ -154,20 +159,17 @@ class PropertyList {
     // The int value of the entry with that code (looked up with hostGetPropIndex); answers 0, or
     // PROPINDEX_Absent when the list has no such entry.
     int32_t setIntOf(int32_t code, int32_t value);
-    // Entry i's property name as the host will see it.
-    int32_t setName(std::size_t i, std::string name);
+    // Entry i's property name, set through the host.
+    int32_t setName(std::size_t i, const std::string& name);
 
     // The list as the host is to read it during one call (null for an empty owner).
-    const VsPropertyList* view() const;
+    const VsPropertyList* view() const { return list_; }
     VsPropertyList* get() { return list_; }
     // Gives the list back to the host now; the owner is empty afterwards.
     void release();
 
   private:
     VsPropertyList* list_ = nullptr;
-    std::vector<std::optional<std::string>> names_;
-    mutable std::vector<VsPropVal> viewEntries_;
-    mutable VsPropertyList viewList_{};
 };
 
 // ---- Properties: (document, object, property code) ---------------------------------------------
@@ -226,10 +228,11 @@ struct OpenParam {
 // The host's default open parameters with these entries overwritten, in their order (codes the
 // defaults lack are passed over). Empty when the host gives no defaults.
 PropertyList openDefaultsWith(std::span<const OpenParam> overrides);
-// The document or book, 0 on failure. returnParams receives the host's return parameters
-// whenever the call gets that far, also when the open fails.
+// The document or book, 0 on failure. returnParams receives the host's return parameters on
+// success; on failure the host hands none out and returnParams is left empty.
 ObjectId hostOpen(const std::string& path, const PropertyList& params, PropertyList& returnParams);
-// 1 when the status bit is set in the return parameters, else 0.
+// 1 when the status bit is set in the return parameters, else 0 (also, without a host call, for
+// empty return parameters).
 int32_t hostCheckStatus(const PropertyList& returnParams, int32_t bit);
 // Non-zero when the user asked to stop.
 int32_t hostUserCancelled();

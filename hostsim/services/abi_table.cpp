@@ -1,11 +1,53 @@
 // The table of host services the plug-in calls. Every entry counts the call (fault injection and
-// the call bound), checks its pointers and catches everything: no exception reaches the plug-in.
+// the call bound), checks its pointers and strings and catches everything: no exception reaches
+// the plug-in. A string that is not UTF-8 answers -43 before anything changes.
+#include <initializer_list>
+#include <string>
+
 #include "hostsim/services/services.h"
 
 namespace hostsim::svc {
 namespace {
 
 constexpr int32_t kHostFailure = -1;
+
+// The most entries newPropertyList makes: far more than any parameter list, and few enough that
+// a count of INT_MAX is refused instead of tried.
+constexpr int32_t kMaxPropertyListEntries = 1 << 16;
+
+// True when the string is absent or valid UTF-8 (what every string from the plug-in must be).
+bool isUtf8(const char* text) {
+    std::u32string chars;
+    return !text || decodeUtf8(text, &chars);
+}
+
+bool areUtf8(std::initializer_list<const char*> texts) {
+    for (const char* text : texts)
+        if (!isUtf8(text)) return false;
+    return true;
+}
+
+bool areUtf8(const VsStringList& list) {
+    if (list.len && !list.val) return true;  // the callee refuses the list itself
+    for (uint32_t i = 0; i < list.len; ++i)
+        if (!isUtf8(list.val[i])) return false;
+    return true;
+}
+
+// The strings of a property value that count: its name and the payload of its kind.
+bool isUtf8(const VsPropVal& v) {
+    if (!isUtf8(v.name)) return false;
+    if (v.value.kind == VS_VAL_STRING) return isUtf8(v.value.sval);
+    if (v.value.kind == VS_VAL_STRINGS) return areUtf8(v.value.ssval);
+    return true;
+}
+
+bool isUtf8(const VsPropertyList* list) {
+    if (!list || (list->len && !list->val)) return true;  // the callee refuses the list itself
+    for (uint32_t i = 0; i < list->len; ++i)
+        if (!isUtf8(list->val[i])) return false;
+    return true;
+}
 
 Host& hostOf(const VsHostServices* self) {
     return *static_cast<Host*>(self->ctx);
@@ -92,7 +134,7 @@ int32_t VS_CALL setInt(const VsHostServices* s, VsObjectId d, VsObjectId o, int3
 }
 int32_t VS_CALL setString(const VsHostServices* s, VsObjectId d, VsObjectId o, int32_t p,
                           const char* value) {
-    if (!value) return guarded(s, [](Host&) { return err::kBadParam; });
+    if (!value || !isUtf8(value)) return guarded(s, [](Host&) { return err::kBadParam; });
     Value v;
     v.type = Value::String;
     v.s = value;
@@ -102,7 +144,7 @@ int32_t VS_CALL setStrings(const VsHostServices* s, VsObjectId d, VsObjectId o, 
                            const VsStringList* value) {
     Value v;
     v.type = Value::Strings;
-    bool ok = value && (value->len == 0 || value->val);
+    bool ok = value && (value->len == 0 || value->val) && areUtf8(*value);
     for (uint32_t i = 0; ok && i < value->len; ++i) {
         ok = value->val[i] != nullptr;
         if (ok) v.ss.emplace_back(value->val[i]);
@@ -122,13 +164,15 @@ int32_t VS_CALL setInts(const VsHostServices* s, VsObjectId d, VsObjectId o, int
 
 int32_t VS_CALL getNamedObjectT(const VsHostServices* s, VsObjectId d, int32_t t, const char* n,
                                 VsObjectId* out) {
-    return guarded(s,
-                   [&](Host& h) { return out ? getNamedObject(h, d, t, n, out) : err::kBadParam; });
+    return guarded(s, [&](Host& h) {
+        return out && isUtf8(n) ? getNamedObject(h, d, t, n, out) : err::kBadParam;
+    });
 }
 int32_t VS_CALL newNamedObjectT(const VsHostServices* s, VsObjectId d, int32_t t, const char* n,
                                 VsObjectId* out) {
-    return guarded(s,
-                   [&](Host& h) { return out ? newNamedObject(h, d, t, n, out) : err::kBadParam; });
+    return guarded(s, [&](Host& h) {
+        return out && isUtf8(n) ? newNamedObject(h, d, t, n, out) : err::kBadParam;
+    });
 }
 int32_t VS_CALL deleteObjectT(const VsHostServices* s, VsObjectId d, VsObjectId o) {
     return guarded(s, [&](Host& h) { return deleteObject(h, d, o); });
@@ -136,7 +180,7 @@ int32_t VS_CALL deleteObjectT(const VsHostServices* s, VsObjectId d, VsObjectId 
 int32_t VS_CALL newAnchoredObjectT(const VsHostServices* s, VsObjectId d, int32_t t, const char* f,
                                    const VsTextLoc* loc, VsObjectId* out) {
     return guarded(s, [&](Host& h) {
-        return loc && out ? newAnchoredObject(h, d, t, f, *loc, out) : err::kBadParam;
+        return loc && out && isUtf8(f) ? newAnchoredObject(h, d, t, f, *loc, out) : err::kBadParam;
     });
 }
 int32_t VS_CALL getTextT(const VsHostServices* s, VsObjectId d, VsObjectId o, int32_t mask,
@@ -151,8 +195,9 @@ int32_t VS_CALL getTextForRangeT(const VsHostServices* s, VsObjectId d, const Vs
 }
 int32_t VS_CALL addTextT(const VsHostServices* s, VsObjectId d, const VsTextLoc* loc,
                          const char* text, VsTextLoc* after) {
-    return guarded(
-        s, [&](Host& h) { return loc ? addText(h, d, *loc, text, after) : err::kBadParam; });
+    return guarded(s, [&](Host& h) {
+        return loc && isUtf8(text) ? addText(h, d, *loc, text, after) : err::kBadParam;
+    });
 }
 int32_t VS_CALL deleteTextT(const VsHostServices* s, VsObjectId d, const VsTextRange* r) {
     return guarded(s, [&](Host& h) { return r ? deleteText(h, d, *r) : err::kBadParam; });
@@ -165,8 +210,9 @@ int32_t VS_CALL getTextPropValT(const VsHostServices* s, VsObjectId d, const VsT
 }
 int32_t VS_CALL setTextPropValT(const VsHostServices* s, VsObjectId d, const VsTextRange* r,
                                 const VsPropVal* v) {
-    return guarded(s,
-                   [&](Host& h) { return r && v ? setTextPropVal(h, d, *r, *v) : err::kBadParam; });
+    return guarded(s, [&](Host& h) {
+        return r && v && isUtf8(*v) ? setTextPropVal(h, d, *r, *v) : err::kBadParam;
+    });
 }
 int32_t VS_CALL getTextPropsT(const VsHostServices* s, VsObjectId d, const VsTextLoc* loc,
                               VsPropertyList** out) {
@@ -175,20 +221,22 @@ int32_t VS_CALL getTextPropsT(const VsHostServices* s, VsObjectId d, const VsTex
 }
 int32_t VS_CALL setTextPropsT(const VsHostServices* s, VsObjectId d, const VsTextRange* r,
                               const VsPropertyList* l) {
-    return guarded(s,
-                   [&](Host& h) { return r && l ? setTextProps(h, d, *r, *l) : err::kBadParam; });
+    return guarded(s, [&](Host& h) {
+        return r && l && isUtf8(l) ? setTextProps(h, d, *r, *l) : err::kBadParam;
+    });
 }
 int32_t VS_CALL findT(const VsHostServices* s, VsObjectId d, const VsTextLoc* start,
                       const VsPropertyList* params, VsTextRange* out) {
     return guarded(s, [&](Host& h) {
-        return start && out ? find(h, d, *start, params, out) : err::kBadParam;
+        return start && out && isUtf8(params) ? find(h, d, *start, params, out) : err::kBadParam;
     });
 }
 int32_t VS_CALL newTableT(const VsHostServices* s, VsObjectId d, const char* f, int32_t c,
                           int32_t b, int32_t hr, int32_t fr, const VsTextLoc* loc,
                           VsObjectId* out) {
     return guarded(s, [&](Host& h) {
-        return loc && out ? newTable(h, d, f, c, b, hr, fr, *loc, out) : err::kBadParam;
+        return loc && out && isUtf8(f) ? newTable(h, d, f, c, b, hr, fr, *loc, out)
+                                       : err::kBadParam;
     });
 }
 int32_t VS_CALL addRowsT(const VsHostServices* s, VsObjectId d, VsObjectId r, int32_t p,
@@ -204,8 +252,10 @@ int32_t VS_CALL getOpenDefaultsT(const VsHostServices* s, VsPropertyList** out) 
 }
 int32_t VS_CALL openT(const VsHostServices* s, const char* path, const VsPropertyList* params,
                       VsPropertyList** ret, VsObjectId* out) {
-    return guarded(s,
-                   [&](Host& h) { return out ? open(h, path, params, ret, out) : err::kBadParam; });
+    return guarded(s, [&](Host& h) {
+        return out && isUtf8(path) && isUtf8(params) ? open(h, path, params, ret, out)
+                                                     : err::kBadParam;
+    });
 }
 int32_t VS_CALL checkStatusT(const VsHostServices* s, const VsPropertyList* ret, int32_t bit,
                              int32_t* out) {
@@ -248,16 +298,22 @@ int32_t VS_CALL getPropIndexT(const VsHostServices* s, const VsPropertyList* l, 
 }
 int32_t VS_CALL newPropertyListT(const VsHostServices* s, int32_t count, VsPropertyList** out) {
     return guarded(s, [&](Host& h) {
-        if (!out || count < 0) return err::kBadParam;
+        if (!out || count < 0 || count > kMaxPropertyListEntries) return err::kBadParam;
         *out = newPropertyList(h, static_cast<size_t>(count));
         return 0;
     });
 }
 int32_t VS_CALL propValSetStringT(const VsHostServices* s, VsPropVal* e, const char* v) {
-    return guarded(s, [&](Host& h) { return setEntryString(h, e, v); });
+    return guarded(s,
+                   [&](Host& h) { return isUtf8(v) ? setEntryString(h, e, v) : err::kBadParam; });
 }
 int32_t VS_CALL propValSetStringsT(const VsHostServices* s, VsPropVal* e, const VsStringList* v) {
-    return guarded(s, [&](Host& h) { return setEntryStrings(h, e, v); });
+    return guarded(
+        s, [&](Host& h) { return !v || areUtf8(*v) ? setEntryStrings(h, e, v) : err::kBadParam; });
+}
+int32_t VS_CALL propValSetNameT(const VsHostServices* s, VsPropVal* e, const char* name) {
+    return guarded(
+        s, [&](Host& h) { return isUtf8(name) ? setEntryName(h, e, name) : err::kBadParam; });
 }
 
 void VS_CALL releaseStringT(const VsHostServices* s, char* v) {
@@ -282,16 +338,16 @@ void VS_CALL releasePropertyListT(const VsHostServices* s, VsPropertyList* v) {
 int32_t VS_CALL alertT(const VsHostServices* s, const char* message, int32_t kind,
                        int32_t* answer) {
     return guarded(s, [&](Host& h) {
-        if (!message || !answer) return err::kBadParam;
+        if (!message || !answer || !isUtf8(message)) return err::kBadParam;
         *answer = h.user().alert(kind, message);
         return 0;
     });
 }
 int32_t VS_CALL chooseFileT(const VsHostServices* s, const char* title, const char* dir,
-                            const char* initial, int32_t mode, const char*, char** path,
+                            const char* initial, int32_t mode, const char* help, char** path,
                             int32_t* answer) {
     return guarded(s, [&](Host& h) {
-        if (!path || !answer) return err::kBadParam;
+        if (!path || !answer || !areUtf8({title, dir, initial, help})) return err::kBadParam;
         auto chosen =
             h.user().chooseFile(title ? title : "", dir ? dir : "", initial ? initial : "", mode);
         *answer = chosen ? 0 : 1;
@@ -302,7 +358,7 @@ int32_t VS_CALL chooseFileT(const VsHostServices* s, const char* title, const ch
 int32_t VS_CALL promptStringT(const VsHostServices* s, const char* message, const char* initial,
                               char** text, int32_t* answer) {
     return guarded(s, [&](Host& h) {
-        if (!text || !answer) return err::kBadParam;
+        if (!text || !answer || !areUtf8({message, initial})) return err::kBadParam;
         auto given = h.user().prompt(message ? message : "", initial ? initial : "");
         *answer = given ? 0 : 1;
         if (given) *text = newString(h, *given);
@@ -310,7 +366,8 @@ int32_t VS_CALL promptStringT(const VsHostServices* s, const char* message, cons
     });
 }
 int32_t VS_CALL openResourceT(const VsHostServices* s, int32_t t, const char* n, VsObjectId* out) {
-    return guarded(s, [&](Host& h) { return out ? openResource(h, t, n, out) : err::kBadParam; });
+    return guarded(
+        s, [&](Host& h) { return out && isUtf8(n) ? openResource(h, t, n, out) : err::kBadParam; });
 }
 int32_t VS_CALL modalDialogT(const VsHostServices* s, int32_t number, VsObjectId dialog) {
     return guarded(s, [&](Host& h) { return modalDialog(h, number, dialog); });
@@ -322,26 +379,29 @@ int32_t VS_CALL dialogItemT(const VsHostServices* s, VsObjectId dialog, int32_t 
 }
 int32_t VS_CALL defineMenuT(const VsHostServices* s, VsObjectId parent, const char* tag,
                             const char* label, VsObjectId* out) {
-    return guarded(
-        s, [&](Host& h) { return out ? defineMenu(h, parent, tag, label, out) : err::kBadParam; });
+    return guarded(s, [&](Host& h) {
+        return out && areUtf8({tag, label}) ? defineMenu(h, parent, tag, label, out)
+                                            : err::kBadParam;
+    });
 }
 int32_t VS_CALL defineCommandT(const VsHostServices* s, int32_t number, VsObjectId menu,
                                const char* tag, const char* label, const char* shortcut,
                                VsObjectId* out) {
     return guarded(s, [&](Host& h) {
-        return out ? defineCommand(h, number, menu, tag, label, shortcut, out) : err::kBadParam;
+        if (!out || !areUtf8({tag, label, shortcut})) return err::kBadParam;
+        return defineCommand(h, number, menu, tag, label, shortcut, out);
     });
 }
 int32_t VS_CALL callClientT(const VsHostServices* s, const char* client, const char* argument) {
     return guarded(s, [&](Host& h) {
-        if (!client || !argument) return err::kBadParam;
+        if (!client || !argument || !areUtf8({client, argument})) return err::kBadParam;
         if (std::string(client) != "TableSort") return err::kNameNotFound;
         return tableSort(h, argument);
     });
 }
 int32_t VS_CALL consolePrintT(const VsHostServices* s, const char* text) {
     return guarded(s, [&](Host& h) {
-        if (!text) return err::kBadParam;
+        if (!text || !isUtf8(text)) return err::kBadParam;
         h.user().console(text);
         return 0;
     });
@@ -352,6 +412,7 @@ int32_t VS_CALL consolePrintT(const VsHostServices* s, const char* text) {
 void fillServiceTable(VsHostServices* t, Host* host) {
     *t = VsHostServices{};
     t->version = VS_HOST_SERVICES_VERSION;
+    t->size = sizeof(VsHostServices);
     t->ctx = host;
     t->getInt = getInt;
     t->getId = getId;
@@ -392,6 +453,7 @@ void fillServiceTable(VsHostServices* t, Host* host) {
     t->newPropertyList = newPropertyListT;
     t->propValSetString = propValSetStringT;
     t->propValSetStrings = propValSetStringsT;
+    t->propValSetName = propValSetNameT;
     t->releaseString = releaseStringT;
     t->releaseStringList = releaseStringListT;
     t->releaseIntList = releaseIntListT;

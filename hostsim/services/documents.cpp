@@ -65,13 +65,12 @@ int32_t open(Host& h, const char* path, const VsPropertyList* params, VsProperty
     std::vector<int> status;
     std::string error;
     VsObjectId id = h.openFile(path, &status, &error);
-    if (id) h.reportComponent(path);
-    if (!id) status.push_back(kStatusNotOpened);
-    if (ret) *ret = statusList(h, status);
     if (!id) {
         h.setLastError(error);
         return err::kSystemError;
     }
+    h.reportComponent(path);
+    if (ret) *ret = statusList(h, status);
     *out = id;
     return 0;
 }

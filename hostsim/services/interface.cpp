@@ -11,7 +11,7 @@
 namespace hostsim::svc {
 namespace {
 
-bool resource(Host& h, uint16_t type, const char* name, std::vector<uint8_t>* out) {
+bool resource(Host& h, int32_t type, const char* name, std::vector<uint8_t>* out) {
     const VsClientCallbacks* cb = h.callbacks();
     if (!cb || !cb->getResource) return false;
     VsResource r{nullptr, 0};

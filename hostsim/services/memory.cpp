@@ -149,4 +149,12 @@ int32_t setEntryStrings(Host& h, VsPropVal* entry, const VsStringList* value) {
     return err::kOk;
 }
 
+int32_t setEntryName(Host& h, VsPropVal* entry, const char* name) {
+    if (!entry) return err::kBadParam;
+    char* copy = name ? newString(h, name) : nullptr;
+    release(h, entry->name);
+    entry->name = copy;
+    return err::kOk;
+}
+
 }  // namespace hostsim::svc

@@ -43,6 +43,7 @@ VsTextItemList* newTextItems(Host& h, const std::vector<VsTextItem>& items,
                              const std::vector<std::string>& texts);
 int32_t setEntryString(Host& h, VsPropVal* entry, const char* value);
 int32_t setEntryStrings(Host& h, VsPropVal* entry, const VsStringList* value);
+int32_t setEntryName(Host& h, VsPropVal* entry, const char* name);
 
 // Text.
 struct Place {
@@ -99,7 +100,7 @@ int32_t defineCommand(Host& h, int32_t number, VsObjectId menu, const char* tag,
 void fillServiceTable(VsHostServices* table, Host* host);
 
 // Status bits of open's return list.
-inline constexpr int kStatusMissingGraphics = 47, kStatusMissingText = 50, kStatusNotOpened = 1;
+inline constexpr int kStatusMissingGraphics = 47, kStatusMissingText = 50;
 
 // Makes the selection valid again after text or objects changed.
 void repairSelection(Model& m, Document& d);

@@ -1,12 +1,21 @@
 // Tables: new tables at a text location, rows added next to a row, cell selections.
 #include <algorithm>
 
+#include "hostsim/io/files.h"
 #include "hostsim/services/services.h"
 
 namespace hostsim::svc {
 namespace {
 
 constexpr int32_t kDefaultColumnWidth = 72 * 65536;
+
+// The largest table newTable or addRows may make: the limits a file's table loads within (rows,
+// columns and cells, hostsim/io/files.h), so that whatever a plug-in makes can be saved and opened
+// again; a plug-in asking for INT_MAX rows or columns is refused at once.
+bool withinCellLimit(int64_t rows, int64_t columns) {
+    const LoadOptions limits;
+    return rows <= limits.rows && columns <= limits.columns && rows * columns <= limits.cells;
+}
 
 VsObjectId newRow(Model& m, Document& d, Table& t) {
     Row& r = m.make<Row>(d.id);
@@ -33,7 +42,8 @@ int32_t newTable(Host& h, VsObjectId doc, const char* format, int32_t columns, i
     // The default table format has no heading and no footing rows.
     heading = std::max(heading, 0);
     footing = std::max(footing, 0);
-    if (heading + body + footing < 1) return err::kBadParam;
+    int64_t rows = int64_t{heading} + body + footing;
+    if (rows < 1 || !withinCellLimit(rows, columns)) return err::kBadParam;
     Place at;
     if (int32_t e = resolve(h, *d, loc, &at)) return e;
     Table& t = m.make<Table>(d->id);
@@ -46,7 +56,7 @@ int32_t newTable(Host& h, VsObjectId doc, const char* format, int32_t columns, i
     Paragraph& title = m.make<Paragraph>(d->id);
     title.container = t.id;
     t.title = title.id;
-    for (int i = 0; i < heading + body + footing; ++i) t.rows.push_back(newRow(m, *d, t));
+    for (int64_t i = 0; i < rows; ++i) t.rows.push_back(newRow(m, *d, t));
     uint32_t style = at.offset > 0 ? at.pgf->pos[at.offset - 1].style : 0;
     at.pgf->pos.insert(at.pgf->pos.begin() + at.offset, Pos{0, t.id, 0, style});
     d->tables.push_back(t.id);
@@ -65,6 +75,8 @@ int32_t addRows(Host& h, VsObjectId doc, VsObjectId refRow, int32_t position, in
     if ((position != code::kRowsBelow && position != code::kRowsAbove) || count < 1)
         return err::kBadParam;
     Table& t = *m.get<Table>(ref->table, Kind::Table);
+    if (!withinCellLimit(int64_t{count} + static_cast<int64_t>(t.rows.size()), t.columns))
+        return err::kBadParam;
     // New rows belong to the part (heading, body, footing) of their reference row.
     RowPart part = rowPart(t, refRow);
     VsObjectId after = position == code::kRowsBelow ? refRow : t.rows.previous(refRow);

@@ -302,6 +302,12 @@ struct FakeHostServices {
         return 0;
     }
 
+    static int32_t propValSetName(const VsHostServices*, VsPropVal* entry, const char* name) {
+        std::free(entry->name);
+        entry->name = name ? strdup(name) : nullptr;
+        return 0;
+    }
+
     static void releaseString(const VsHostServices* s, char* value) {
         if (!value) return;
         --self(s).outstanding_;
@@ -310,13 +316,17 @@ struct FakeHostServices {
     static void releasePropVal(const VsHostServices* s, VsPropVal* value) {
         if (!value) return;
         --self(s).outstanding_;
+        std::free(value->name);
         freeValue(value->value);
         delete value;
     }
     static void releasePropertyList(const VsHostServices* s, VsPropertyList* list) {
         if (!list) return;
         --self(s).outstanding_;
-        for (uint32_t i = 0; i < list->len; ++i) freeValue(list->val[i].value);
+        for (uint32_t i = 0; i < list->len; ++i) {
+            std::free(list->val[i].name);
+            freeValue(list->val[i].value);
+        }
         delete[] list->val;
         delete list;
     }
@@ -334,6 +344,7 @@ struct FakeHostServices {
 FakeHost::FakeHost() {
     using S = FakeHostServices;
     services_.version = VS_HOST_SERVICES_VERSION;
+    services_.size = sizeof(VsHostServices);
     services_.ctx = this;
     services_.getInt = S::getInt;
     services_.getId = S::getId;
@@ -357,6 +368,7 @@ FakeHost::FakeHost() {
     services_.newPropertyList = S::newPropertyList;
     services_.propValSetString = S::propValSetString;
     services_.propValSetStrings = S::propValSetStrings;
+    services_.propValSetName = S::propValSetName;
     services_.releaseString = S::releaseString;
     services_.releasePropVal = S::releasePropVal;
     services_.releasePropertyList = S::releasePropertyList;

@@ -26,12 +26,12 @@ class EntryTest : public ::testing::Test {
 };
 
 TEST_F(EntryTest, ANullHostIsRefused) {
-    EXPECT_EQ(ApiClientInit(nullptr, nullptr, VS_HOST_VERSION, nullptr), -1);
+    EXPECT_EQ(ApiClientInit(nullptr, nullptr, VS_PROTOCOL_VERSION, nullptr), -1);
     EXPECT_EQ(hostServices(), nullptr);
 }
 
 TEST_F(EntryTest, AHostWithoutServicesIsRefusedAndGetsNoCallbacks) {
-    EXPECT_EQ(ApiClientInit(nullptr, host.host(false), VS_HOST_VERSION, nullptr), -1);
+    EXPECT_EQ(ApiClientInit(nullptr, host.host(false), VS_PROTOCOL_VERSION, nullptr), -1);
     EXPECT_EQ(host.registerCalls, 0);
     EXPECT_EQ(host.registered, nullptr);
     EXPECT_EQ(hostServices(), nullptr);
@@ -40,13 +40,13 @@ TEST_F(EntryTest, AHostWithoutServicesIsRefusedAndGetsNoCallbacks) {
 TEST_F(EntryTest, AHostWithoutItsInterfaceQueryIsRefused) {
     VsHost bare = *host.host(true);
     bare.getInterface = nullptr;
-    EXPECT_EQ(ApiClientInit(nullptr, &bare, VS_HOST_VERSION, nullptr), -1);
+    EXPECT_EQ(ApiClientInit(nullptr, &bare, VS_PROTOCOL_VERSION, nullptr), -1);
     EXPECT_EQ(host.registerCalls, 0);
 }
 
 TEST_F(EntryTest, AHostWithServicesGetsTheSevenCallbacks) {
     int moduleMarker = 0;
-    EXPECT_EQ(ApiClientInit(&moduleMarker, host.host(true), VS_HOST_VERSION, nullptr), 0);
+    EXPECT_EQ(ApiClientInit(&moduleMarker, host.host(true), VS_PROTOCOL_VERSION, nullptr), 0);
     EXPECT_EQ(host.registerCalls, 1);
     ASSERT_EQ(host.registered, &clientCallbacks());
     const VsClientCallbacks& cb = *host.registered;
@@ -179,6 +179,9 @@ TEST_F(EntryTest, GetResourceFailsForAnythingElse) {
     EXPECT_NE(cb.getResource(500, "", &out), 0);
     EXPECT_NE(cb.getResource(6, "DSP_QUIMEV0100", &out), 0);
     EXPECT_NE(cb.getResource(4, "DSP_QUIMEV0100", &out), 0);
+    // The type is a full 32-bit integer: upper bits are not dropped.
+    EXPECT_NE(cb.getResource(65536 + kResourceTypeDialog, "DSP_QUIMEV0100", &out), 0);
+    EXPECT_NE(cb.getResource(-65536 + kResourceTypeItems, "DSP_QUIMEV0100", &out), 0);
     EXPECT_NE(cb.getResource(5, nullptr, &out), 0);
     EXPECT_NE(cb.getResource(5, "DSP_QUIMEV0100", nullptr), 0);
     EXPECT_NE(cb.getResource(0, nullptr, nullptr), 0);

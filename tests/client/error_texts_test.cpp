@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -60,6 +62,39 @@ TEST(HostErrorTexts, TextsAsTheHostWritesThem) {
                  "The current host product doesn't support the requested operation.");
     EXPECT_STREQ(hostErrorText(-65),
                  "The client specified an invalid insertion position for text or a new object.");
+}
+
+// The golden file: one line per number with a text, "NUMBER<TAB>TEXT", as the host writes them.
+std::map<int32_t, std::string> goldenTexts() {
+    std::map<int32_t, std::string> texts;
+    std::ifstream in(VARSYNC_ERROR_TEXTS_GOLDEN);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        texts[std::stoi(line.substr(0, tab))] = line.substr(tab + 1);
+    }
+    return texts;
+}
+
+TEST_F(PrintHostErrorTest, EveryTextIsTheGoldenOneAndPrintsAsSuch) {
+    const std::map<int32_t, std::string> golden = goldenTexts();
+    ASSERT_EQ(golden.size(), 94u) << VARSYNC_ERROR_TEXTS_GOLDEN;
+    EXPECT_EQ(hostErrorTextCount(), golden.size());
+    for (int32_t n = -120; n <= 10; ++n) {
+        auto want = golden.find(n);
+        const char* text = hostErrorText(n);
+        if (want == golden.end()) {
+            EXPECT_EQ(text, nullptr) << n;
+            continue;
+        }
+        ASSERT_NE(text, nullptr) << n;
+        EXPECT_EQ(text, want->second) << n;
+        host.console.clear();
+        HostErrorNumber = n;
+        EXPECT_EQ(printHostError(), 1) << n;
+        EXPECT_EQ(host.consoleText(), want->second + "\n") << n;
+    }
 }
 
 TEST_F(PrintHostErrorTest, BeforeAnyFailureItPrintsSuccess) {

@@ -316,8 +316,11 @@ int32_t VS_CALL getOpenDefaults(const VsHostServices*, VsPropertyList** out) {
 int32_t VS_CALL open(const VsHostServices*, const char* path, const VsPropertyList*,
                      VsPropertyList** back, VsObjectId* out) {
     H().log.push_back(std::string("open(") + path + ")");
+    if (H().failAll) {
+        if (H().openHandsOutOnFailure) *back = H().newPropertyList(1);
+        return H().failAll;
+    }
     *back = H().newPropertyList(1);
-    if (H().failAll) return H().failAll;
     *out = H().nextId++;
     return 0;
 }
@@ -385,6 +388,14 @@ int32_t VS_CALL propValSetString(const VsHostServices*, VsPropVal* entry, const 
     H().freePropVal(*entry);
     entry->value.kind = VS_VAL_STRING;
     entry->value.sval = H().newString(value);
+    return 0;
+}
+
+int32_t VS_CALL propValSetName(const VsHostServices*, VsPropVal* entry, const char* name) {
+    H().log.push_back(std::string("propValSetName(") + (name ? name : "NULL") + ")");
+    if (H().failAll) return H().failAll;
+    if (entry->name) H().freeString(entry->name);
+    entry->name = name ? H().newString(name) : nullptr;
     return 0;
 }
 
@@ -461,8 +472,8 @@ int32_t VS_CALL chooseFile(const VsHostServices*, const char* title, const char*
                            int32_t, const char*, char** path, int32_t* answer) {
     H().log.push_back(std::string("chooseFile(") + title + ")");
     if (H().failAll) return H().failAll;
-    *path = H().newString("/lists/chosen.hdoc");
-    *answer = 0;
+    *answer = H().chooserAnswer;
+    if (*answer == 0) *path = H().newString("/lists/chosen.hdoc");
     return 0;
 }
 
@@ -470,8 +481,8 @@ int32_t VS_CALL promptString(const VsHostServices*, const char* message, const c
                              char** text, int32_t* answer) {
     H().log.push_back(std::string("promptString(") + message + ")");
     if (H().failAll) return H().failAll;
-    *text = H().newString(std::string(initial) + "!");
-    *answer = 0;
+    *answer = H().promptAnswer;
+    if (*answer == 0) *text = H().newString(std::string(initial) + "!");
     return 0;
 }
 
@@ -550,6 +561,7 @@ Host::Host() {
     current = this;
     VsHostServices& s = services_;
     s.version = VS_HOST_SERVICES_VERSION;
+    s.size = sizeof(VsHostServices);
     s.ctx = this;
     s.getInt = getInt;
     s.getId = getId;
@@ -590,6 +602,7 @@ Host::Host() {
     s.newPropertyList = newPropertyListFn;
     s.propValSetString = propValSetString;
     s.propValSetStrings = propValSetStrings;
+    s.propValSetName = propValSetName;
     s.releaseString = releaseString;
     s.releaseStringList = releaseStringList;
     s.releaseIntList = releaseIntList;
@@ -614,6 +627,7 @@ Host::~Host() {
 
 const VsHost* Host::host(bool offerServices) {
     host_.version = VS_HOST_VERSION;
+    host_.size = sizeof(VsHost);
     host_.ctx = this;
     host_.getInterface = offerServices ? getInterfaceOffered : getInterfaceNone;
     host_.registerClient = registerClient;

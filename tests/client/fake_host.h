@@ -52,6 +52,11 @@ class Host {
     // Text items answered by getText, by (document, object).
     std::map<std::pair<VsObjectId, VsObjectId>, std::vector<VsTextItem>> texts;
     VsObjectId nextId = 1000;  // ids of objects made by the services
+    // Answers of chooseFile and promptString: non-zero is a cancel (the output stays untouched).
+    int32_t chooserAnswer = 0;
+    int32_t promptAnswer = 0;
+    // A failing open hands out a return list all the same, against the boundary's rule.
+    bool openHandsOutOnFailure = false;
 
     // Hooks that replace a service's default behaviour.
     std::function<int32_t(VsObjectId doc, VsObjectId obj)> onDelete;

@@ -34,14 +34,14 @@ TEST_F(ModuleTest, OnlyTheEntryPointIsExported) {
 
 TEST_F(ModuleTest, RefusesHostsItCannotUse) {
     fake::Host host;
-    EXPECT_EQ(init(module, nullptr, VS_HOST_VERSION, nullptr), -1);
-    EXPECT_EQ(init(module, host.host(false), VS_HOST_VERSION, nullptr), -1);
+    EXPECT_EQ(init(module, nullptr, VS_PROTOCOL_VERSION, nullptr), -1);
+    EXPECT_EQ(init(module, host.host(false), VS_PROTOCOL_VERSION, nullptr), -1);
     EXPECT_EQ(host.registerCalls, 0);
 }
 
 TEST_F(ModuleTest, ConnectsAndAnswersThroughItsCallbacks) {
     fake::Host host;
-    ASSERT_EQ(init(module, host.host(true), VS_HOST_VERSION, nullptr), 0);
+    ASSERT_EQ(init(module, host.host(true), VS_PROTOCOL_VERSION, nullptr), 0);
     ASSERT_NE(host.registered, nullptr);
     const VsClientCallbacks& cb = *host.registered;
 

@@ -274,11 +274,13 @@ TEST_F(ServicesTest, ARefusedPropertyListIsEmpty) {
     EXPECT_EQ(HostErrorNumber, -43);
 }
 
-TEST_F(ServicesTest, APropertyNameIsShownToTheHostWithoutBecomingItsMemory) {
+TEST_F(ServicesTest, APropertyNameIsSetThroughTheHostInItsOwnList) {
     std::string seenName = "unset";
     std::vector<std::string> seenStrings;
+    const VsPropVal* seenEntries = nullptr;
     host.onFind = [&](VsObjectId, const VsPropertyList* params) {
         ASSERT_EQ(params->len, 1u);
+        seenEntries = params->val;
         ASSERT_NE(params->val[0].name, nullptr);
         seenName = params->val[0].name;
         EXPECT_EQ(params->val[0].prop, FIND_Code13);
@@ -292,8 +294,13 @@ TEST_F(ServicesTest, APropertyNameIsShownToTheHostWithoutBecomingItsMemory) {
     hostFind(5, {12, 0}, params);
     EXPECT_EQ(seenName, "");
     EXPECT_EQ(seenStrings, std::vector<std::string>{"Numeric"});
-    // The host's own entry still has no name: its release must not free the plug-in's.
-    EXPECT_EQ(params[0].name, nullptr);
+    // The host reads the very list it made, whose name is host memory: no array of the plug-in's
+    // holding the host's payloads crosses the boundary.
+    EXPECT_EQ(seenEntries, &params[0]);
+    ASSERT_NE(params[0].name, nullptr);
+    EXPECT_EQ(host.live, 3) << "the list, the name and the one string";
+    hostReleasePropertyList(params);
+    EXPECT_EQ(host.live, 0);
 }
 
 TEST_F(ServicesTest, APropertyListMovesWithItsNames) {
@@ -330,12 +337,15 @@ TEST_F(ServicesTest, OpenDefaultsOpenAndStatus) {
     EXPECT_EQ(hostCheckStatus(back, OPEN_StatusMissingGraphics), 1) << "any non-zero is set";
     EXPECT_EQ(hostCheckStatus(back, OPEN_StatusMissingTextFiles), 0);
 
-    // A failed open still hands back its return parameters.
+    // A failed open hands nothing out; asking its empty return list for a bit calls no host.
     host.failAll = -42;
     PropertyList failed;
     EXPECT_EQ(hostOpen("/lists/b.hdoc", params, failed), 0u);
-    EXPECT_FALSE(failed.empty());
+    EXPECT_TRUE(failed.empty());
     EXPECT_EQ(HostErrorNumber, -42);
+    host.log.clear();
+    EXPECT_EQ(hostCheckStatus(failed, OPEN_StatusMissingGraphics), 0);
+    EXPECT_TRUE(host.log.empty());
     EXPECT_EQ(hostGetPropIndex(params, 2), PROPINDEX_Absent) << "a failed look-up finds nothing";
 }
 

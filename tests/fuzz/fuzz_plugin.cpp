@@ -6,12 +6,21 @@
 //     as long as it says;
 //   - every release call hands back a block this host handed out and has not had back yet;
 //   - after each input, every block handed out has come back;
-//   - every callback except GetResource answers 0, and none throws (the process would end).
+//   - every callback except GetResource answers 0, and none throws (the process would end);
+//   - a services table that is too old or too short is refused, and a member past the size of
+//     the table the plug-in works with is never called.
+// The host also answers lists whose length has no array, string lists with NULL entries,
+// successes that leave an output unwritten, ids that stay the same for the same question (so
+// that next-links can run in a cycle while the input lasts), and a Command, Initialize or Quit
+// delivered inside a modal dialog, an alert or a stop check.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -31,7 +40,11 @@ struct FuzzHost {
     std::vector<VsPropertyList*> lists;  // handed-out property lists, for propValSetString
     const VsClientCallbacks* callbacks = nullptr;
     int modalDepth = 0;
+    int nestedDepth = 0;
     uint64_t calls = 0;
+    // Answers given to (document, object, property): asked again, the host mostly answers the
+    // same, so that walks meet the ids they saw before.
+    std::map<std::tuple<VsObjectId, VsObjectId, int32_t>, VsObjectId> links;
 };
 
 FuzzHost gHost;
@@ -49,6 +62,20 @@ bool fails() {
 }
 int32_t error() {
     return gHost.in->PickValueInArray(kErrors);
+}
+char* copy(const std::string& s);
+
+// A success that leaves the output as it was: one call in thirty-two.
+bool unwritten() {
+    return gHost.in->ConsumeIntegralInRange<uint8_t>(0, 31) == 0;
+}
+// A list whose length comes without an array: one list in sixteen.
+bool withoutArray() {
+    return gHost.in->ConsumeIntegralInRange<uint8_t>(0, 15) == 0;
+}
+// A string list entry that is NULL: one in sixteen.
+char* anEntry(const std::string& text) {
+    return gHost.in->ConsumeIntegralInRange<uint8_t>(0, 15) == 0 ? nullptr : copy(text);
 }
 
 int32_t anInt() {
@@ -121,8 +148,9 @@ void readString(const char* s) {
     volatile size_t n = std::strlen(s);
     (void)n;
 }
+// A list without an array is one this host handed out and the plug-in passed back unchanged.
 void readStrings(const VsStringList* l) {
-    if (!l) return;
+    if (!l || !l->val) return;
     for (uint32_t i = 0; i < l->len; ++i) readString(l->val[i]);
 }
 void readValue(const VsValue& v) {
@@ -130,7 +158,7 @@ void readValue(const VsValue& v) {
     if (v.kind == VS_VAL_STRINGS) readStrings(&v.ssval);
 }
 void readPropertyList(const VsPropertyList* l) {
-    if (!l) return;
+    if (!l || !l->val) return;
     for (uint32_t i = 0; i < l->len; ++i) {
         readString(l->val[i].name);
         readValue(l->val[i].value);
@@ -150,13 +178,14 @@ void fillValue(VsValue* v) {
     if (v->kind == VS_VAL_STRINGS) {
         uint32_t n = aLength() % 64;
         v->ssval.len = n;
+        if (n && withoutArray()) return;
         v->ssval.val = n ? static_cast<char**>(std::calloc(n, sizeof(char*))) : nullptr;
-        for (uint32_t i = 0; i < n; ++i) v->ssval.val[i] = copy(aText());
+        for (uint32_t i = 0; i < n; ++i) v->ssval.val[i] = anEntry(aText());
     }
 }
 void freeValue(VsValue* v) {
     std::free(v->sval);
-    for (uint32_t i = 0; i < v->ssval.len; ++i) std::free(v->ssval.val[i]);
+    for (uint32_t i = 0; v->ssval.val && i < v->ssval.len; ++i) std::free(v->ssval.val[i]);
     std::free(v->ssval.val);
     *v = VsValue{};
 }
@@ -164,8 +193,10 @@ void freeValue(VsValue* v) {
 VsPropertyList* newList(uint32_t n, bool random) {
     auto* l = static_cast<VsPropertyList*>(std::calloc(1, sizeof(VsPropertyList)));
     l->len = n;
-    l->val = n ? static_cast<VsPropVal*>(std::calloc(n, sizeof(VsPropVal))) : nullptr;
-    for (uint32_t i = 0; random && i < n; ++i) {
+    l->val = n && !(random && withoutArray())
+                 ? static_cast<VsPropVal*>(std::calloc(n, sizeof(VsPropVal)))
+                 : nullptr;
+    for (uint32_t i = 0; random && l->val && i < n; ++i) {
         l->val[i].prop = gHost.in->ConsumeIntegralInRange<int32_t>(0, 60);
         fillValue(&l->val[i].value);
     }
@@ -173,7 +204,7 @@ VsPropertyList* newList(uint32_t n, bool random) {
     return hand(l);
 }
 void freeList(VsPropertyList* l) {
-    for (uint32_t i = 0; i < l->len; ++i) {
+    for (uint32_t i = 0; l->val && i < l->len; ++i) {
         std::free(l->val[i].name);
         freeValue(&l->val[i].value);
     }
@@ -184,7 +215,7 @@ void freeList(VsPropertyList* l) {
 }
 VsPropVal* entryOfOurLists(VsPropVal* e) {
     for (VsPropertyList* l : gHost.lists)
-        if (l && gHost.handed.count(l) && e >= l->val && e < l->val + l->len) return e;
+        if (l && l->val && gHost.handed.count(l) && e >= l->val && e < l->val + l->len) return e;
     return nullptr;
 }
 
@@ -192,19 +223,50 @@ VsPropVal* entryOfOurLists(VsPropVal* e) {
 
 #define FAIL_OR_GO \
     if (fails()) return error()
+#define FAIL_OR_LEAVE_OR_GO      \
+    if (fails()) return error(); \
+    if (unwritten()) return 0
+
+void nestedCallback();
 
 int32_t VS_CALL getInt(const VsHostServices*, VsObjectId, VsObjectId, int32_t, int32_t* out) {
-    FAIL_OR_GO;
+    FAIL_OR_LEAVE_OR_GO;
     *out = anInt();
     return 0;
 }
-int32_t VS_CALL getId(const VsHostServices*, VsObjectId, VsObjectId, int32_t, VsObjectId* out) {
-    FAIL_OR_GO;
-    *out = anId();
+int32_t VS_CALL getId(const VsHostServices*, VsObjectId doc, VsObjectId obj, int32_t prop,
+                      VsObjectId* out) {
+    FAIL_OR_LEAVE_OR_GO;
+    auto key = std::make_tuple(doc, obj, prop);
+    auto known = gHost.links.find(key);
+    if (known != gHost.links.end() && gHost.in->ConsumeIntegralInRange<uint8_t>(0, 7) != 0) {
+        *out = known->second;
+        return 0;
+    }
+    // A new answer, often an object asked about before (or this one): next-links may close a
+    // cycle.
+    switch (gHost.in->ConsumeIntegralInRange<uint8_t>(0, 3)) {
+        case 0:
+            *out = obj;
+            break;
+        case 1:
+            if (!gHost.links.empty()) {
+                auto at = std::next(gHost.links.begin(),
+                                    gHost.in->ConsumeIntegralInRange<std::ptrdiff_t>(
+                                        0, static_cast<std::ptrdiff_t>(gHost.links.size()) - 1));
+                *out = std::get<1>(at->first);
+                break;
+            }
+            [[fallthrough]];
+        default:
+            *out = anId();
+            break;
+    }
+    if (gHost.links.size() < 4096) gHost.links[key] = *out;
     return 0;
 }
 int32_t VS_CALL getString(const VsHostServices*, VsObjectId, VsObjectId, int32_t, char** out) {
-    FAIL_OR_GO;
+    FAIL_OR_LEAVE_OR_GO;
     *out = gHost.in->ConsumeIntegralInRange<uint8_t>(0, 15) == 0 ? nullptr : hand(copy(aText()));
     return 0;
 }
@@ -213,8 +275,12 @@ int32_t VS_CALL getStrings(const VsHostServices*, VsObjectId, VsObjectId, int32_
     FAIL_OR_GO;
     auto* l = static_cast<VsStringList*>(std::calloc(1, sizeof(VsStringList)));
     l->len = aLength();
+    if (l->len && withoutArray()) {
+        *out = hand(l);
+        return 0;
+    }
     l->val = l->len ? static_cast<char**>(std::calloc(l->len, sizeof(char*))) : nullptr;
-    for (uint32_t i = 0; i < l->len; ++i) l->val[i] = copy(i < 32 ? aText() : "entry");
+    for (uint32_t i = 0; i < l->len; ++i) l->val[i] = anEntry(i < 32 ? aText() : "entry");
     *out = hand(l);
     return 0;
 }
@@ -222,19 +288,20 @@ int32_t VS_CALL getInts(const VsHostServices*, VsObjectId, VsObjectId, int32_t, 
     FAIL_OR_GO;
     auto* l = static_cast<VsIntList*>(std::calloc(1, sizeof(VsIntList)));
     l->len = aLength();
-    l->val = l->len ? static_cast<int32_t*>(std::calloc(l->len, sizeof(int32_t))) : nullptr;
-    for (uint32_t i = 0; i < l->len && i < 32; ++i) l->val[i] = anInt();
+    l->val = l->len && !withoutArray() ? static_cast<int32_t*>(std::calloc(l->len, sizeof(int32_t)))
+                                       : nullptr;
+    for (uint32_t i = 0; l->val && i < l->len && i < 32; ++i) l->val[i] = anInt();
     *out = hand(l);
     return 0;
 }
 int32_t VS_CALL getTextLoc(const VsHostServices*, VsObjectId, VsObjectId, int32_t, VsTextLoc* out) {
-    FAIL_OR_GO;
+    FAIL_OR_LEAVE_OR_GO;
     *out = {anId(), anInt()};
     return 0;
 }
 int32_t VS_CALL getTextRange(const VsHostServices*, VsObjectId, VsObjectId, int32_t,
                              VsTextRange* out) {
-    FAIL_OR_GO;
+    FAIL_OR_LEAVE_OR_GO;
     *out = {{anId(), anInt()}, {anId(), anInt()}};
     return 0;
 }
@@ -265,7 +332,7 @@ int32_t VS_CALL setInts(const VsHostServices*, VsObjectId, VsObjectId, int32_t,
 int32_t VS_CALL namedObject(const VsHostServices*, VsObjectId, int32_t, const char* name,
                             VsObjectId* out) {
     readString(name);
-    FAIL_OR_GO;
+    FAIL_OR_LEAVE_OR_GO;
     *out = anId();
     return 0;
 }
@@ -283,6 +350,7 @@ int32_t VS_CALL newAnchoredObject(const VsHostServices*, VsObjectId, int32_t, co
 VsTextItemList* newTextItems() {
     auto* l = static_cast<VsTextItemList*>(std::calloc(1, sizeof(VsTextItemList)));
     l->len = aLength() % 200;
+    if (l->len && withoutArray()) return hand(l);
     l->val = l->len ? static_cast<VsTextItem*>(std::calloc(l->len, sizeof(VsTextItem))) : nullptr;
     const int32_t kinds[] = {VS_TI_STRING,     VS_TI_FRAME_ANCHOR,  VS_TI_FN_ANCHOR,
                              VS_TI_TBL_ANCHOR, VS_TI_MARKER_ANCHOR, 0x2};
@@ -298,7 +366,7 @@ VsTextItemList* newTextItems() {
 }
 int32_t VS_CALL getText(const VsHostServices*, VsObjectId, VsObjectId, int32_t,
                         VsTextItemList** out) {
-    FAIL_OR_GO;
+    FAIL_OR_LEAVE_OR_GO;
     *out = newTextItems();
     return 0;
 }
@@ -349,7 +417,7 @@ int32_t VS_CALL setTextProps(const VsHostServices*, VsObjectId, const VsTextRang
 int32_t VS_CALL find(const VsHostServices*, VsObjectId, const VsTextLoc*,
                      const VsPropertyList* params, VsTextRange* out) {
     readPropertyList(params);
-    FAIL_OR_GO;
+    FAIL_OR_LEAVE_OR_GO;
     *out =
         gHost.in->ConsumeBool() ? VsTextRange{} : VsTextRange{{anId(), anInt()}, {anId(), anInt()}};
     return 0;
@@ -387,12 +455,13 @@ int32_t VS_CALL open(const VsHostServices*, const char* path, const VsPropertyLi
 int32_t VS_CALL checkStatus(const VsHostServices*, const VsPropertyList* ret, int32_t,
                             int32_t* out) {
     readPropertyList(ret);
-    FAIL_OR_GO;
+    FAIL_OR_LEAVE_OR_GO;
     *out = gHost.in->ConsumeBool();
     return 0;
 }
 int32_t VS_CALL userCancelled(const VsHostServices*, int32_t* out) {
-    FAIL_OR_GO;
+    nestedCallback();
+    FAIL_OR_LEAVE_OR_GO;
     *out = gHost.in->ConsumeIntegralInRange<uint8_t>(0, 7) == 0;
     return 0;
 }
@@ -416,7 +485,7 @@ int32_t VS_CALL getPropIndex(const VsHostServices*, const VsPropertyList* l, int
     readPropertyList(l);
     FAIL_OR_GO;
     *out = -4;
-    for (uint32_t i = 0; l && i < l->len; ++i)
+    for (uint32_t i = 0; l && l->val && i < l->len; ++i)
         if (l->val[i].prop == code) {
             *out = static_cast<int32_t>(i);
             break;
@@ -451,6 +520,14 @@ int32_t VS_CALL propValSetStrings(const VsHostServices*, VsPropVal* e, const VsS
     for (uint32_t i = 0; i < n; ++i) e->value.ssval.val[i] = copy(v->val[i] ? v->val[i] : "");
     return 0;
 }
+int32_t VS_CALL propValSetName(const VsHostServices*, VsPropVal* e, const char* name) {
+    readString(name);
+    if (!e || !entryOfOurLists(e)) breach();
+    FAIL_OR_GO;
+    std::free(e->name);
+    e->name = name ? copy(name) : nullptr;
+    return 0;
+}
 
 void VS_CALL releaseString(const VsHostServices*, char* v) {
     takeBack(v);
@@ -459,7 +536,7 @@ void VS_CALL releaseString(const VsHostServices*, char* v) {
 void VS_CALL releaseStringList(const VsHostServices*, VsStringList* v) {
     takeBack(v);
     if (!v) return;
-    for (uint32_t i = 0; i < v->len; ++i) std::free(v->val[i]);
+    for (uint32_t i = 0; v->val && i < v->len; ++i) std::free(v->val[i]);
     std::free(v->val);
     std::free(v);
 }
@@ -472,7 +549,7 @@ void VS_CALL releaseIntList(const VsHostServices*, VsIntList* v) {
 void VS_CALL releaseTextItems(const VsHostServices*, VsTextItemList* v) {
     takeBack(v);
     if (!v) return;
-    for (uint32_t i = 0; i < v->len; ++i) std::free(v->val[i].text);
+    for (uint32_t i = 0; v->val && i < v->len; ++i) std::free(v->val[i].text);
     std::free(v->val);
     std::free(v);
 }
@@ -490,7 +567,8 @@ void VS_CALL releasePropertyList(const VsHostServices*, VsPropertyList* v) {
 
 int32_t VS_CALL alert(const VsHostServices*, const char* message, int32_t, int32_t* answer) {
     readString(message);
-    FAIL_OR_GO;
+    nestedCallback();
+    FAIL_OR_LEAVE_OR_GO;
     *answer = gHost.in->ConsumeBool() ? 0 : anInt();
     return 0;
 }
@@ -520,7 +598,7 @@ int32_t VS_CALL openResource(const VsHostServices*, int32_t, const char* name, V
     FAIL_OR_GO;
     // The host reads the resources as it would, to see that they answer sanely.
     if (gHost.callbacks && name) {
-        for (uint16_t type : {uint16_t{5}, uint16_t{500}}) {
+        for (int32_t type : {5, 500}) {
             VsResource r{nullptr, 0};
             if (gHost.callbacks->getResource(type, name, &r) == 0 && r.size) {
                 volatile uint8_t last = static_cast<const uint8_t*>(r.data)[r.size - 1];
@@ -537,12 +615,15 @@ int32_t VS_CALL modalDialog(const VsHostServices*, int32_t number, VsObjectId) {
     if (gHost.modalDepth >= 3) return 0;
     ++gHost.modalDepth;
     int events = gHost.in->ConsumeIntegralInRange<int>(0, 6);
-    for (int i = 0; i < events; ++i) dialogEvent(number);
+    for (int i = 0; i < events; ++i) {
+        nestedCallback();
+        dialogEvent(number);
+    }
     --gHost.modalDepth;
     return 0;
 }
 int32_t VS_CALL dialogItem(const VsHostServices*, VsObjectId, int32_t, VsObjectId* out) {
-    FAIL_OR_GO;
+    FAIL_OR_LEAVE_OR_GO;
     *out = anId();
     return 0;
 }
@@ -578,6 +659,7 @@ int32_t VS_CALL consolePrint(const VsHostServices*, const char* text) {
 VsHostServices makeServices() {
     VsHostServices t{};
     t.version = VS_HOST_SERVICES_VERSION;
+    t.size = sizeof(VsHostServices);
     t.getInt = getInt;
     t.getId = getId;
     t.getString = getString;
@@ -617,6 +699,7 @@ VsHostServices makeServices() {
     t.newPropertyList = newPropertyList;
     t.propValSetString = propValSetString;
     t.propValSetStrings = propValSetStrings;
+    t.propValSetName = propValSetName;
     t.releaseString = releaseString;
     t.releaseStringList = releaseStringList;
     t.releaseIntList = releaseIntList;
@@ -640,25 +723,92 @@ const VsHostServices kServices = makeServices();
 
 // ---- Connecting and calling back -------------------------------------------------------------
 
+[[noreturn]] void calledPastTheSize() {
+    breach();
+}
+
+// The services table as this input shapes it: of another version, grown at its end, or cut
+// short, with every member past its size a trap.
+struct ShapedServices {
+    VsHostServices table;
+    void* later;
+};
+ShapedServices gShaped;
+
+// Cuts the table at a member boundary from `from` on (bytes) and lets every member behind trap.
+void cutAt(std::size_t size) {
+    gShaped.table.size = static_cast<uint32_t>(size);
+    void (*trap)() = calledPastTheSize;
+    auto* bytes = reinterpret_cast<unsigned char*>(&gShaped.table);
+    for (std::size_t at = size; at + sizeof trap <= sizeof(VsHostServices); at += sizeof trap)
+        std::memcpy(bytes + at, &trap, sizeof trap);
+}
+
+// A pointer-aligned size from `from` to the end of the version-1 members, exclusive.
+std::size_t aSizeFrom(std::size_t from) {
+    std::size_t steps = (VS_HOST_SERVICES_SIZE_1 - from) / sizeof(void*);
+    return from + sizeof(void*) * gHost.in->ConsumeIntegralInRange<std::size_t>(0, steps - 1);
+}
+
+enum class Shape { Current, Grown, Older, Short };
+
+Shape shapeServices() {
+    gShaped = ShapedServices{kServices, nullptr};
+    switch (gHost.in->ConsumeIntegralInRange<uint8_t>(0, 15)) {
+        case 0:
+            gShaped.table.version = 2;
+            gShaped.table.size = sizeof(ShapedServices);
+            return Shape::Grown;
+        case 1:
+            gShaped.table.version = 0;
+            return Shape::Older;
+        case 2:
+            cutAt(aSizeFrom(offsetof(VsHostServices, getInt)));
+            return Shape::Short;
+        default:
+            return Shape::Current;
+    }
+}
+
 bool gOffer = true;
 bool gRegisterFails = false;
 
 const void* VS_CALL getInterface(const VsHost*, const char* id) {
     readString(id);
-    return gOffer ? &kServices : nullptr;
+    return gOffer ? &gShaped.table : nullptr;
 }
 int32_t VS_CALL registerClient(const VsHost*, const VsClientCallbacks* callbacks) {
     if (gRegisterFails) return -1;
     gHost.callbacks = callbacks;
     return 0;
 }
-const VsHost kHost = {VS_HOST_VERSION, nullptr, getInterface, registerClient};
+const VsHost kHost = {VS_HOST_VERSION, sizeof(VsHost), nullptr, getInterface, registerClient};
 
 void mustAnswerZero(int32_t status) {
     if (status != 0) breach();
 }
 
 const int32_t kCommands[] = {1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 14, 20, 21, 55, 65};
+
+// Now and then a Command, Initialize or Quit arrives while the plug-in waits in a host call
+// (a modal dialog, an alert, a stop check): it must answer 0 and leave the running command be.
+void nestedCallback() {
+    if (!gHost.callbacks || gHost.nestedDepth >= 2) return;
+    if (gHost.in->ConsumeIntegralInRange<uint8_t>(0, 15) != 0) return;
+    ++gHost.nestedDepth;
+    switch (gHost.in->ConsumeIntegralInRange<uint8_t>(0, 2)) {
+        case 0:
+            mustAnswerZero(gHost.callbacks->command(gHost.in->PickValueInArray(kCommands)));
+            break;
+        case 1:
+            mustAnswerZero(gHost.callbacks->initialize(1));
+            break;
+        default:
+            mustAnswerZero(gHost.callbacks->quit());
+            break;
+    }
+    --gHost.nestedDepth;
+}
 
 void dialogEvent(int32_t number) {
     if (!gHost.callbacks) return;
@@ -688,10 +838,11 @@ void oneCallback() {
         case 5: {
             const char* names[] = {"DSP_QUIMEV0100", "DSP_QUIMEV0200", "DSP_QUIMEV0300",
                                    "DSP_QUIMDV0100", ""};
-            const uint16_t types[] = {0, 5, 500, 6};
+            const int32_t types[] = {0, 5, 500, 6, 65541};
             std::string random = gHost.in->ConsumeRandomLengthString(20);
-            const char* name =
-                gHost.in->ConsumeBool() ? gHost.in->PickValueInArray(names) : random.c_str();
+            const char* name = gHost.in->ConsumeBool()   ? gHost.in->PickValueInArray(names)
+                               : gHost.in->ConsumeBool() ? random.c_str()
+                                                         : nullptr;
             VsResource r{nullptr, 0};
             if (cb->getResource(gHost.in->PickValueInArray(types), name, &r) == 0) {
                 if (!r.data) breach();
@@ -722,11 +873,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hostConnect(nullptr);
     gOffer = in.ConsumeIntegralInRange<uint8_t>(0, 31) != 0;
     gRegisterFails = in.ConsumeIntegralInRange<uint8_t>(0, 31) == 0;
-    int32_t connected = ApiClientInit(nullptr, &kHost, VS_HOST_VERSION, nullptr);
+    Shape shape = shapeServices();
+    int32_t connected = ApiClientInit(nullptr, &kHost, VS_PROTOCOL_VERSION, nullptr);
     if (connected != 0 && connected != -1) breach();
     if (connected == 0 && !gHost.callbacks) breach();
+    // A table the plug-in cannot read is refused before anything is registered.
+    if ((shape == Shape::Older || shape == Shape::Short) && (connected == 0 || gHost.callbacks))
+        breach();
+    // A table that lacks only members past the release calls, as an older host's might, put in
+    // by hand: the plug-in works with what is there and never calls a member past the size.
+    if (connected != 0 && gOffer && in.ConsumeIntegralInRange<uint8_t>(0, 3) == 0) {
+        gShaped = ShapedServices{kServices, nullptr};
+        cutAt(aSizeFrom(VS_SIZE_THROUGH(VsHostServices, releasePropertyList)));
+        hostConnect(&gShaped.table);
+        gHost.callbacks = &clientCallbacks();
+        connected = 0;
+    }
     if (connected == 0) {
-        for (int steps = 0; steps < 24 && in.remaining_bytes() > 0; ++steps) oneCallback();
+        for (int steps = 0; steps < 64 && in.remaining_bytes() > 0; ++steps) oneCallback();
     }
     // Everything the plug-in was handed has come back.
     if (!gHost.handed.empty()) breach();

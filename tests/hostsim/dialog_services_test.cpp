@@ -14,7 +14,7 @@ struct FakePlugin {
 };
 FakePlugin* plugin = nullptr;
 
-int32_t VS_CALL getResource(uint16_t type, const char* name, VsResource* out) {
+int32_t VS_CALL getResource(int32_t type, const char* name, VsResource* out) {
     if (std::string(name) == "GARBLED") {
         static const uint8_t junk[] = {1, 2, 3};
         *out = {junk, 3};
@@ -46,6 +46,7 @@ int32_t VS_CALL dialogEvent(int32_t number, int32_t item, int32_t modifiers) {
 }
 
 const VsClientCallbacks kCallbacks = {VS_CLIENT_CALLBACKS_VERSION,
+                                      sizeof(VsClientCallbacks),
                                       nullptr,
                                       nullptr,
                                       nullptr,

@@ -389,10 +389,14 @@ TEST_F(ServicesTest, OpenReportsMissingGraphicAndTextFiles) {
     EXPECT_EQ(s->checkStatus(s, ret, 50, &set), 0);
     EXPECT_EQ(set, 1);
     s->releasePropertyList(s, ret);
-    ret = nullptr;
+    // A failed open leaves both outputs untouched: it hands nothing out.
+    auto* sentinel = reinterpret_cast<VsPropertyList*>(&set);
+    ret = sentinel;
+    doc = 77;
     EXPECT_EQ(s->open(s, (dir() / "none.hdoc").string().c_str(), nullptr, &ret, &doc), -42);
-    ASSERT_NE(ret, nullptr) << "the return list comes also when the open fails";
-    s->releasePropertyList(s, ret);
+    EXPECT_EQ(ret, sentinel);
+    EXPECT_EQ(doc, 77u);
+    EXPECT_EQ(host.trackedBlocks(), 0u);
 }
 
 TEST_F(ServicesTest, MenuLookUpsAndDefinitionsShowAsTheyHappen) {

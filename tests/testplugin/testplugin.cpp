@@ -310,7 +310,7 @@ int32_t VS_CALL onNotify(int32_t, VsObjectId, const char*, int32_t) {
     return 0;
 }
 
-int32_t VS_CALL onGetResource(uint16_t type, const char* name, VsResource* out) {
+int32_t VS_CALL onGetResource(int32_t type, const char* name, VsResource* out) {
     if (!name || !out) return 1;
     const std::vector<uint8_t>* bytes = nullptr;
     bool known = std::strcmp(name, "TEST_DIALOG") == 0;
@@ -326,6 +326,7 @@ int32_t VS_CALL onGetResource(uint16_t type, const char* name, VsResource* out) 
 
 const VsClientCallbacks callbacks = {
     VS_CLIENT_CALLBACKS_VERSION,
+    sizeof(VsClientCallbacks),
     onInitialize,
     onQuit,
     onCommand,
@@ -338,11 +339,12 @@ const VsClientCallbacks callbacks = {
 }  // namespace
 
 extern "C" TESTPLUGIN_EXPORT int32_t VS_EXPORT_CALL ApiClientInit(void*, const VsHost* hostIn,
-                                                                  int32_t, void*) {
-    if (!hostIn || !hostIn->getInterface) return -1;
+                                                                  int32_t protocol, void*) {
+    if (protocol != VS_PROTOCOL_VERSION) return -1;
+    if (!VS_TABLE_USABLE(hostIn, 1, VS_HOST_SIZE_1) || !hostIn->getInterface) return -1;
     auto* services =
         static_cast<const VsHostServices*>(hostIn->getInterface(hostIn, VS_HOST_SERVICES_ID));
-    if (!services || services->version < VS_HOST_SERVICES_VERSION) return -1;
+    if (!VS_TABLE_USABLE(services, 1, VS_HOST_SERVICES_SIZE_1)) return -1;
     host = services;
     return hostIn->registerClient(hostIn, &callbacks) == 0 ? 0 : -1;
 }

@@ -16,10 +16,12 @@ struct Host {
 
     Host() {
         host.version = VS_HOST_VERSION;
+        host.size = sizeof(VsHost);
         host.ctx = this;
         host.getInterface = &getInterface;
         host.registerClient = &registerClient;
         services.version = VS_HOST_SERVICES_VERSION;
+        services.size = sizeof(VsHostServices);
         services.ctx = this;
     }
     Host(const Host&) = delete;

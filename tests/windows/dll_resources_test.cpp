@@ -33,7 +33,7 @@ class NativePlugin {
         if (!handle_) throw std::runtime_error(dlerror());
         auto init = reinterpret_cast<VsApiClientInitFn>(dlsym(handle_, VS_CLIENT_INIT_SYMBOL));
         if (!init) throw std::runtime_error(path + ": no " VS_CLIENT_INIT_SYMBOL);
-        if (init(handle_, &host_.host, VS_HOST_VERSION, nullptr) != 0 || !host_.callbacks) {
+        if (init(handle_, &host_.host, VS_PROTOCOL_VERSION, nullptr) != 0 || !host_.callbacks) {
             throw std::runtime_error(path + ": does not connect");
         }
     }

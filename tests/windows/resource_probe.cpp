@@ -44,14 +44,20 @@ void checkExports(HMODULE module) {
 }
 
 void checkRefusals(VsApiClientInitFn init, HMODULE module) {
-    check(init(module, nullptr, VS_HOST_VERSION, nullptr) == -1, "refuses a null host");
+    check(init(module, nullptr, VS_PROTOCOL_VERSION, nullptr) == -1, "refuses a null host");
     bare::Host noServices;
     noServices.host.getInterface = [](const VsHost*, const char*) -> const void* {
         return nullptr;
     };
-    check(init(module, &noServices.host, VS_HOST_VERSION, nullptr) == -1,
+    check(init(module, &noServices.host, VS_PROTOCOL_VERSION, nullptr) == -1,
           "refuses a host without services");
     check(noServices.callbacks == nullptr, "registers nothing with a host without services");
+    bare::Host current;
+    check(init(module, &current.host, 1, nullptr) == -1, "refuses protocol 1");
+    current.host.size = 0;
+    check(init(module, &current.host, VS_PROTOCOL_VERSION, nullptr) == -1,
+          "refuses a host table of size 0");
+    check(current.callbacks == nullptr, "registers nothing with a refused host");
 }
 
 void checkOwnPath(const VsClientCallbacks& cb, HMODULE module) {
@@ -86,10 +92,13 @@ void checkDialogs(const VsClientCallbacks& cb, HMODULE module) {
 
 void checkUnknown(const VsClientCallbacks& cb) {
     struct Case {
-        uint16_t type;
+        int32_t type;
         const char* name;
     };
     const Case cases[] = {{5, "DSP_NOSUCH0100"},
+                          // The type is a full 32-bit integer: its upper bits count.
+                          {65536 + 5, "DSP_QUIMEV0100"},
+                          {-65536 + 500, "DSP_QUIMEV0100"},
                           {500, "DSP_NOSUCH0100"},
                           {6, "DSP_QUIMEV0100"},
                           {5, ""},
@@ -124,14 +133,18 @@ int main() {
     if (!init) return 1;
     checkRefusals(init, module);
 
-    bare::Host host;
-    check(init(module, &host.host, VS_HOST_VERSION, nullptr) == 0, "connects to a host");
-    check(host.callbacks != nullptr && host.callbacks->getResource != nullptr,
-          "registers a GetResource callback");
-    if (!host.callbacks || !host.callbacks->getResource) return 1;
-    checkOwnPath(*host.callbacks, module);
-    checkDialogs(*host.callbacks, module);
-    checkUnknown(*host.callbacks);
+    // The handle the host passes does not steer the look-ups: with NULL or the host's own
+    // executable the DLL still answers its own path and resources.
+    for (HMODULE passed : {module, HMODULE{}, GetModuleHandleW(nullptr)}) {
+        bare::Host host;
+        check(init(passed, &host.host, VS_PROTOCOL_VERSION, nullptr) == 0, "connects to a host");
+        check(host.callbacks != nullptr && host.callbacks->getResource != nullptr,
+              "registers a GetResource callback");
+        if (!host.callbacks || !host.callbacks->getResource) return 1;
+        checkOwnPath(*host.callbacks, module);
+        checkDialogs(*host.callbacks, module);
+        checkUnknown(*host.callbacks);
+    }
     std::printf("%d failed\n", failures);
     return failures == 0 ? 0 : 1;
 }
