@@ -255,8 +255,9 @@ const TableCase kTooLarge[] = {
     {"MaxEveryPart", 1, INT_MAX, INT_MAX, INT_MAX},
     {"MaxColumns", INT_MAX, 1, 0, 0},
     {"ManyRowsTimesManyColumns", 70000, 70000, 0, 0},
-    {"NearlyAMillionRows", 2, 855312, 0, 0},
-    {"OneCellPastTheLimit", 2, 131071, 1, 1},
+    {"MoreRowsThanAFileMayHold", 2, 1000000, 1, 0},
+    {"MoreColumnsThanAFileMayHold", 1001, 1, 0, 0},
+    {"MoreCellsThanAFileMayHold", 8, 499999, 1, 1},
 };
 
 class TableSizeTest : public HostTest, public ::testing::WithParamInterface<TableCase> {};
@@ -300,6 +301,9 @@ TEST_F(HostTest, AddingRowsPastTheLimitIsRefused) {
     EXPECT_EQ(s->addRows(s, doc, row, code::kRowsBelow, INT_MAX), -43);
     EXPECT_EQ(host.show(doc), before);
     EXPECT_EQ(s->addRows(s, doc, row, code::kRowsBelow, 2), 0) << "a real request still works";
+    // A list of a large book: 100,000 rows of five columns.
+    VsObjectId list = 0;
+    EXPECT_EQ(s->newTable(s, doc, nullptr, 5, 99999, 1, 0, &at, &list), 0);
 }
 
 }  // namespace
