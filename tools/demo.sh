@@ -29,7 +29,7 @@ for s in "${scenarios[@]}"; do
   "$hostsim" run "$s" --save "$out" "${report[@]}" | tee "$log"
   # Every document the run saved below $out, as the example it started from.
   grep '^hostsim: saved ' "$log" | sed 's/^hostsim: saved //' | while read -r saved; do
-    before=examples/${saved#"$out"/}
+    before=$(dirname "$s")/${saved#"$out"/}
     name=${before#examples/}
     was="$name before"
     [ -e "$before" ] || was="(a new document)"
