@@ -25,28 +25,51 @@ bool isOdfPath(const std::string& path) {
 
 namespace {
 
-// A 64-bit hash, a word at a time, in two lanes: a changed paragraph is told from an unchanged
-// one by it.
+// A 64-bit hash of a paragraph: a changed paragraph is told from an unchanged one by it. Each
+// position is mixed on its own with its index (a 128-bit product folded, as in wyhash) and the
+// results summed, so that the work on one position does not wait for the one before; the
+// strings of the objects anchored there go into a second sum, eight bytes at a time.
+constexpr uint64_t kSeed0 = 0xa0761d6478bd642full, kSeed1 = 0xe7037ed1a0b428dbull,
+                   kSeed2 = 0x8ebc6af09c88c6e3ull, kSeed3 = 0x589965cc75374cc3ull;
+
+inline uint64_t mum(uint64_t a, uint64_t b) {
+    unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
+}
+
 struct Hash {
-    uint64_t a = 1469598103934665603ull, b = 0x9e3779b97f4a7c15ull;
-    void word(uint64_t w) { a = (a ^ w) * 0xff51afd7ed558ccdull; }
-    void word2(uint64_t w) { b = (b ^ w) * 0xc4ceb9fe1a85ec53ull; }
-    void add(const std::string& s) {
-        for (unsigned char c : s) word2(c);
-        word2(0x1f1f);
+    uint64_t sum = 0, strings = kSeed3;
+    void position(size_t i, const Pos& pos) {
+        uint64_t w1 = static_cast<uint64_t>(pos.ch) << 32 | pos.anchor;
+        uint64_t w2 = static_cast<uint64_t>(pos.ranged) << 32 | pos.style;
+        sum += mum(w1 ^ kSeed0 ^ (i * kSeed2), w2 ^ kSeed1);
     }
-    uint64_t value() const { return a ^ (b * 31); }
+    void add(const std::string& s) {
+        const char* at = s.data();
+        size_t n = s.size();
+        for (; n >= 8; at += 8, n -= 8) {
+            uint64_t w;
+            std::memcpy(&w, at, 8);
+            strings = mum(strings ^ w ^ kSeed0, kSeed1);
+        }
+        uint64_t tail = 0;
+        std::memcpy(&tail, at, n);
+        strings = mum(strings ^ tail ^ kSeed2, kSeed1 ^ (s.size() << 1 | 1));
+    }
+    uint64_t value() const { return mum(sum ^ kSeed1, strings ^ kSeed0); }
 };
 
 uint64_t paragraphHash(const Model& m, const Paragraph& p) {
     Hash h;
-    for (const Pos& pos : p.pos) {
-        h.word(static_cast<uint64_t>(pos.ch) << 32 | pos.anchor);
-        h.word2(static_cast<uint64_t>(pos.ranged) << 32 | pos.style);
-        if (pos.ranged && (&pos == p.pos.data() || (&pos)[-1].ranged != pos.ranged))
-            if (const XRef* x = m.get<XRef>(pos.ranged, Kind::XRef)) h.add(x->name);
-        if (!pos.anchor) continue;
-        if (auto* a = dynamic_cast<const Anchored*>(m.find(pos.anchor))) {
+    const Pos* pos = p.pos.data();
+    size_t n = p.pos.size();
+    for (size_t i = 0; i < n; ++i) h.position(i, pos[i]);
+    for (size_t i = 0; i < n; ++i) {
+        if (!pos[i].anchor && !pos[i].ranged) continue;
+        if (pos[i].ranged && (i == 0 || pos[i - 1].ranged != pos[i].ranged))
+            if (const XRef* x = m.get<XRef>(pos[i].ranged, Kind::XRef)) h.add(x->name);
+        if (!pos[i].anchor) continue;
+        if (auto* a = dynamic_cast<const Anchored*>(m.find(pos[i].anchor))) {
             h.add(a->name);
             h.add(a->text);
             if (const VarFmt* f = m.get<VarFmt>(a->format, Kind::VarFmt)) {

@@ -94,7 +94,6 @@ class Reader {
         }
         // The first paragraph in search order is the first of the main text.
         d_.selection = {{d_.body[0], 0}, {d_.body[0], 0}};
-        for (Paragraph* p : made_) remember(m_, *p, s_.paragraphs[p->id]);
         for (VsObjectId id : d_.pgfFmts) s_.formats[id] = formatState(m_, *m_.get<Format>(id, Kind::PgfFmt));
         for (VsObjectId id : d_.charFmts)
             s_.formats[id] = formatState(m_, *m_.get<Format>(id, Kind::CharFmt));
@@ -337,6 +336,9 @@ class Reader {
                 VsObjectId t = table(n, caption, anchor, depth + 1);
                 Paragraph& p = *m_.pgf(anchor);
                 p.pos.push_back(Pos{0, t, 0, d_.intern(CharProps{})});
+                // The anchor has one more position now; a paragraph the reader made of its
+                // own (not read from an element) is not remembered.
+                if (!s_.synthetic.count(anchor)) remember(m_, p, s_.paragraphs[anchor]);
                 caption = {};
             } else if (is(n, "text:section")) {
                 if (pugi::xml_node src = n.child("text:section-source")) {
@@ -365,7 +367,6 @@ class Reader {
         p.format = paragraphFormat(node);
         s_.nodes[id] = node;
         cur_ = &p;
-        made_.push_back(&p);
         p.pos.reserve(48);
         ParagraphState& st = s_.paragraphs[id];
         pugi::xml_node from = node.first_child();
@@ -390,6 +391,8 @@ class Reader {
             inlineNode(id, c, CharProps{}, 0, skip, 0);
             skip = 0;
         }
+        // Remembered while its positions are at hand (a table anchored later adds one).
+        remember(m_, p, s_.paragraphs[id]);
         return id;
     }
 
@@ -647,7 +650,6 @@ class Reader {
     bool space_ = true;
     std::u32string chars_;    // the characters of one text, decoded
     Paragraph* cur_ = nullptr;  // the paragraph being read (objects stay where they are made)
-    std::vector<Paragraph*> made_;  // the paragraphs read from elements
     double order_ = 0;
     std::optional<CharProps> lastStyle_;
     uint32_t lastIndex_ = 0;
