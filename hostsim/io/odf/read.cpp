@@ -367,7 +367,10 @@ class Reader {
         p.format = paragraphFormat(node);
         s_.nodes[id] = node;
         cur_ = &p;
-        p.pos.reserve(48);
+        // Read into a buffer that keeps its room from paragraph to paragraph; the paragraph
+        // gets its positions at their size.
+        spare_.clear();
+        p.pos.swap(spare_);
         ParagraphState& st = s_.paragraphs[id];
         pugi::xml_node from = node.first_child();
         size_t skip = 0;
@@ -391,6 +394,9 @@ class Reader {
             inlineNode(id, c, CharProps{}, 0, skip, 0);
             skip = 0;
         }
+        std::vector<Pos> exact(p.pos.begin(), p.pos.end());
+        p.pos.swap(spare_);
+        p.pos = std::move(exact);
         // Remembered while its positions are at hand (a table anchored later adds one).
         remember(m_, p, s_.paragraphs[id]);
         return id;
@@ -399,10 +405,27 @@ class Reader {
     void appendChars(VsObjectId pid, const char* text, size_t skip, const CharProps& cp,
                      VsObjectId ranged, pugi::xml_node at) {
         (void)pid;
-        if (!decodeUtf8(text + skip, &chars_)) fail(at, "not UTF-8");
         uint32_t style = intern(cp);
-        Paragraph& p = *cur_;
-        for (char32_t c : chars_) {
+        std::vector<Pos>& pos = cur_->pos;
+        // UTF-8 decoded as it is read; anything but well-formed UTF-8 rejects the file.
+        static const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        for (auto* s = reinterpret_cast<const unsigned char*>(text + skip); *s;) {
+            char32_t c = *s;
+            if (c < 0x80) {
+                ++s;
+            } else {
+                int len = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+                if (len == 0) fail(at, "not UTF-8");
+                c &= len == 2 ? 0x1f : len == 3 ? 0x0f : 0x07;
+                // A continuation byte is never 0: the text's end fails here too.
+                for (int k = 1; k < len; ++k) {
+                    if ((s[k] >> 6) != 2) fail(at, "not UTF-8");
+                    c = (c << 6) | (s[k] & 0x3f);
+                }
+                if (c < minimum[len] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
+                    fail(at, "not UTF-8");
+                s += len;
+            }
             // White space in a paragraph collapses to one space; text:s holds more.
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
                 if (space_) continue;
@@ -411,7 +434,7 @@ class Reader {
             } else {
                 space_ = false;
             }
-            p.pos.push_back(Pos{c, 0, ranged, style});
+            pos.push_back(Pos{c, 0, ranged, style});
         }
     }
 
@@ -464,20 +487,21 @@ class Reader {
         if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
             return appendChars(pid, n.value(), skip, cp, ranged, n);
         if (n.type() != pugi::node_element) return;
-        std::string name = n.name();
+        const char* name = n.name();
+        auto named = [name](const char* what) { return std::strcmp(name, what) == 0; };
         int before = static_cast<int>(cur_->pos.size());
-        if (name == "text:span") {
+        if (named("text:span")) {
             CharProps inner = spanProps(n, cp);
             for (pugi::xml_node c : n.children()) inlineNode(pid, c, inner, ranged, 0, depth + 1);
             return;
         }
-        if (name == "text:a" && !ranged) {
+        if (named("text:a") && !ranged) {
             // A hyperlink's text is text of the paragraph; the link goes around it again.
             for (pugi::xml_node c : n.children()) inlineNode(pid, c, cp, ranged, 0, depth + 1);
             s_.paragraphs[pid].wrappers.push_back({n, before, static_cast<int>(cur_->pos.size())});
             return;
         }
-        if (name == "text:s") {
+        if (named("text:s")) {
             unsigned count = 1;
             if (auto a = n.attribute("text:c")) {
                 long long v = std::atoll(a.value());
@@ -486,35 +510,35 @@ class Reader {
             }
             return appendLiteral(pid, ' ', count, cp, ranged);
         }
-        if (name == "text:tab") return appendLiteral(pid, '\t', 1, cp, ranged);
-        if (name == "text:line-break") return appendLiteral(pid, '\n', 1, cp, ranged);
-        if (name == "text:user-field-get") {
+        if (named("text:tab")) return appendLiteral(pid, '\t', 1, cp, ranged);
+        if (named("text:line-break")) return appendLiteral(pid, '\n', 1, cp, ranged);
+        if (named("text:user-field-get")) {
             VsObjectId fmt = m_.namedObject(d_, code::kVarFmt, n.attribute("text:name").value());
             VarFmt* f = m_.get<VarFmt>(fmt, Kind::VarFmt);
             if (f && !f->system) return variable(pid, fmt, cp, n);
         }
         for (const SystemField& sf : systemFields())
-            if (name == sf.element) return variable(pid, m_.namedObject(d_, code::kVarFmt, sf.format), cp, n);
-        if (name == "text:bookmark" || name == "text:bookmark-start") {
+            if (named(sf.element)) return variable(pid, m_.namedObject(d_, code::kVarFmt, sf.format), cp, n);
+        if (named("text:bookmark") || named("text:bookmark-start")) {
             Anchored& a = anchored(Kind::Marker);
             a.name = "Bookmark";
             a.text = n.attribute("text:name").value();
             return anchor(pid, a.id, cp, n);
         }
-        if (name == "text:alphabetical-index-mark" || name == "text:toc-mark") {
+        if (named("text:alphabetical-index-mark") || named("text:toc-mark")) {
             Anchored& a = anchored(Kind::Marker);
-            a.name = name == "text:toc-mark" ? "Toc" : "Index";
+            a.name = named("text:toc-mark") ? "Toc" : "Index";
             a.text = n.attribute("text:string-value").value();
             return anchor(pid, a.id, cp, n);
         }
-        if (name == "text:note") {
+        if (named("text:note")) {
             Anchored& a = anchored(Kind::Footnote);
             VsObjectId id = a.id;
             std::string text = plainText(n.child("text:note-body"));
             m_.get<Anchored>(id, Kind::Footnote)->text = text;
             return anchor(pid, id, cp, n);
         }
-        if (name == "draw:frame") {
+        if (named("draw:frame")) {
             Anchored& a = anchored(Kind::Frame);
             VsObjectId id = a.id;
             std::string href = n.child("draw:image").attribute("xlink:href").value();
@@ -526,7 +550,7 @@ class Reader {
             m_.get<Anchored>(id, Kind::Frame)->name = file;
             return anchor(pid, id, cp, n);
         }
-        if ((name == "text:bookmark-ref" || name == "text:reference-ref") && !ranged) {
+        if ((named("text:bookmark-ref") || named("text:reference-ref")) && !ranged) {
             XRef& x = m_.make<XRef>(d_.id);
             VsObjectId id = x.id;
             x.name = n.attribute("text:ref-name").value();
@@ -648,7 +672,7 @@ class Reader {
     }
 
     bool space_ = true;
-    std::u32string chars_;    // the characters of one text, decoded
+    std::vector<Pos> spare_;  // the room positions are read into
     Paragraph* cur_ = nullptr;  // the paragraph being read (objects stay where they are made)
     double order_ = 0;
     std::optional<CharProps> lastStyle_;
