@@ -80,7 +80,8 @@ class Reader {
         size_t size = s_.content.original.size();
         s_.nodes.reserve(size / 40);
         s_.paragraphs.reserve(size / 160);
-        s_.order.reserve(size / 80);
+        d_.body.reserve(size / 400);
+        d_.vars.reserve(size / 200);
         readColorList();
         if (s_.officeStyles) readStyles(s_.officeStyles);
         if (s_.contentAutoStyles) readAutoStyles(s_.contentAutoStyles);
@@ -314,8 +315,6 @@ class Reader {
         pugi::xml_node caption;
         for (pugi::xml_node n : parent.children()) {
             if (n.type() != pugi::node_element) continue;
-            // Block elements in document order: what the writer keeps the order by.
-            s_.order[n.internal_object()] = ++order_;
             if (is(n, "text:p") || is(n, "text:h")) {
                 if (paragraphFormat(n) == "Table" && nextElement(n) && is(nextElement(n), "table:table")) {
                     caption = n;
@@ -633,7 +632,6 @@ class Reader {
     void rowsOf(pugi::xml_node parent, VsObjectId tid, std::vector<VsObjectId>& rows, int* heading,
                 int depth) {
         for (pugi::xml_node r : parent.children()) {
-            if (r.type() == pugi::node_element) s_.order[r.internal_object()] = ++order_;
             if (is(r, "table:table-header-rows")) {
                 rowsOf(r, tid, rows, nullptr, depth);
                 if (heading) *heading = static_cast<int>(rows.size());
@@ -649,7 +647,6 @@ class Reader {
                 s_.nodes[rid] = r;
                 for (pugi::xml_node c : r.children()) {
                     if (!is(c, "table:table-cell") && !is(c, "table:covered-table-cell")) continue;
-                    s_.order[c.internal_object()] = ++order_;
                     if (auto a = c.attribute("table:number-columns-repeated"); a && a.as_llong() != 1)
                         fail(c, "repeated table cells are not read");
                     Cell& cell = m_.make<Cell>(d_.id);
@@ -674,7 +671,6 @@ class Reader {
     bool space_ = true;
     std::vector<Pos> spare_;  // the room positions are read into
     Paragraph* cur_ = nullptr;  // the paragraph being read (objects stay where they are made)
-    double order_ = 0;
     std::optional<CharProps> lastStyle_;
     uint32_t lastIndex_ = 0;
     std::map<std::string, std::string> autoParagraph_, styleDisplay_;
