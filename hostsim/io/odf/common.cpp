@@ -63,9 +63,9 @@ uint64_t paragraphHash(const Model& m, const Paragraph& p) {
     Hash h;
     const Pos* pos = p.pos.data();
     size_t n = p.pos.size();
-    for (size_t i = 0; i < n; ++i) h.position(i, pos[i]);
     for (size_t i = 0; i < n; ++i) {
-        if (!pos[i].anchor && !pos[i].ranged) continue;
+        h.position(i, pos[i]);
+        if (!(pos[i].anchor | pos[i].ranged)) continue;
         if (pos[i].ranged && (i == 0 || pos[i - 1].ranged != pos[i].ranged))
             if (const XRef* x = m.get<XRef>(pos[i].ranged, Kind::XRef)) h.add(x->name);
         if (!pos[i].anchor) continue;

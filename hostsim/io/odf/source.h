@@ -68,8 +68,15 @@ struct Source {
     // only once they hold more than tables.
     std::unordered_set<VsObjectId> synthetic;
     std::unordered_map<VsObjectId, FormatState> formats;
-    // Document order of the block elements of the main text, for keeping their order.
-    std::unordered_map<pugi::xml_node_struct*, double> order;
+    // Document order of the block elements of the main text, for keeping their order: an
+    // element as read stands where its text began in the part; one the writer put somewhere
+    // takes the place of the element it went after (in placed); a new one is before all (-1).
+    std::unordered_map<pugi::xml_node_struct*, double> placed;
+    double orderOf(pugi::xml_node n) const {
+        if (!placed.empty())
+            if (auto it = placed.find(n.internal_object()); it != placed.end()) return it->second;
+        return static_cast<double>(n.offset_debug());
+    }
     // The document's character properties as loaded or last saved (colours deleted since
     // change them in place).
     std::vector<CharProps> charProps;

@@ -136,10 +136,7 @@ class Writer {
     }
     // New elements wait in the park until they are placed; nothing inside them is placed.
     bool parked(pugi::xml_node n) const { return n.parent() == park_; }
-    double orderOf(pugi::xml_node n) const {
-        auto it = s_.order.find(n.internal_object());
-        return it == s_.order.end() ? -1 : it->second;
-    }
+    double orderOf(pugi::xml_node n) const { return s_.orderOf(n); }
 
     // Puts node right after cursor (or first in container) unless it already stands in order.
     void place(pugi::xml_node container, pugi::xml_node cursor, pugi::xml_node node, bool nested) {
@@ -148,13 +145,13 @@ class Writer {
         if (inPlace) return;
         if (cursor) {
             cursor.parent().insert_move_after(node, cursor);
-            s_.order[node.internal_object()] = orderOf(cursor);
+            s_.placed[node.internal_object()] = orderOf(cursor);
         } else if (pugi::xml_node start = startOf(container)) {
             container.insert_move_after(node, start);
-            s_.order[node.internal_object()] = orderOf(start);
+            s_.placed[node.internal_object()] = orderOf(start);
         } else {
             container.prepend_move(node);
-            s_.order[node.internal_object()] = orderOf(container);
+            s_.placed[node.internal_object()] = orderOf(container);
         }
         touch(container);
     }
@@ -408,7 +405,7 @@ class Writer {
             } else if (!cursor && header && bodyRows == node) {
                 if (rn.parent() != node || orderOf(rn) <= orderOf(header)) {
                     node.insert_move_after(rn, header);
-                    s_.order[rn.internal_object()] = orderOf(header);
+                    s_.placed[rn.internal_object()] = orderOf(header);
                     touch(node);
                 }
             } else {
