@@ -217,7 +217,7 @@ class Reader {
             Model::addName(d_, type, name, id);
             (kind == Kind::PgfFmt ? d_.pgfFmts : d_.charFmts).push_back(id);
             textProps(st, m_.get<Format>(id, kind), nullptr);
-            s_.nodes[id] = st;
+            s_.nodes.set(id, st);
             s_.styleNames[family + ":" + name] = st.attribute("style:name").value();
             styleDisplay_[family + ":" + std::string(st.attribute("style:name").value())] = name;
         }
@@ -305,7 +305,7 @@ class Reader {
         f.system = system;
         Model::addName(d_, code::kVarFmt, name, f.id);
         d_.varFmts.push_back(f.id);
-        if (node) s_.nodes[f.id] = node;
+        if (node) s_.nodes.set(f.id, node);
     }
 
     // ---- the text ----
@@ -364,7 +364,7 @@ class Reader {
         VsObjectId id = p.id;
         p.container = container;
         p.format = paragraphFormat(node);
-        s_.nodes[id] = node;
+        s_.nodes.set(id, node);
         cur_ = &p;
         // Read into a buffer that keeps its room from paragraph to paragraph; the paragraph
         // gets its positions at their size.
@@ -449,7 +449,7 @@ class Reader {
     void anchor(VsObjectId pid, VsObjectId obj, const CharProps& cp, pugi::xml_node node) {
         if (auto* a = dynamic_cast<Anchored*>(m_.find(obj))) a->pgf = pid;
         cur_->pos.push_back(Pos{0, obj, 0, intern(cp)});
-        s_.nodes[obj] = node;
+        s_.nodes.set(obj, node);
         space_ = false;
     }
 
@@ -555,7 +555,7 @@ class Reader {
             x.name = n.attribute("text:ref-name").value();
             x.pgf = pid;
             d_.ranged.push_back(id);
-            s_.nodes[id] = n;
+            s_.nodes.set(id, n);
             for (pugi::xml_node c : n.children()) inlineNode(pid, c, cp, id, 0, depth + 1);
             if (static_cast<int>(cur_->pos.size()) == before) {
                 // A reference showing nothing has no range in the model: keep it as it is.
@@ -583,7 +583,7 @@ class Reader {
         VsObjectId tid = t.id;
         t.anchorPgf = anchorPgf;
         d_.tables.push_back(tid);
-        s_.nodes[tid] = node;
+        s_.nodes.set(tid, node);
         if (caption) {
             VsObjectId title = paragraph(caption, tid, true);
             m_.get<Table>(tid, Kind::Table)->title = title;
@@ -600,7 +600,7 @@ class Reader {
             int n = static_cast<int>(row->cells.size());
             if (columns == 0) columns = n;
             if (n != columns)
-                fail(s_.nodes[r], "a row of " + std::to_string(n) + " cells in a table of " +
+                fail(s_.nodes.get(r), "a row of " + std::to_string(n) + " cells in a table of " +
                                       std::to_string(columns) + " columns");
         }
         if (columns < 1) fail(node, "a table without columns");
@@ -644,7 +644,7 @@ class Reader {
                 VsObjectId rid = row.id;
                 row.table = tid;
                 rows.push_back(rid);
-                s_.nodes[rid] = r;
+                s_.nodes.set(rid, r);
                 for (pugi::xml_node c : r.children()) {
                     if (!is(c, "table:table-cell") && !is(c, "table:covered-table-cell")) continue;
                     if (auto a = c.attribute("table:number-columns-repeated"); a && a.as_llong() != 1)
@@ -653,7 +653,7 @@ class Reader {
                     VsObjectId cid = cell.id;
                     cell.row = rid;
                     m_.get<Row>(rid, Kind::Row)->cells.push_back(cid);
-                    s_.nodes[cid] = c;
+                    s_.nodes.set(cid, c);
                     IdList pgfs;
                     blocks(c, cid, pgfs, depth + 1);
                     if (pgfs.empty()) {

@@ -240,12 +240,11 @@ class Writer {
                 if (!f) continue;
                 FormatState now = formatState(m_, *f);
                 auto known = s_.formats.find(id);
-                auto node = s_.nodes.find(id);
-                if (known != s_.formats.end() && node != s_.nodes.end() && sameFormat(known->second, now))
-                    continue;
+                pugi::xml_node node = s_.nodes.get(id);
+                if (known != s_.formats.end() && node && sameFormat(known->second, now)) continue;
                 const char* family = f->kind == Kind::PgfFmt ? "paragraph" : "text";
-                pugi::xml_node st = node != s_.nodes.end() ? node->second : newStyle(family, f->name);
-                s_.nodes[id] = st;
+                pugi::xml_node st = node ? node : newStyle(family, f->name);
+                s_.nodes.set(id, st);
                 textProperties(st, f->color, f->font, f->size, f->weight, f->italic);
                 s_.formats[id] = now;
             }
@@ -308,8 +307,7 @@ class Writer {
         for (VsObjectId id : d_.varFmts) {
             const VarFmt* f = m_.get<VarFmt>(id, Kind::VarFmt);
             if (!f || f->system) continue;
-            auto it = s_.nodes.find(id);
-            pugi::xml_node decl = it != s_.nodes.end() ? it->second : pugi::xml_node();
+            pugi::xml_node decl = s_.nodes.get(id);
             if (!decl) {
                 if (!decls) {
                     pugi::xml_node start = startOf(s_.officeText);
@@ -318,7 +316,7 @@ class Writer {
                 }
                 decl = decls.append_child("text:user-field-decl");
                 touch(decls);
-                s_.nodes[id] = decl;
+                s_.nodes.set(id, decl);
             }
             keep.insert(decl.internal_object());
             setAttr(decl, "office:value-type", "string");
@@ -347,7 +345,7 @@ class Writer {
             reached_.insert(pid);
             bool onlyTables = std::all_of(p->pos.begin(), p->pos.end(),
                                           [&](const Pos& pos) { return isTable(pos.anchor); });
-            if (!(s_.synthetic.count(pid) && onlyTables && !s_.nodes.count(pid))) {
+            if (!(s_.synthetic.count(pid) && onlyTables && !s_.nodes.get(pid))) {
                 s_.synthetic.erase(pid);
                 pugi::xml_node node = paragraphNode(*p, false);
                 place(container, cursor, node, body);
@@ -372,8 +370,7 @@ class Writer {
     }
 
     pugi::xml_node tableNode(const Table& t) {
-        auto it = s_.nodes.find(t.id);
-        pugi::xml_node node = it != s_.nodes.end() ? it->second : pugi::xml_node();
+        pugi::xml_node node = s_.nodes.get(t.id);
         if (!node) {
             node = park_.append_child("table:table");
             std::string name = "Table" + std::to_string(t.id);
@@ -382,7 +379,7 @@ class Writer {
             for (int c = 0; c < t.columns; ++c)
                 node.append_child("table:table-column").append_attribute("table:style-name") =
                     (name + "." + std::to_string(c + 1)).c_str();
-            s_.nodes[t.id] = node;
+            s_.nodes.set(t.id, node);
         }
         pugi::xml_node header = node.child("table:table-header-rows");
         if (t.headingRows > 0 && !header) {
@@ -446,23 +443,21 @@ class Writer {
     }
 
     pugi::xml_node rowNode(const Row& row) {
-        auto it = s_.nodes.find(row.id);
-        pugi::xml_node node = it != s_.nodes.end() ? it->second : pugi::xml_node();
+        pugi::xml_node node = s_.nodes.get(row.id);
         if (!node) {
             node = park_.append_child("table:table-row");
-            s_.nodes[row.id] = node;
+            s_.nodes.set(row.id, node);
         }
         pugi::xml_node cursor;
         for (VsObjectId cid : row.cells) {
             const Cell* cell = m_.get<Cell>(cid, Kind::Cell);
             if (!cell) continue;
             reached_.insert(cid);
-            auto ct = s_.nodes.find(cid);
-            pugi::xml_node cn = ct != s_.nodes.end() ? ct->second : pugi::xml_node();
+            pugi::xml_node cn = s_.nodes.get(cid);
             if (!cn) {
                 cn = park_.append_child("table:table-cell");
                 cn.append_attribute("office:value-type") = "string";
-                s_.nodes[cid] = cn;
+                s_.nodes.set(cid, cn);
             }
             place(node, cursor, cn, false);
             cursor = cn;
@@ -473,8 +468,7 @@ class Writer {
 
     // The element of a paragraph, written again when the paragraph changed.
     pugi::xml_node paragraphNode(const Paragraph& p, bool title) {
-        auto it = s_.nodes.find(p.id);
-        pugi::xml_node node = it != s_.nodes.end() ? it->second : pugi::xml_node();
+        pugi::xml_node node = s_.nodes.get(p.id);
         ParagraphState& st = s_.paragraphs[p.id];
         if (node && !changedSince(m_, p, st, changedStyles_)) return node;
         std::string oldFormat = st.format;
@@ -487,7 +481,7 @@ class Writer {
                 char last = p.format.empty() ? 0 : p.format.back();
                 node.append_attribute("text:outline-level") = last >= '1' && last <= '9' ? last - '0' : 1;
             }
-            s_.nodes[p.id] = node;
+            s_.nodes.set(p.id, node);
         }
         std::string format = title ? "Table" : p.format;
         if (fresh || oldFormat != p.format)
@@ -554,8 +548,7 @@ class Writer {
             e.outer = {};
             e.ranged = ranged;
             if (const XRef* x = m_.get<XRef>(ranged, Kind::XRef)) {
-                auto it = s_.nodes.find(ranged);
-                pugi::xml_node old = it != s_.nodes.end() ? it->second : pugi::xml_node();
+                pugi::xml_node old = s_.nodes.get(ranged);
                 pugi::xml_node parent = base(e);
                 if (!style.empty()) {
                     e.outer = parent = base(e).append_child("text:span");
@@ -570,7 +563,7 @@ class Writer {
                 else
                     e.xref.append_attribute("text:reference-format") = "text";
                 setAttr(e.xref, "text:ref-name", x->name);
-                s_.nodes[ranged] = e.xref;
+                s_.nodes.set(ranged, e.xref);
                 return;
             }
         }
@@ -585,8 +578,7 @@ class Writer {
 
     void object(Emitter& e, const Pos& pos) {
         const Object* o = m_.find(pos.anchor);
-        auto it = s_.nodes.find(pos.anchor);
-        pugi::xml_node old = it != s_.nodes.end() ? it->second : pugi::xml_node();
+        pugi::xml_node old = s_.nodes.get(pos.anchor);
         const auto* a = dynamic_cast<const Anchored*>(o);
         if (!a) return;
         flush(e);
@@ -655,7 +647,7 @@ class Writer {
                 img.append_attribute("xlink:actuate") = "onLoad";
             }
         }
-        if (n) s_.nodes[a->id] = n;
+        if (n) s_.nodes.set(a->id, n);
         e.space = false;
     }
 
@@ -767,18 +759,18 @@ class Writer {
 
     void removeUnreached() {
         std::vector<VsObjectId> gone;
-        for (auto& [id, node] : s_.nodes) {
+        s_.nodes.forEach([&](VsObjectId id, pugi::xml_node) {
             const Object* o = m_.find(id);
             if (!o) {
                 gone.push_back(id);
-                continue;
+                return;
             }
             bool block = o->kind == Kind::Paragraph || o->kind == Kind::Table || o->kind == Kind::Row ||
                          o->kind == Kind::Cell;
             if (block && !reached_.count(id)) gone.push_back(id);
-        }
+        });
         for (VsObjectId id : gone) {
-            pugi::xml_node node = s_.nodes[id];
+            pugi::xml_node node = s_.nodes.get(id);
             const Object* o = m_.find(id);
             bool block = !o || o->kind == Kind::Paragraph || o->kind == Kind::Table ||
                          o->kind == Kind::Row || o->kind == Kind::Cell;
