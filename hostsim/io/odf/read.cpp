@@ -248,23 +248,41 @@ class Reader {
         return it != styleDisplay_.end() ? it->second : decodeStyleName(name);
     }
 
-    std::string paragraphFormat(pugi::xml_node p) {
-        std::string name = p.attribute("text:style-name").value();
-        if (name.empty()) return is(p, "text:h") ? "Heading" : "Standard";
-        auto it = autoParagraph_.find(name);
-        if (it != autoParagraph_.end()) name = it->second.empty() ? "Standard" : it->second;
-        return styleName("paragraph", name);
+    // A paragraph's format by its style's name; the text holds the same few names again and
+    // again, so each is worked out once.
+    const std::string& paragraphFormat(pugi::xml_node p) {
+        static const std::string heading = "Heading", standard = "Standard";
+        const char* attr = p.attribute("text:style-name").value();
+        if (!*attr) return is(p, "text:h") ? heading : standard;
+        auto [at, fresh] = formatOf_.try_emplace(attr);
+        if (fresh) {
+            std::string name = attr;
+            auto it = autoParagraph_.find(name);
+            if (it != autoParagraph_.end()) name = it->second.empty() ? "Standard" : it->second;
+            at->second = styleName("paragraph", name);
+        }
+        return at->second;
     }
 
     CharProps spanProps(pugi::xml_node span, CharProps cp) {
-        std::string name = span.attribute("text:style-name").value();
-        if (name.empty()) return cp;
-        auto it = autoText_.find(name);
-        if (it == autoText_.end()) {
-            cp.tag = styleName("text", name);
+        const char* attr = span.attribute("text:style-name").value();
+        if (!*attr) return cp;
+        auto [at, fresh] = spanStyles_.try_emplace(attr);
+        SpanStyle& style = at->second;
+        if (fresh) {
+            std::string name = attr;
+            auto it = autoText_.find(name);
+            style.automatic = it != autoText_.end();
+            if (style.automatic)
+                style.props = it->second;
+            else
+                style.props.tag = styleName("text", name);
+        }
+        const CharProps& a = style.props;
+        if (!style.automatic) {
+            cp.tag = a.tag;
             return cp;
         }
-        const CharProps& a = it->second;
         if (!a.tag.empty()) cp.tag = a.tag;
         if (a.color) cp.color = a.color;
         if (!a.font.empty()) cp.font = a.font;
@@ -675,6 +693,13 @@ class Reader {
     uint32_t lastIndex_ = 0;
     std::map<std::string, std::string> autoParagraph_, styleDisplay_;
     std::map<std::string, CharProps> autoText_;
+    // What a span's style name gives: an automatic style's properties, or a character format.
+    struct SpanStyle {
+        bool automatic = false;
+        CharProps props;
+    };
+    std::unordered_map<std::string, SpanStyle> spanStyles_;
+    std::unordered_map<std::string, std::string> formatOf_;
     std::map<std::string, int32_t> columnWidth_;
     Model& m_;
     Document& d_;
