@@ -4,6 +4,7 @@
 // the elements of deleted ones go. A document that came from no OpenDocument file starts from an
 // empty one.
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <set>
 #include <unordered_set>
@@ -533,7 +534,10 @@ class Writer {
             e.space = false;
             return;
         }
-        e.pending += encodeUtf8(c);
+        if (c < 0x80)
+            e.pending += static_cast<char>(c);
+        else
+            e.pending += encodeUtf8(c);
         e.space = c == ' ';
     }
 
@@ -743,8 +747,7 @@ class Writer {
             emitKept(i);
             wrapAt(i);
             if (isTable(pos.anchor)) continue;
-            const CharProps& cp = pos.style < d_.styles.size() ? d_.styles[pos.style] : CharProps{};
-            enter(e, pos.ranged, spanStyle(cp));
+            enter(e, pos.ranged, spanStyleOf(pos.style));
             if (pos.anchor)
                 object(e, pos);
             else
@@ -801,6 +804,17 @@ class Writer {
     bool isTable(VsObjectId anchor) const { return anchor && tables_.count(anchor); }
 
     std::unordered_set<VsObjectId> reached_, tables_;
+    // The span style of each of the document's character properties, once asked for.
+    std::vector<std::optional<std::string>> spanStyles_;
+
+    const std::string& spanStyleOf(uint32_t style) {
+        static const std::string none;
+        if (style >= d_.styles.size()) return none;
+        if (spanStyles_.size() < d_.styles.size()) spanStyles_.resize(d_.styles.size());
+        std::optional<std::string>& name = spanStyles_[style];
+        if (!name) name = spanStyle(d_.styles[style]);
+        return *name;
+    }
     std::vector<bool> changedStyles_;
 };
 
