@@ -415,7 +415,7 @@ class Reader {
         p.pos.swap(spare_);
         p.pos = std::move(exact);
         // Remembered while its positions are at hand (a table anchored later adds one).
-        remember(m_, p, s_.paragraphs[id]);
+        remember(m_, p, st);
         return id;
     }
 

@@ -104,7 +104,7 @@ class Writer {
         changedStyles_.assign(s_.charProps.size(), false);
         for (size_t i = 0; i < s_.charProps.size() && i < d_.styles.size(); ++i)
             changedStyles_[i] = !(s_.charProps[i] == d_.styles[i]);
-        reached_.reserve(s_.nodes.size() + 64);
+        reached_.assign(m_.peekNextId(), false);
         tables_.insert(d_.tables.begin(), d_.tables.end());
         park_ = s_.content.xml.document_element().append_child("hostsim-park");
         writeColors();
@@ -343,7 +343,7 @@ class Writer {
         for (VsObjectId pid : list) {
             const Paragraph* p = m_.pgf(pid);
             if (!p) continue;
-            reached_.insert(pid);
+            reach(pid);
             bool onlyTables = std::all_of(p->pos.begin(), p->pos.end(),
                                           [&](const Pos& pos) { return isTable(pos.anchor); });
             if (!(s_.synthetic.count(pid) && onlyTables && !s_.nodes.get(pid))) {
@@ -355,9 +355,9 @@ class Writer {
             for (const Pos& pos : p->pos) {
                 const Table* t = isTable(pos.anchor) ? m_.get<Table>(pos.anchor, Kind::Table) : nullptr;
                 if (!t) continue;
-                reached_.insert(t->id);
+                reach(t->id);
                 if (const Paragraph* title = m_.pgf(t->title)) {
-                    reached_.insert(title->id);
+                    reach(title->id);
                     pugi::xml_node caption = paragraphNode(*title, true);
                     s_.captions[t->id] = caption;
                     place(container, cursor, caption, body);
@@ -394,7 +394,7 @@ class Writer {
         for (size_t r = 0; r < t.rows.size(); ++r) {
             const Row* row = m_.get<Row>(t.rows[r], Kind::Row);
             if (!row) continue;
-            reached_.insert(row->id);
+            reach(row->id);
             pugi::xml_node rn = rowNode(*row);
             bool heading = static_cast<int>(r) < t.headingRows;
             if (!heading && static_cast<int>(r) == t.headingRows) cursor = {};
@@ -453,7 +453,7 @@ class Writer {
         for (VsObjectId cid : row.cells) {
             const Cell* cell = m_.get<Cell>(cid, Kind::Cell);
             if (!cell) continue;
-            reached_.insert(cid);
+            reach(cid);
             pugi::xml_node cn = s_.nodes.get(cid);
             if (!cn) {
                 cn = park_.append_child("table:table-cell");
@@ -770,7 +770,7 @@ class Writer {
             }
             bool block = o->kind == Kind::Paragraph || o->kind == Kind::Table || o->kind == Kind::Row ||
                          o->kind == Kind::Cell;
-            if (block && !reached_.count(id)) gone.push_back(id);
+            if (block && !reached(id)) gone.push_back(id);
         });
         for (VsObjectId id : gone) {
             pugi::xml_node node = s_.nodes.get(id);
@@ -803,7 +803,13 @@ class Writer {
     pugi::xml_node park_;
     bool isTable(VsObjectId anchor) const { return anchor && tables_.count(anchor); }
 
-    std::unordered_set<VsObjectId> reached_, tables_;
+    std::unordered_set<VsObjectId> tables_;
+    // The objects this save came to, by id (every id the model has made so far).
+    std::vector<bool> reached_;
+    void reach(VsObjectId id) {
+        if (id < reached_.size()) reached_[id] = true;
+    }
+    bool reached(VsObjectId id) const { return id < reached_.size() && reached_[id]; }
     // The span style of each of the document's character properties, once asked for.
     std::vector<std::optional<std::string>> spanStyles_;
 
