@@ -8,7 +8,6 @@
 #include <cstring>
 #include <set>
 #include <unordered_set>
-#include <sstream>
 
 #include "hostsim/io/odf/source.h"
 
@@ -91,9 +90,15 @@ void startEmpty(Source& s, bool flat) {
 }
 
 std::string text(const pugi::xml_document& xml) {
-    std::ostringstream out;
-    xml.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return out.str();
+    // Straight into the string, without a stream between.
+    struct Into : pugi::xml_writer {
+        std::string out;
+        void write(const void* data, size_t size) override {
+            out.append(static_cast<const char*>(data), size);
+        }
+    } into;
+    xml.save(into, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return std::move(into.out);
 }
 
 class Writer {
