@@ -505,7 +505,11 @@ class Reader {
             return appendChars(pid, n.value(), skip, cp, ranged, n);
         if (n.type() != pugi::node_element) return;
         const char* name = n.name();
-        auto named = [name](const char* what) { return std::strcmp(name, what) == 0; };
+        size_t length = std::strlen(name);
+        // Lengths first: most names differ in theirs.
+        auto named = [name, length](const char* what) {
+            return std::strlen(what) == length && std::memcmp(name, what, length) == 0;
+        };
         int before = static_cast<int>(cur_->pos.size());
         if (named("text:span")) {
             CharProps inner = spanProps(n, cp);
