@@ -79,6 +79,7 @@ class Reader {
         // Room for the objects a text of this size holds, so the maps grow once.
         size_t size = s_.content.original.size();
         s_.nodes.reserve(size / 40);
+        m_.reserve(size / 40);
         s_.paragraphs.reserve(size / 160);
         d_.body.reserve(size / 400);
         d_.vars.reserve(size / 200);
