@@ -65,8 +65,11 @@ class NodeTable {
     void set(VsObjectId id, pugi::xml_node node) {
         if (nodes_.empty()) base_ = id;
         if (id < base_) {
-            nodes_.insert(nodes_.begin(), base_ - id, nullptr);
-            base_ = id;
+            // Room below as well, so that ids coming lowest first do not shift it each time.
+            size_t slack = nodes_.size() / 2;
+            VsObjectId low = id > slack ? static_cast<VsObjectId>(id - slack) : 0;
+            nodes_.insert(nodes_.begin(), base_ - low, nullptr);
+            base_ = low;
         }
         size_t i = static_cast<size_t>(id) - base_;
         if (i >= nodes_.size()) nodes_.resize(std::max(i + 1, nodes_.size() * 3 / 2), nullptr);
