@@ -82,7 +82,8 @@ uint64_t paragraphHash(const Model& m, const Paragraph& p) {
         std::memcpy(w, pos + i, sizeof w);
         for (int k = 0; k < 4; ++k) lane[k] = mum(lane[k] ^ w[k], kSeed[(k + 1) & 3] | 1);
         // Words 0 and 2 hold a character and an anchor, 1 and 3 a range and a style.
-        if ((w[0] >> 32) | (w[2] >> 32) | static_cast<uint32_t>(w[1]) | static_cast<uint32_t>(w[3])) {
+        if ((w[0] >> 32) | (w[2] >> 32) | static_cast<uint32_t>(w[1]) |
+            static_cast<uint32_t>(w[3])) {
             addObjects(m, pos, i, strings);
             addObjects(m, pos, i + 1, strings);
         }

@@ -540,7 +540,8 @@ class Reader {
             if (f && !f->system) return variable(pid, fmt, cp, n);
         }
         for (const SystemField& sf : systemFields())
-            if (named(sf.element)) return variable(pid, m_.namedObject(d_, code::kVarFmt, sf.format), cp, n);
+            if (named(sf.element))
+                return variable(pid, m_.namedObject(d_, code::kVarFmt, sf.format), cp, n);
         if (named("text:bookmark") || named("text:bookmark-start")) {
             Anchored& a = anchored(Kind::Marker);
             a.name = "Bookmark";
@@ -624,7 +625,7 @@ class Reader {
             if (columns == 0) columns = n;
             if (n != columns)
                 fail(s_.nodes.get(r), "a row of " + std::to_string(n) + " cells in a table of " +
-                                      std::to_string(columns) + " columns");
+                                          std::to_string(columns) + " columns");
         }
         if (columns < 1) fail(node, "a table without columns");
         widths.resize(columns, 72 * 65536);
@@ -692,7 +693,7 @@ class Reader {
     }
 
     bool space_ = true;
-    std::vector<Pos> spare_;  // the room positions are read into
+    std::vector<Pos> spare_;    // the room positions are read into
     Paragraph* cur_ = nullptr;  // the paragraph being read (objects stay where they are made)
     std::optional<CharProps> lastStyle_;
     uint32_t lastIndex_ = 0;

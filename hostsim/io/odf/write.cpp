@@ -4,8 +4,8 @@
 // the elements of deleted ones go. A document that came from no OpenDocument file starts from an
 // empty one.
 #include <algorithm>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <unordered_set>
 
