@@ -152,6 +152,18 @@ bool IdList::insertAfter(VsObjectId ref, VsObjectId id) {
 }
 
 bool IdList::insertBefore(VsObjectId ref, VsObjectId id) {
+    if (linked_ && ref == 0 && id != 0) {
+        // At the end: one look-up finds the id absent and makes its entry.
+        auto [it, fresh] = links_.try_emplace(id, Links{tail_, 0});
+        if (!fresh) return false;
+        moved();
+        if (tail_)
+            links_.find(tail_)->second.next = id;
+        else
+            head_ = id;
+        tail_ = id;
+        return true;
+    }
     if (id == 0 || contains(id) || (ref != 0 && !contains(ref))) return false;
     moved();
     if (!linked_ && few_.size() < kFew) {
@@ -206,6 +218,12 @@ IdList& IdList::operator=(IdList&& o) noexcept {
     moved();
     o.clear();
     return *this;
+}
+
+void IdList::reserve(size_t n) {
+    if (n <= kFew) return;
+    if (!linked_) link();
+    links_.reserve(n);
 }
 
 void IdList::clear() {

@@ -184,6 +184,8 @@ class IdList {
     // Answers false when id is not in the list.
     bool erase(VsObjectId id);
     void clear();
+    // Room for that many ids, so that a list about to be filled grows once.
+    void reserve(size_t n);
     std::vector<VsObjectId> toVector() const { return {begin(), end()}; }
     bool operator==(const IdList& o) const;
 

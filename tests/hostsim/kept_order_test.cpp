@@ -10,12 +10,17 @@ namespace hostsim::test {
 namespace {
 
 // The same operations on an IdList and on a vector give the same sequence, whether the list is
-// short (a plain vector inside) or long (linked), and every neighbour query agrees.
+// short (a plain vector inside) or long (linked), with room made beforehand or not, and every
+// neighbour query agrees.
 TEST(IdListTest, AgreesWithAVectorThroughInsertionsAndErasures) {
-    for (size_t largest : {size_t{5}, size_t{40}, size_t{400}, size_t{5000}}) {
-        SCOPED_TRACE("up to " + std::to_string(largest) + " ids");
+    const size_t sizes[] = {5, 40, 400, 5000};
+    for (int run = 0; run < 8; ++run) {
+        size_t largest = sizes[run % 4];
+        bool roomMade = run >= 4;
+        SCOPED_TRACE("up to " + std::to_string(largest) + " ids" + (roomMade ? ", room made" : ""));
         std::mt19937 random(static_cast<unsigned>(largest));
         IdList list;
+        if (roomMade) list.reserve(largest);
         std::vector<VsObjectId> want;
         VsObjectId nextId = 1;
         for (int step = 0; step < 3000; ++step) {

@@ -4,10 +4,15 @@
 // The document: 300 pages of 30 paragraphs (9000), each with two user fields and a span of a
 // character style, a heading every page and a table of 12 rows every ten pages; 200 user fields.
 //
-//   BM_UnzipAndParse      inflate content.xml and styles.xml, parse both
+//   BM_UnzipAndParse      read the file, inflate content.xml and styles.xml, parse both
 //   BM_OpenSaveUnchanged  hostsim opens the document and saves it unchanged
 //   BM_OpenChangeSave     hostsim opens it, sets every definition (as command 7 does), saves it
 //   BM_Ratio              the last two over the first, measured side by side in each iteration
+//                         (wall clock, same file, each side from reading the file to freeing
+//                         what it built; hostsim's includes writing the saved file)
+//
+// Read BM_Ratio for the ratio: run alone, BM_UnzipAndParse gets fresh pages from the system for
+// its tree in every iteration and takes about twice as long as it does beside hostsim's runs.
 //
 // Run by hand: build/ci/bin/odf_bench   (ctest runs one quick pass)
 #include <benchmark/benchmark.h>
@@ -106,7 +111,8 @@ std::string readAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void unzipAndParse(const std::string& bytes) {
+void unzipAndParse(const std::string& path) {
+    std::string bytes = readAll(path);
     hostsim::odf::Package package;
     std::string error;
     if (!package.open(bytes, &error)) throw std::runtime_error(error);
@@ -136,9 +142,8 @@ void openSave(bool change) {
 }
 
 void BM_UnzipAndParse(benchmark::State& state) {
-    std::string bytes = readAll(documentPath());
-    for (auto _ : state) unzipAndParse(bytes);
-    state.counters["bytes"] = static_cast<double>(bytes.size());
+    for (auto _ : state) unzipAndParse(documentPath());
+    state.counters["bytes"] = static_cast<double>(readAll(documentPath()).size());
 }
 
 void BM_OpenSaveUnchanged(benchmark::State& state) {
@@ -152,11 +157,10 @@ void BM_OpenChangeSave(benchmark::State& state) {
 // Both sides in every iteration, so that the ratio comes from one run on one machine state.
 void BM_Ratio(benchmark::State& state) {
     using clock = std::chrono::steady_clock;
-    std::string bytes = readAll(documentPath());
     double base = 0, unchanged = 0, changed = 0;
     for (auto _ : state) {
         auto t0 = clock::now();
-        unzipAndParse(bytes);
+        unzipAndParse(documentPath());
         auto t1 = clock::now();
         openSave(false);
         auto t2 = clock::now();
@@ -168,6 +172,10 @@ void BM_Ratio(benchmark::State& state) {
     }
     state.counters["unchanged/parse"] = unchanged / base;
     state.counters["changed/parse"] = changed / base;
+    double n = static_cast<double>(state.iterations());
+    state.counters["parse_ms"] = base * 1000 / n;
+    state.counters["unchanged_ms"] = unchanged * 1000 / n;
+    state.counters["changed_ms"] = changed * 1000 / n;
 }
 
 BENCHMARK(BM_UnzipAndParse)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "hostsim/io/odf/source.h"
 
@@ -25,37 +26,78 @@ bool isOdfPath(const std::string& path) {
 
 namespace {
 
-// A 64-bit hash, a word at a time, in two lanes: a changed paragraph is told from an unchanged
-// one by it.
-struct Hash {
-    uint64_t a = 1469598103934665603ull, b = 0x9e3779b97f4a7c15ull;
-    void word(uint64_t w) { a = (a ^ w) * 0xff51afd7ed558ccdull; }
-    void word2(uint64_t w) { b = (b ^ w) * 0xc4ceb9fe1a85ec53ull; }
+// A 64-bit hash of a paragraph: a changed paragraph is told from an unchanged one by it. The
+// positions are read as plain words, two positions at a time in four lanes (a 128-bit product
+// folded, as in wyhash), so that no lane waits on another; the strings of the objects anchored
+// there go into a chain of their own, eight bytes at a time.
+static_assert(sizeof(Pos) == 16 && std::is_trivially_copyable_v<Pos>, "a position is four words");
+
+constexpr uint64_t kSeed[4] = {0xa0761d6478bd642full, 0xe7037ed1a0b428dbull, 0x8ebc6af09c88c6e3ull,
+                               0x589965cc75374cc3ull};
+
+inline uint64_t mum(uint64_t a, uint64_t b) {
+    unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
+}
+
+struct Strings {
+    uint64_t h = kSeed[3];
     void add(const std::string& s) {
-        for (unsigned char c : s) word2(c);
-        word2(0x1f1f);
+        const char* at = s.data();
+        size_t n = s.size();
+        for (; n >= 8; at += 8, n -= 8) {
+            uint64_t w;
+            std::memcpy(&w, at, 8);
+            h = mum(h ^ w ^ kSeed[0], kSeed[1]);
+        }
+        uint64_t tail = 0;
+        std::memcpy(&tail, at, n);
+        h = mum(h ^ tail ^ kSeed[2], kSeed[1] ^ (s.size() << 1 | 1));
     }
-    uint64_t value() const { return a ^ (b * 31); }
 };
 
-uint64_t paragraphHash(const Model& m, const Paragraph& p) {
-    Hash h;
-    for (const Pos& pos : p.pos) {
-        h.word(static_cast<uint64_t>(pos.ch) << 32 | pos.anchor);
-        h.word2(static_cast<uint64_t>(pos.ranged) << 32 | pos.style);
-        if (pos.ranged && (&pos == p.pos.data() || (&pos)[-1].ranged != pos.ranged))
-            if (const XRef* x = m.get<XRef>(pos.ranged, Kind::XRef)) h.add(x->name);
-        if (!pos.anchor) continue;
-        if (auto* a = dynamic_cast<const Anchored*>(m.find(pos.anchor))) {
-            h.add(a->name);
-            h.add(a->text);
-            if (const VarFmt* f = m.get<VarFmt>(a->format, Kind::VarFmt)) {
-                h.add(f->name);
-                h.add(f->definition);
-            }
+// What the objects anchored at position i hold, and the cross-reference a range starts with.
+void addObjects(const Model& m, const Pos* pos, size_t i, Strings& h) {
+    if (pos[i].ranged && (i == 0 || pos[i - 1].ranged != pos[i].ranged))
+        if (const XRef* x = m.get<XRef>(pos[i].ranged, Kind::XRef)) h.add(x->name);
+    if (!pos[i].anchor) return;
+    if (auto* a = dynamic_cast<const Anchored*>(m.find(pos[i].anchor))) {
+        h.add(a->name);
+        h.add(a->text);
+        if (const VarFmt* f = m.get<VarFmt>(a->format, Kind::VarFmt)) {
+            h.add(f->name);
+            h.add(f->definition);
         }
     }
-    return h.value();
+}
+
+uint64_t paragraphHash(const Model& m, const Paragraph& p) {
+    const Pos* pos = p.pos.data();
+    size_t n = p.pos.size();
+    uint64_t lane[4] = {kSeed[0], kSeed[1], kSeed[2], kSeed[3]};
+    Strings strings;
+    size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        uint64_t w[4];
+        std::memcpy(w, pos + i, sizeof w);
+        for (int k = 0; k < 4; ++k) lane[k] = mum(lane[k] ^ w[k], kSeed[(k + 1) & 3] | 1);
+        // Words 0 and 2 hold a character and an anchor, 1 and 3 a range and a style.
+        if ((w[0] >> 32) | (w[2] >> 32) | static_cast<uint32_t>(w[1]) |
+            static_cast<uint32_t>(w[3])) {
+            addObjects(m, pos, i, strings);
+            addObjects(m, pos, i + 1, strings);
+        }
+    }
+    if (i < n) {
+        uint64_t w[2];
+        std::memcpy(w, pos + i, sizeof w);
+        lane[0] = mum(lane[0] ^ w[0] ^ kSeed[2], kSeed[1]);
+        lane[1] = mum(lane[1] ^ w[1] ^ kSeed[3], kSeed[0]);
+        addObjects(m, pos, i, strings);
+    }
+    uint64_t a = mum(lane[0] ^ kSeed[1], lane[1] ^ kSeed[2] ^ n);
+    uint64_t b = mum(lane[2] ^ kSeed[3], lane[3] ^ kSeed[0]);
+    return mum(a ^ strings.h, b ^ kSeed[1]);
 }
 
 }  // namespace

@@ -79,8 +79,10 @@ class Reader {
         // Room for the objects a text of this size holds, so the maps grow once.
         size_t size = s_.content.original.size();
         s_.nodes.reserve(size / 40);
+        m_.reserve(size / 40);
         s_.paragraphs.reserve(size / 160);
-        s_.order.reserve(size / 80);
+        d_.body.reserve(size / 400);
+        d_.vars.reserve(size / 200);
         readColorList();
         if (s_.officeStyles) readStyles(s_.officeStyles);
         if (s_.contentAutoStyles) readAutoStyles(s_.contentAutoStyles);
@@ -94,7 +96,6 @@ class Reader {
         }
         // The first paragraph in search order is the first of the main text.
         d_.selection = {{d_.body[0], 0}, {d_.body[0], 0}};
-        for (Paragraph* p : made_) remember(m_, *p, s_.paragraphs[p->id]);
         for (VsObjectId id : d_.pgfFmts) s_.formats[id] = formatState(m_, *m_.get<Format>(id, Kind::PgfFmt));
         for (VsObjectId id : d_.charFmts)
             s_.formats[id] = formatState(m_, *m_.get<Format>(id, Kind::CharFmt));
@@ -217,7 +218,7 @@ class Reader {
             Model::addName(d_, type, name, id);
             (kind == Kind::PgfFmt ? d_.pgfFmts : d_.charFmts).push_back(id);
             textProps(st, m_.get<Format>(id, kind), nullptr);
-            s_.nodes[id] = st;
+            s_.nodes.set(id, st);
             s_.styleNames[family + ":" + name] = st.attribute("style:name").value();
             styleDisplay_[family + ":" + std::string(st.attribute("style:name").value())] = name;
         }
@@ -248,23 +249,41 @@ class Reader {
         return it != styleDisplay_.end() ? it->second : decodeStyleName(name);
     }
 
-    std::string paragraphFormat(pugi::xml_node p) {
-        std::string name = p.attribute("text:style-name").value();
-        if (name.empty()) return is(p, "text:h") ? "Heading" : "Standard";
-        auto it = autoParagraph_.find(name);
-        if (it != autoParagraph_.end()) name = it->second.empty() ? "Standard" : it->second;
-        return styleName("paragraph", name);
+    // A paragraph's format by its style's name; the text holds the same few names again and
+    // again, so each is worked out once.
+    const std::string& paragraphFormat(pugi::xml_node p) {
+        static const std::string heading = "Heading", standard = "Standard";
+        const char* attr = p.attribute("text:style-name").value();
+        if (!*attr) return is(p, "text:h") ? heading : standard;
+        auto [at, fresh] = formatOf_.try_emplace(attr);
+        if (fresh) {
+            std::string name = attr;
+            auto it = autoParagraph_.find(name);
+            if (it != autoParagraph_.end()) name = it->second.empty() ? "Standard" : it->second;
+            at->second = styleName("paragraph", name);
+        }
+        return at->second;
     }
 
     CharProps spanProps(pugi::xml_node span, CharProps cp) {
-        std::string name = span.attribute("text:style-name").value();
-        if (name.empty()) return cp;
-        auto it = autoText_.find(name);
-        if (it == autoText_.end()) {
-            cp.tag = styleName("text", name);
+        const char* attr = span.attribute("text:style-name").value();
+        if (!*attr) return cp;
+        auto [at, fresh] = spanStyles_.try_emplace(attr);
+        SpanStyle& style = at->second;
+        if (fresh) {
+            std::string name = attr;
+            auto it = autoText_.find(name);
+            style.automatic = it != autoText_.end();
+            if (style.automatic)
+                style.props = it->second;
+            else
+                style.props.tag = styleName("text", name);
+        }
+        const CharProps& a = style.props;
+        if (!style.automatic) {
+            cp.tag = a.tag;
             return cp;
         }
-        const CharProps& a = it->second;
         if (!a.tag.empty()) cp.tag = a.tag;
         if (a.color) cp.color = a.color;
         if (!a.font.empty()) cp.font = a.font;
@@ -305,7 +324,7 @@ class Reader {
         f.system = system;
         Model::addName(d_, code::kVarFmt, name, f.id);
         d_.varFmts.push_back(f.id);
-        if (node) s_.nodes[f.id] = node;
+        if (node) s_.nodes.set(f.id, node);
     }
 
     // ---- the text ----
@@ -315,8 +334,6 @@ class Reader {
         pugi::xml_node caption;
         for (pugi::xml_node n : parent.children()) {
             if (n.type() != pugi::node_element) continue;
-            // Block elements in document order: what the writer keeps the order by.
-            s_.order[n.internal_object()] = ++order_;
             if (is(n, "text:p") || is(n, "text:h")) {
                 if (paragraphFormat(n) == "Table" && nextElement(n) && is(nextElement(n), "table:table")) {
                     caption = n;
@@ -337,6 +354,9 @@ class Reader {
                 VsObjectId t = table(n, caption, anchor, depth + 1);
                 Paragraph& p = *m_.pgf(anchor);
                 p.pos.push_back(Pos{0, t, 0, d_.intern(CharProps{})});
+                // The anchor has one more position now; a paragraph the reader made of its
+                // own (not read from an element) is not remembered.
+                if (!s_.synthetic.count(anchor)) remember(m_, p, s_.paragraphs[anchor]);
                 caption = {};
             } else if (is(n, "text:section")) {
                 if (pugi::xml_node src = n.child("text:section-source")) {
@@ -363,10 +383,12 @@ class Reader {
         VsObjectId id = p.id;
         p.container = container;
         p.format = paragraphFormat(node);
-        s_.nodes[id] = node;
+        s_.nodes.set(id, node);
         cur_ = &p;
-        made_.push_back(&p);
-        p.pos.reserve(48);
+        // Read into a buffer that keeps its room from paragraph to paragraph; the paragraph
+        // gets its positions at their size.
+        spare_.clear();
+        p.pos.swap(spare_);
         ParagraphState& st = s_.paragraphs[id];
         pugi::xml_node from = node.first_child();
         size_t skip = 0;
@@ -390,16 +412,38 @@ class Reader {
             inlineNode(id, c, CharProps{}, 0, skip, 0);
             skip = 0;
         }
+        std::vector<Pos> exact(p.pos.begin(), p.pos.end());
+        p.pos.swap(spare_);
+        p.pos = std::move(exact);
+        // Remembered while its positions are at hand (a table anchored later adds one).
+        remember(m_, p, st);
         return id;
     }
 
     void appendChars(VsObjectId pid, const char* text, size_t skip, const CharProps& cp,
                      VsObjectId ranged, pugi::xml_node at) {
         (void)pid;
-        if (!decodeUtf8(text + skip, &chars_)) fail(at, "not UTF-8");
         uint32_t style = intern(cp);
-        Paragraph& p = *cur_;
-        for (char32_t c : chars_) {
+        std::vector<Pos>& pos = cur_->pos;
+        // UTF-8 decoded as it is read; anything but well-formed UTF-8 rejects the file.
+        static const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        for (auto* s = reinterpret_cast<const unsigned char*>(text + skip); *s;) {
+            char32_t c = *s;
+            if (c < 0x80) {
+                ++s;
+            } else {
+                int len = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+                if (len == 0) fail(at, "not UTF-8");
+                c &= len == 2 ? 0x1f : len == 3 ? 0x0f : 0x07;
+                // A continuation byte is never 0: the text's end fails here too.
+                for (int k = 1; k < len; ++k) {
+                    if ((s[k] >> 6) != 2) fail(at, "not UTF-8");
+                    c = (c << 6) | (s[k] & 0x3f);
+                }
+                if (c < minimum[len] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
+                    fail(at, "not UTF-8");
+                s += len;
+            }
             // White space in a paragraph collapses to one space; text:s holds more.
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
                 if (space_) continue;
@@ -408,7 +452,7 @@ class Reader {
             } else {
                 space_ = false;
             }
-            p.pos.push_back(Pos{c, 0, ranged, style});
+            pos.push_back(Pos{c, 0, ranged, style});
         }
     }
 
@@ -424,7 +468,7 @@ class Reader {
     void anchor(VsObjectId pid, VsObjectId obj, const CharProps& cp, pugi::xml_node node) {
         if (auto* a = dynamic_cast<Anchored*>(m_.find(obj))) a->pgf = pid;
         cur_->pos.push_back(Pos{0, obj, 0, intern(cp)});
-        s_.nodes[obj] = node;
+        s_.nodes.set(obj, node);
         space_ = false;
     }
 
@@ -461,20 +505,25 @@ class Reader {
         if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
             return appendChars(pid, n.value(), skip, cp, ranged, n);
         if (n.type() != pugi::node_element) return;
-        std::string name = n.name();
+        const char* name = n.name();
+        size_t length = std::strlen(name);
+        // Lengths first: most names differ in theirs.
+        auto named = [name, length](const char* what) {
+            return std::strlen(what) == length && std::memcmp(name, what, length) == 0;
+        };
         int before = static_cast<int>(cur_->pos.size());
-        if (name == "text:span") {
+        if (named("text:span")) {
             CharProps inner = spanProps(n, cp);
             for (pugi::xml_node c : n.children()) inlineNode(pid, c, inner, ranged, 0, depth + 1);
             return;
         }
-        if (name == "text:a" && !ranged) {
+        if (named("text:a") && !ranged) {
             // A hyperlink's text is text of the paragraph; the link goes around it again.
             for (pugi::xml_node c : n.children()) inlineNode(pid, c, cp, ranged, 0, depth + 1);
             s_.paragraphs[pid].wrappers.push_back({n, before, static_cast<int>(cur_->pos.size())});
             return;
         }
-        if (name == "text:s") {
+        if (named("text:s")) {
             unsigned count = 1;
             if (auto a = n.attribute("text:c")) {
                 long long v = std::atoll(a.value());
@@ -483,35 +532,36 @@ class Reader {
             }
             return appendLiteral(pid, ' ', count, cp, ranged);
         }
-        if (name == "text:tab") return appendLiteral(pid, '\t', 1, cp, ranged);
-        if (name == "text:line-break") return appendLiteral(pid, '\n', 1, cp, ranged);
-        if (name == "text:user-field-get") {
+        if (named("text:tab")) return appendLiteral(pid, '\t', 1, cp, ranged);
+        if (named("text:line-break")) return appendLiteral(pid, '\n', 1, cp, ranged);
+        if (named("text:user-field-get")) {
             VsObjectId fmt = m_.namedObject(d_, code::kVarFmt, n.attribute("text:name").value());
             VarFmt* f = m_.get<VarFmt>(fmt, Kind::VarFmt);
             if (f && !f->system) return variable(pid, fmt, cp, n);
         }
         for (const SystemField& sf : systemFields())
-            if (name == sf.element) return variable(pid, m_.namedObject(d_, code::kVarFmt, sf.format), cp, n);
-        if (name == "text:bookmark" || name == "text:bookmark-start") {
+            if (named(sf.element))
+                return variable(pid, m_.namedObject(d_, code::kVarFmt, sf.format), cp, n);
+        if (named("text:bookmark") || named("text:bookmark-start")) {
             Anchored& a = anchored(Kind::Marker);
             a.name = "Bookmark";
             a.text = n.attribute("text:name").value();
             return anchor(pid, a.id, cp, n);
         }
-        if (name == "text:alphabetical-index-mark" || name == "text:toc-mark") {
+        if (named("text:alphabetical-index-mark") || named("text:toc-mark")) {
             Anchored& a = anchored(Kind::Marker);
-            a.name = name == "text:toc-mark" ? "Toc" : "Index";
+            a.name = named("text:toc-mark") ? "Toc" : "Index";
             a.text = n.attribute("text:string-value").value();
             return anchor(pid, a.id, cp, n);
         }
-        if (name == "text:note") {
+        if (named("text:note")) {
             Anchored& a = anchored(Kind::Footnote);
             VsObjectId id = a.id;
             std::string text = plainText(n.child("text:note-body"));
             m_.get<Anchored>(id, Kind::Footnote)->text = text;
             return anchor(pid, id, cp, n);
         }
-        if (name == "draw:frame") {
+        if (named("draw:frame")) {
             Anchored& a = anchored(Kind::Frame);
             VsObjectId id = a.id;
             std::string href = n.child("draw:image").attribute("xlink:href").value();
@@ -523,13 +573,13 @@ class Reader {
             m_.get<Anchored>(id, Kind::Frame)->name = file;
             return anchor(pid, id, cp, n);
         }
-        if ((name == "text:bookmark-ref" || name == "text:reference-ref") && !ranged) {
+        if ((named("text:bookmark-ref") || named("text:reference-ref")) && !ranged) {
             XRef& x = m_.make<XRef>(d_.id);
             VsObjectId id = x.id;
             x.name = n.attribute("text:ref-name").value();
             x.pgf = pid;
             d_.ranged.push_back(id);
-            s_.nodes[id] = n;
+            s_.nodes.set(id, n);
             for (pugi::xml_node c : n.children()) inlineNode(pid, c, cp, id, 0, depth + 1);
             if (static_cast<int>(cur_->pos.size()) == before) {
                 // A reference showing nothing has no range in the model: keep it as it is.
@@ -557,7 +607,7 @@ class Reader {
         VsObjectId tid = t.id;
         t.anchorPgf = anchorPgf;
         d_.tables.push_back(tid);
-        s_.nodes[tid] = node;
+        s_.nodes.set(tid, node);
         if (caption) {
             VsObjectId title = paragraph(caption, tid, true);
             m_.get<Table>(tid, Kind::Table)->title = title;
@@ -574,8 +624,8 @@ class Reader {
             int n = static_cast<int>(row->cells.size());
             if (columns == 0) columns = n;
             if (n != columns)
-                fail(s_.nodes[r], "a row of " + std::to_string(n) + " cells in a table of " +
-                                      std::to_string(columns) + " columns");
+                fail(s_.nodes.get(r), "a row of " + std::to_string(n) + " cells in a table of " +
+                                          std::to_string(columns) + " columns");
         }
         if (columns < 1) fail(node, "a table without columns");
         widths.resize(columns, 72 * 65536);
@@ -606,7 +656,6 @@ class Reader {
     void rowsOf(pugi::xml_node parent, VsObjectId tid, std::vector<VsObjectId>& rows, int* heading,
                 int depth) {
         for (pugi::xml_node r : parent.children()) {
-            if (r.type() == pugi::node_element) s_.order[r.internal_object()] = ++order_;
             if (is(r, "table:table-header-rows")) {
                 rowsOf(r, tid, rows, nullptr, depth);
                 if (heading) *heading = static_cast<int>(rows.size());
@@ -619,17 +668,16 @@ class Reader {
                 VsObjectId rid = row.id;
                 row.table = tid;
                 rows.push_back(rid);
-                s_.nodes[rid] = r;
+                s_.nodes.set(rid, r);
                 for (pugi::xml_node c : r.children()) {
                     if (!is(c, "table:table-cell") && !is(c, "table:covered-table-cell")) continue;
-                    s_.order[c.internal_object()] = ++order_;
                     if (auto a = c.attribute("table:number-columns-repeated"); a && a.as_llong() != 1)
                         fail(c, "repeated table cells are not read");
                     Cell& cell = m_.make<Cell>(d_.id);
                     VsObjectId cid = cell.id;
                     cell.row = rid;
                     m_.get<Row>(rid, Kind::Row)->cells.push_back(cid);
-                    s_.nodes[cid] = c;
+                    s_.nodes.set(cid, c);
                     IdList pgfs;
                     blocks(c, cid, pgfs, depth + 1);
                     if (pgfs.empty()) {
@@ -645,14 +693,19 @@ class Reader {
     }
 
     bool space_ = true;
-    std::u32string chars_;    // the characters of one text, decoded
+    std::vector<Pos> spare_;    // the room positions are read into
     Paragraph* cur_ = nullptr;  // the paragraph being read (objects stay where they are made)
-    std::vector<Paragraph*> made_;  // the paragraphs read from elements
-    double order_ = 0;
     std::optional<CharProps> lastStyle_;
     uint32_t lastIndex_ = 0;
     std::map<std::string, std::string> autoParagraph_, styleDisplay_;
     std::map<std::string, CharProps> autoText_;
+    // What a span's style name gives: an automatic style's properties, or a character format.
+    struct SpanStyle {
+        bool automatic = false;
+        CharProps props;
+    };
+    std::unordered_map<std::string, SpanStyle> spanStyles_;
+    std::unordered_map<std::string, std::string> formatOf_;
     std::map<std::string, int32_t> columnWidth_;
     Model& m_;
     Document& d_;

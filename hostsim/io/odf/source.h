@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -53,6 +54,51 @@ struct FormatState {
     int32_t size = 0, weight = 0, italic = 0;
 };
 
+// The element each object came from or was written to, by id. The ids of one document's
+// objects come from one counter, close together: a vector from the lowest of them holds them.
+class NodeTable {
+  public:
+    pugi::xml_node get(VsObjectId id) const {
+        size_t i = static_cast<size_t>(id) - base_;
+        return id >= base_ && i < nodes_.size() ? pugi::xml_node(nodes_[i]) : pugi::xml_node();
+    }
+    void set(VsObjectId id, pugi::xml_node node) {
+        if (nodes_.empty()) base_ = id;
+        if (id < base_) {
+            // Room below as well, so that ids coming lowest first do not shift it each time.
+            size_t slack = nodes_.size() / 2;
+            VsObjectId low = id > slack ? static_cast<VsObjectId>(id - slack) : 0;
+            nodes_.insert(nodes_.begin(), base_ - low, nullptr);
+            base_ = low;
+        }
+        size_t i = static_cast<size_t>(id) - base_;
+        if (i >= nodes_.size()) nodes_.resize(std::max(i + 1, nodes_.size() * 3 / 2), nullptr);
+        count_ += !nodes_[i];
+        nodes_[i] = node.internal_object();
+        count_ -= !nodes_[i];
+    }
+    void erase(VsObjectId id) {
+        size_t i = static_cast<size_t>(id) - base_;
+        if (id >= base_ && i < nodes_.size() && nodes_[i]) {
+            nodes_[i] = nullptr;
+            --count_;
+        }
+    }
+    size_t size() const { return count_; }
+    void reserve(size_t n) { nodes_.reserve(n); }
+    // Every object with an element, the newest first.
+    template <class F>
+    void forEach(F f) const {
+        for (size_t i = nodes_.size(); i-- > 0;)
+            if (nodes_[i]) f(static_cast<VsObjectId>(base_ + i), pugi::xml_node(nodes_[i]));
+    }
+
+  private:
+    VsObjectId base_ = 0;
+    size_t count_ = 0;
+    std::vector<pugi::xml_node_struct*> nodes_;
+};
+
 struct Source {
     bool flat = false;   // a .fodt: one XML file
     bool master = false;  // a .odm
@@ -61,15 +107,22 @@ struct Source {
     // Elements of the parts (in content for a flat file).
     pugi::xml_node officeText, contentAutoStyles, officeStyles, metaRoot;
     // The element each object came from or was written to.
-    std::unordered_map<VsObjectId, pugi::xml_node> nodes;
+    NodeTable nodes;
     std::unordered_map<VsObjectId, pugi::xml_node> captions;  // table → its caption paragraph
     std::unordered_map<VsObjectId, ParagraphState> paragraphs;
     // Paragraphs the reader made to anchor a table that stands first in its text: written
     // only once they hold more than tables.
     std::unordered_set<VsObjectId> synthetic;
     std::unordered_map<VsObjectId, FormatState> formats;
-    // Document order of the block elements of the main text, for keeping their order.
-    std::unordered_map<pugi::xml_node_struct*, double> order;
+    // Document order of the block elements of the main text, for keeping their order: an
+    // element as read stands where its text began in the part; one the writer put somewhere
+    // takes the place of the element it went after (in placed); a new one is before all (-1).
+    std::unordered_map<pugi::xml_node_struct*, double> placed;
+    double orderOf(pugi::xml_node n) const {
+        if (!placed.empty())
+            if (auto it = placed.find(n.internal_object()); it != placed.end()) return it->second;
+        return static_cast<double>(n.offset_debug());
+    }
     // The document's character properties as loaded or last saved (colours deleted since
     // change them in place).
     std::vector<CharProps> charProps;

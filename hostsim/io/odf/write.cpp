@@ -5,9 +5,9 @@
 // empty one.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <unordered_set>
-#include <sstream>
 
 #include "hostsim/io/odf/source.h"
 
@@ -90,9 +90,15 @@ void startEmpty(Source& s, bool flat) {
 }
 
 std::string text(const pugi::xml_document& xml) {
-    std::ostringstream out;
-    xml.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return out.str();
+    // Straight into the string, without a stream between.
+    struct Into : pugi::xml_writer {
+        std::string out;
+        void write(const void* data, size_t size) override {
+            out.append(static_cast<const char*>(data), size);
+        }
+    } into;
+    xml.save(into, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return std::move(into.out);
 }
 
 class Writer {
@@ -103,7 +109,7 @@ class Writer {
         changedStyles_.assign(s_.charProps.size(), false);
         for (size_t i = 0; i < s_.charProps.size() && i < d_.styles.size(); ++i)
             changedStyles_[i] = !(s_.charProps[i] == d_.styles[i]);
-        reached_.reserve(s_.nodes.size() + 64);
+        reached_.assign(m_.peekNextId(), false);
         tables_.insert(d_.tables.begin(), d_.tables.end());
         park_ = s_.content.xml.document_element().append_child("hostsim-park");
         writeColors();
@@ -136,10 +142,7 @@ class Writer {
     }
     // New elements wait in the park until they are placed; nothing inside them is placed.
     bool parked(pugi::xml_node n) const { return n.parent() == park_; }
-    double orderOf(pugi::xml_node n) const {
-        auto it = s_.order.find(n.internal_object());
-        return it == s_.order.end() ? -1 : it->second;
-    }
+    double orderOf(pugi::xml_node n) const { return s_.orderOf(n); }
 
     // Puts node right after cursor (or first in container) unless it already stands in order.
     void place(pugi::xml_node container, pugi::xml_node cursor, pugi::xml_node node, bool nested) {
@@ -148,13 +151,13 @@ class Writer {
         if (inPlace) return;
         if (cursor) {
             cursor.parent().insert_move_after(node, cursor);
-            s_.order[node.internal_object()] = orderOf(cursor);
+            s_.placed[node.internal_object()] = orderOf(cursor);
         } else if (pugi::xml_node start = startOf(container)) {
             container.insert_move_after(node, start);
-            s_.order[node.internal_object()] = orderOf(start);
+            s_.placed[node.internal_object()] = orderOf(start);
         } else {
             container.prepend_move(node);
-            s_.order[node.internal_object()] = orderOf(container);
+            s_.placed[node.internal_object()] = orderOf(container);
         }
         touch(container);
     }
@@ -243,12 +246,11 @@ class Writer {
                 if (!f) continue;
                 FormatState now = formatState(m_, *f);
                 auto known = s_.formats.find(id);
-                auto node = s_.nodes.find(id);
-                if (known != s_.formats.end() && node != s_.nodes.end() && sameFormat(known->second, now))
-                    continue;
+                pugi::xml_node node = s_.nodes.get(id);
+                if (known != s_.formats.end() && node && sameFormat(known->second, now)) continue;
                 const char* family = f->kind == Kind::PgfFmt ? "paragraph" : "text";
-                pugi::xml_node st = node != s_.nodes.end() ? node->second : newStyle(family, f->name);
-                s_.nodes[id] = st;
+                pugi::xml_node st = node ? node : newStyle(family, f->name);
+                s_.nodes.set(id, st);
                 textProperties(st, f->color, f->font, f->size, f->weight, f->italic);
                 s_.formats[id] = now;
             }
@@ -311,8 +313,7 @@ class Writer {
         for (VsObjectId id : d_.varFmts) {
             const VarFmt* f = m_.get<VarFmt>(id, Kind::VarFmt);
             if (!f || f->system) continue;
-            auto it = s_.nodes.find(id);
-            pugi::xml_node decl = it != s_.nodes.end() ? it->second : pugi::xml_node();
+            pugi::xml_node decl = s_.nodes.get(id);
             if (!decl) {
                 if (!decls) {
                     pugi::xml_node start = startOf(s_.officeText);
@@ -321,7 +322,7 @@ class Writer {
                 }
                 decl = decls.append_child("text:user-field-decl");
                 touch(decls);
-                s_.nodes[id] = decl;
+                s_.nodes.set(id, decl);
             }
             keep.insert(decl.internal_object());
             setAttr(decl, "office:value-type", "string");
@@ -347,10 +348,10 @@ class Writer {
         for (VsObjectId pid : list) {
             const Paragraph* p = m_.pgf(pid);
             if (!p) continue;
-            reached_.insert(pid);
+            reach(pid);
             bool onlyTables = std::all_of(p->pos.begin(), p->pos.end(),
                                           [&](const Pos& pos) { return isTable(pos.anchor); });
-            if (!(s_.synthetic.count(pid) && onlyTables && !s_.nodes.count(pid))) {
+            if (!(s_.synthetic.count(pid) && onlyTables && !s_.nodes.get(pid))) {
                 s_.synthetic.erase(pid);
                 pugi::xml_node node = paragraphNode(*p, false);
                 place(container, cursor, node, body);
@@ -359,9 +360,9 @@ class Writer {
             for (const Pos& pos : p->pos) {
                 const Table* t = isTable(pos.anchor) ? m_.get<Table>(pos.anchor, Kind::Table) : nullptr;
                 if (!t) continue;
-                reached_.insert(t->id);
+                reach(t->id);
                 if (const Paragraph* title = m_.pgf(t->title)) {
-                    reached_.insert(title->id);
+                    reach(title->id);
                     pugi::xml_node caption = paragraphNode(*title, true);
                     s_.captions[t->id] = caption;
                     place(container, cursor, caption, body);
@@ -375,8 +376,7 @@ class Writer {
     }
 
     pugi::xml_node tableNode(const Table& t) {
-        auto it = s_.nodes.find(t.id);
-        pugi::xml_node node = it != s_.nodes.end() ? it->second : pugi::xml_node();
+        pugi::xml_node node = s_.nodes.get(t.id);
         if (!node) {
             node = park_.append_child("table:table");
             std::string name = "Table" + std::to_string(t.id);
@@ -385,7 +385,7 @@ class Writer {
             for (int c = 0; c < t.columns; ++c)
                 node.append_child("table:table-column").append_attribute("table:style-name") =
                     (name + "." + std::to_string(c + 1)).c_str();
-            s_.nodes[t.id] = node;
+            s_.nodes.set(t.id, node);
         }
         pugi::xml_node header = node.child("table:table-header-rows");
         if (t.headingRows > 0 && !header) {
@@ -399,7 +399,7 @@ class Writer {
         for (size_t r = 0; r < t.rows.size(); ++r) {
             const Row* row = m_.get<Row>(t.rows[r], Kind::Row);
             if (!row) continue;
-            reached_.insert(row->id);
+            reach(row->id);
             pugi::xml_node rn = rowNode(*row);
             bool heading = static_cast<int>(r) < t.headingRows;
             if (!heading && static_cast<int>(r) == t.headingRows) cursor = {};
@@ -408,7 +408,7 @@ class Writer {
             } else if (!cursor && header && bodyRows == node) {
                 if (rn.parent() != node || orderOf(rn) <= orderOf(header)) {
                     node.insert_move_after(rn, header);
-                    s_.order[rn.internal_object()] = orderOf(header);
+                    s_.placed[rn.internal_object()] = orderOf(header);
                     touch(node);
                 }
             } else {
@@ -449,23 +449,21 @@ class Writer {
     }
 
     pugi::xml_node rowNode(const Row& row) {
-        auto it = s_.nodes.find(row.id);
-        pugi::xml_node node = it != s_.nodes.end() ? it->second : pugi::xml_node();
+        pugi::xml_node node = s_.nodes.get(row.id);
         if (!node) {
             node = park_.append_child("table:table-row");
-            s_.nodes[row.id] = node;
+            s_.nodes.set(row.id, node);
         }
         pugi::xml_node cursor;
         for (VsObjectId cid : row.cells) {
             const Cell* cell = m_.get<Cell>(cid, Kind::Cell);
             if (!cell) continue;
-            reached_.insert(cid);
-            auto ct = s_.nodes.find(cid);
-            pugi::xml_node cn = ct != s_.nodes.end() ? ct->second : pugi::xml_node();
+            reach(cid);
+            pugi::xml_node cn = s_.nodes.get(cid);
             if (!cn) {
                 cn = park_.append_child("table:table-cell");
                 cn.append_attribute("office:value-type") = "string";
-                s_.nodes[cid] = cn;
+                s_.nodes.set(cid, cn);
             }
             place(node, cursor, cn, false);
             cursor = cn;
@@ -476,8 +474,7 @@ class Writer {
 
     // The element of a paragraph, written again when the paragraph changed.
     pugi::xml_node paragraphNode(const Paragraph& p, bool title) {
-        auto it = s_.nodes.find(p.id);
-        pugi::xml_node node = it != s_.nodes.end() ? it->second : pugi::xml_node();
+        pugi::xml_node node = s_.nodes.get(p.id);
         ParagraphState& st = s_.paragraphs[p.id];
         if (node && !changedSince(m_, p, st, changedStyles_)) return node;
         std::string oldFormat = st.format;
@@ -490,7 +487,7 @@ class Writer {
                 char last = p.format.empty() ? 0 : p.format.back();
                 node.append_attribute("text:outline-level") = last >= '1' && last <= '9' ? last - '0' : 1;
             }
-            s_.nodes[p.id] = node;
+            s_.nodes.set(p.id, node);
         }
         std::string format = title ? "Table" : p.format;
         if (fresh || oldFormat != p.format)
@@ -542,7 +539,10 @@ class Writer {
             e.space = false;
             return;
         }
-        e.pending += encodeUtf8(c);
+        if (c < 0x80)
+            e.pending += static_cast<char>(c);
+        else
+            e.pending += encodeUtf8(c);
         e.space = c == ' ';
     }
 
@@ -557,8 +557,7 @@ class Writer {
             e.outer = {};
             e.ranged = ranged;
             if (const XRef* x = m_.get<XRef>(ranged, Kind::XRef)) {
-                auto it = s_.nodes.find(ranged);
-                pugi::xml_node old = it != s_.nodes.end() ? it->second : pugi::xml_node();
+                pugi::xml_node old = s_.nodes.get(ranged);
                 pugi::xml_node parent = base(e);
                 if (!style.empty()) {
                     e.outer = parent = base(e).append_child("text:span");
@@ -573,7 +572,7 @@ class Writer {
                 else
                     e.xref.append_attribute("text:reference-format") = "text";
                 setAttr(e.xref, "text:ref-name", x->name);
-                s_.nodes[ranged] = e.xref;
+                s_.nodes.set(ranged, e.xref);
                 return;
             }
         }
@@ -588,8 +587,7 @@ class Writer {
 
     void object(Emitter& e, const Pos& pos) {
         const Object* o = m_.find(pos.anchor);
-        auto it = s_.nodes.find(pos.anchor);
-        pugi::xml_node old = it != s_.nodes.end() ? it->second : pugi::xml_node();
+        pugi::xml_node old = s_.nodes.get(pos.anchor);
         const auto* a = dynamic_cast<const Anchored*>(o);
         if (!a) return;
         flush(e);
@@ -658,7 +656,7 @@ class Writer {
                 img.append_attribute("xlink:actuate") = "onLoad";
             }
         }
-        if (n) s_.nodes[a->id] = n;
+        if (n) s_.nodes.set(a->id, n);
         e.space = false;
     }
 
@@ -754,8 +752,7 @@ class Writer {
             emitKept(i);
             wrapAt(i);
             if (isTable(pos.anchor)) continue;
-            const CharProps& cp = pos.style < d_.styles.size() ? d_.styles[pos.style] : CharProps{};
-            enter(e, pos.ranged, spanStyle(cp));
+            enter(e, pos.ranged, spanStyleOf(pos.style));
             if (pos.anchor)
                 object(e, pos);
             else
@@ -770,18 +767,18 @@ class Writer {
 
     void removeUnreached() {
         std::vector<VsObjectId> gone;
-        for (auto& [id, node] : s_.nodes) {
+        s_.nodes.forEach([&](VsObjectId id, pugi::xml_node) {
             const Object* o = m_.find(id);
             if (!o) {
                 gone.push_back(id);
-                continue;
+                return;
             }
             bool block = o->kind == Kind::Paragraph || o->kind == Kind::Table || o->kind == Kind::Row ||
                          o->kind == Kind::Cell;
-            if (block && !reached_.count(id)) gone.push_back(id);
-        }
+            if (block && !reached(id)) gone.push_back(id);
+        });
         for (VsObjectId id : gone) {
-            pugi::xml_node node = s_.nodes[id];
+            pugi::xml_node node = s_.nodes.get(id);
             const Object* o = m_.find(id);
             bool block = !o || o->kind == Kind::Paragraph || o->kind == Kind::Table ||
                          o->kind == Kind::Row || o->kind == Kind::Cell;
@@ -811,7 +808,24 @@ class Writer {
     pugi::xml_node park_;
     bool isTable(VsObjectId anchor) const { return anchor && tables_.count(anchor); }
 
-    std::unordered_set<VsObjectId> reached_, tables_;
+    std::unordered_set<VsObjectId> tables_;
+    // The objects this save came to, by id (every id the model has made so far).
+    std::vector<bool> reached_;
+    void reach(VsObjectId id) {
+        if (id < reached_.size()) reached_[id] = true;
+    }
+    bool reached(VsObjectId id) const { return id < reached_.size() && reached_[id]; }
+    // The span style of each of the document's character properties, once asked for.
+    std::vector<std::optional<std::string>> spanStyles_;
+
+    const std::string& spanStyleOf(uint32_t style) {
+        static const std::string none;
+        if (style >= d_.styles.size()) return none;
+        if (spanStyles_.size() < d_.styles.size()) spanStyles_.resize(d_.styles.size());
+        std::optional<std::string>& name = spanStyles_[style];
+        if (!name) name = spanStyle(d_.styles[style]);
+        return *name;
+    }
     std::vector<bool> changedStyles_;
 };
 
