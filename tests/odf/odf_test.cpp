@@ -305,6 +305,26 @@ TEST_F(OdfTest, MovedCellContentsAndNewTablesAreWritten) {
     EXPECT_STREQ(cells[1].node().text().get(), "b");
 }
 
+// A deleted table goes with its rows, cells and their paragraphs: each element is removed once,
+// the outermost one, and nothing inside it is touched after it has gone.
+TEST_F(OdfTest, ADeletedTableLeavesWithEverythingInIt) {
+    std::string body =
+        "<text:p>Before</text:p><table:table table:name=\"T\"><table:table-column/>"
+        "<table:table-row><table:table-cell><text:p>a</text:p></table:table-cell></table:table-row>"
+        "<table:table-row><table:table-cell><text:p>b</text:p><text:p>c</text:p></table:table-cell>"
+        "</table:table-row></table:table><text:p>After</text:p>";
+    VsObjectId doc = openPackage({{"mimetype", kMime}, {"content.xml", content(body)}});
+    ASSERT_EQ(document(doc).tables.size(), 1u);
+    ASSERT_EQ(s->deleteObject(s, doc, document(doc).tables[0]), 0);
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(entry(save(doc, "no-table.odt"), "content.xml").c_str()));
+    EXPECT_TRUE(xml.select_nodes("//table:table").empty());
+    pugi::xpath_node_set paragraphs = xml.select_nodes("//office:text/text:p");
+    ASSERT_EQ(paragraphs.size(), 2u);
+    EXPECT_STREQ(paragraphs[0].node().text().get(), "Before");
+    EXPECT_STREQ(paragraphs[1].node().text().get(), "After");
+}
+
 TEST_F(OdfTest, AHostDocumentSavedAsOdtReadsBackTheSame) {
     std::string error;
     VsObjectId doc = host.open(std::string(ODF_TEST_DATA) + "/../../examples/lists/variable-list.hdoc", &error);

@@ -777,23 +777,40 @@ class Writer {
                          o->kind == Kind::Cell;
             if (block && !reached(id)) gone.push_back(id);
         });
+        // Every element to remove is chosen before any is removed: an element inside another
+        // that goes (the rows of a deleted table) goes with it and is never touched once freed.
+        std::vector<pugi::xml_node> doomed;
+        std::unordered_set<void*> doomedSet;
+        auto doom = [&](pugi::xml_node node) {
+            if (doomedSet.insert(node.internal_object()).second) doomed.push_back(node);
+        };
         for (VsObjectId id : gone) {
             pugi::xml_node node = s_.nodes.get(id);
             const Object* o = m_.find(id);
             bool block = !o || o->kind == Kind::Paragraph || o->kind == Kind::Table ||
                          o->kind == Kind::Row || o->kind == Kind::Cell;
             // Elements of deleted variables, markers and the like went with their paragraph.
-            if (block && node && node.parent() && !parked(node) &&
-                (o || isBlock(node))) {
-                touch(node);
-                node.parent().remove_child(node);
-            }
-            s_.nodes.erase(id);
-            s_.paragraphs.erase(id);
+            if (block && node && node.parent() && !parked(node) && (o || isBlock(node))) doom(node);
             if (auto c = s_.captions.find(id); c != s_.captions.end()) {
-                if (c->second.parent() && !parked(c->second)) c->second.parent().remove_child(c->second);
+                if (c->second.parent() && !parked(c->second)) doom(c->second);
                 s_.captions.erase(c);
             }
+        }
+        auto insideDoomed = [&](pugi::xml_node node) {
+            for (pugi::xml_node p = node.parent(); p; p = p.parent())
+                if (doomedSet.count(p.internal_object())) return true;
+            return false;
+        };
+        std::vector<pugi::xml_node> outermost;
+        for (pugi::xml_node node : doomed)
+            if (!insideDoomed(node)) outermost.push_back(node);
+        for (pugi::xml_node node : outermost) {
+            touch(node);
+            node.parent().remove_child(node);
+        }
+        for (VsObjectId id : gone) {
+            s_.nodes.erase(id);
+            s_.paragraphs.erase(id);
         }
     }
 
