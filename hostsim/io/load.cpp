@@ -455,10 +455,11 @@ StoredProps storedProps(J j, const Where& where) {
         std::string_view key = k.str();
         Where w = at(where, key);
         int64_t codeValue = 0;
+        // At most ten digits, read only while they are digits: a long key never overflows.
         bool digits = !key.empty() && key.size() <= 10;
-        for (char c : key) {
-            digits = digits && c >= '0' && c <= '9';
-            codeValue = codeValue * 10 + (c - '0');
+        for (size_t i = 0; digits && i < key.size(); ++i) {
+            digits = key[i] >= '0' && key[i] <= '9';
+            codeValue = codeValue * 10 + (key[i] - '0');
         }
         if (!digits || codeValue <= 0 || codeValue > INT32_MAX)
             fail(w, "a property key is a positive code number");

@@ -80,6 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "/props/32: a text holds U+0000 (NUL)"},
         Refused{"NulInPropertyKey", R"({"hdoc": 1, "props": {"32\u0000": 1}})",
                 "/props/32\\u0000: a property key is a positive code number"},
+        // A long key that is no number is refused without reading it as one (found by fuzzing:
+        // the digits were multiplied out past 64 bits).
+        Refused{"LongPropertyKey", R"({"hdoc": 1, "props": {"1zzzzzzzzzzzzzzzzzzzzzzzzzzzz462": 1}})",
+                "/props/1zzzzzzzzzzzzzzzzzzzzzzzzzzzz462: a property key is a positive code number"},
         // Names quoted in an error cannot break it into two lines.
         Refused{"NewlineInUnknownName", R"({"hdoc": 1, "text": [{"content": [{"var": "a\nb"}]}]})",
                 "/text/0/content/0/var: unknown variable format \"a\\u000ab\""}),
