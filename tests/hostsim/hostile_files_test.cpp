@@ -240,22 +240,29 @@ TEST_F(ParsersTest, TheFastParserAndNlohmannJsonReadTheSameAndRefuseTheSame) {
 using NotAFileTest = HostTest;
 
 TEST_F(NotAFileTest, OnlyRegularFilesAreReadAndEachOtherThingSaysWhatItIs) {
-    fs::create_directories(dir() / "folder.hdoc");
-    std::string fifo = (dir() / "fifo.hdoc").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    fs::create_symlink("/dev/zero", dir() / "device.hdoc");
-    struct Case {
-        std::string name, reason;
-    } cases[] = {
-        {"missing.hdoc", "No such file or directory"},
-        {"folder.hdoc", "Is a directory"},
-        {"fifo.hdoc", "a FIFO, not a regular file"},      // once waited for ever
-        {"device.hdoc", "a device, not a regular file"},  // once read until memory ran out
-    };
-    for (const Case& c : cases) {
-        std::string path = (dir() / c.name).string(), error;
-        EXPECT_EQ(host.open(path, &error), 0u) << c.name;
-        EXPECT_EQ(error, path + ": " + c.reason);
+    std::vector<std::string> kinds = {".hdoc"};
+#if HOSTSIM_ODF
+    kinds.insert(kinds.end(), {".odt", ".fodt", ".odm"});  // the OpenDocument reader reads the same way
+#endif
+    for (const std::string& ext : kinds) {
+        SCOPED_TRACE(ext);
+        fs::create_directories(dir() / ("folder" + ext));
+        std::string fifo = (dir() / ("fifo" + ext)).string();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        fs::create_symlink("/dev/zero", dir() / ("device" + ext));
+        struct Case {
+            std::string name, reason;
+        } cases[] = {
+            {"missing" + ext, "No such file or directory"},
+            {"folder" + ext, "Is a directory"},
+            {"fifo" + ext, "a FIFO, not a regular file"},      // once waited for ever
+            {"device" + ext, "a device, not a regular file"},  // once read until memory ran out
+        };
+        for (const Case& c : cases) {
+            std::string path = (dir() / c.name).string(), error;
+            EXPECT_EQ(host.open(path, &error), 0u) << c.name;
+            EXPECT_EQ(error, path + ": " + c.reason);
+        }
     }
     // A book's component is opened the same way, when a command opens it.
     std::string book = write("b.hbook", R"({"hbook": 1, "components": ["fifo.hdoc"]})");
@@ -263,6 +270,7 @@ TEST_F(NotAFileTest, OnlyRegularFilesAreReadAndEachOtherThingSaysWhatItIs) {
     ASSERT_NE(host.open(book, &error), 0u) << error;
     VsObjectId doc = 0;
     VsPropertyList* ret = nullptr;
+    std::string fifo = (dir() / "fifo.hdoc").string();
     EXPECT_NE(s->open(s, fifo.c_str(), nullptr, &ret, &doc), 0);
     s->releasePropertyList(s, ret);
     EXPECT_EQ(doc, 0u);

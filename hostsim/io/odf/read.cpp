@@ -7,6 +7,8 @@
 #include <optional>
 #include <sstream>
 
+#include "hostsim/io/files.h"
+#include "hostsim/io/json_error.h"
 #include "hostsim/io/odf/source.h"
 
 namespace hostsim::odf {
@@ -22,21 +24,8 @@ struct ReadError {
     std::string where, what;
 };
 
-std::string lineColumn(const std::string& text, ptrdiff_t offset) {
-    size_t line = 1, column = 1;
-    for (ptrdiff_t i = 0; i < offset && static_cast<size_t>(i) < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) {
-            ++column;
-        }
-    }
-    return std::to_string(line) + ":" + std::to_string(column);
-}
-
 std::string where(const Part& part, ptrdiff_t offset) {
-    std::string lc = lineColumn(part.original, offset);
+    std::string lc = jsonLineColumn(part.original, offset < 0 ? 0 : static_cast<size_t>(offset));
     return part.entry.empty() ? lc : part.entry + ":" + lc;
 }
 
@@ -831,14 +820,11 @@ VsObjectId loadBytes(Model& model, const std::string& bytes, const std::string& 
 }
 
 VsObjectId loadFile(Model& model, const std::string& path, SourcePtr* source, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = path + ": cannot be read";
-        return 0;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return loadBytes(model, bytes.str(), path, source, error);
+    // Regular files only, within the size any file may have: a FIFO or a device is refused, not
+    // waited on.
+    std::string bytes;
+    if (!readRegularFile(path, LoadOptions{}.fileBytes, &bytes, error)) return 0;
+    return loadBytes(model, bytes, path, source, error);
 }
 
 }  // namespace hostsim::odf
