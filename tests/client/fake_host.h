@@ -67,6 +67,8 @@ class Host {
     std::function<int32_t(const char* text)> onConsole;
     std::function<int32_t(const char* message, int32_t kind, int32_t* answer)> onAlert;
     std::function<void(VsObjectId doc, const VsPropertyList* params)> onFind;
+    // Answers a search from start instead of the character at start.
+    std::function<VsTextRange(const VsTextLoc& start)> findAnswer;
 
     // ---- What happened -----------------------------------------------------------------------
     std::vector<std::string> log;  // one line per service call

@@ -190,6 +190,17 @@ std::vector<WalkCase> walkCases() {
          [] { chooseLanguageColumn(kDoc, 99, ListKind::Tran); }, "No cell! "},
         {"VariablesReplacedByText", [=](fake::Host& h) { variablesOfFormat(h, kFormat + 1); },
          [] { replaceVariablesByText(kDoc, kFormat); }, nullptr},
+        {"NumericTextMarked",
+         [](fake::Host& h) {
+             h.ids[{0, kDoc, HP_FirstPgf}] = 7;
+             // Hits at 0, 1, 2, 3, then 1 again (not the first): the search never comes back
+             // to where it began.
+             h.findAnswer = [](const VsTextLoc& start) {
+                 int32_t at = start.offset >= 4 ? 1 : start.offset;
+                 return VsTextRange{{7, at}, {7, at + 1}};
+             };
+         },
+         [] { markColours(kDoc); }, "No text range.", false},
         {"RangedObjectsMarked",
          [=](fake::Host& h) {
              h.ids[{0, kDoc, HP_FirstPgf}] = 7;
