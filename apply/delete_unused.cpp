@@ -1,6 +1,7 @@
 #include "apply/delete_unused.h"
 
 #include "client/host/read_check.h"
+#include "client/host/walk_bound.h"
 #include "client/messages.h"
 #include "client/state.h"
 
@@ -14,7 +15,8 @@ bool isSystemFormat(ObjectId doc, ObjectId format) {
 
 std::unordered_set<ObjectId> usedFormats(ObjectId doc) {
     std::unordered_set<ObjectId> used;
-    for (ObjectId var = hostGetId(0, doc, HP_FirstVar); var != 0;
+    HostWalk walk;  // a walk that does not end fails as a read does
+    for (ObjectId var = hostGetId(0, doc, HP_FirstVar); walk.more(var);
          var = hostGetId(doc, var, HP_NextVar))
         used.insert(hostGetId(doc, var, HP_VarFmt));
     return used;
@@ -40,7 +42,8 @@ void deleteUnusedVarFmts(ObjectId doc) {
     }
     bool refused = false;
     ObjectId previous = 0;
-    while (format != 0) {
+    HostWalk walk;  // a walk that does not end fails as a read does
+    while (walk.more(format)) {
         bool deletable =
             !isSystemFormat(doc, format) && !used.count(format) && !isSystemFormat(doc, format);
         if (check.failed()) break;
@@ -48,6 +51,7 @@ void deleteUnusedVarFmts(ObjectId doc) {
             // The list has closed up: the next one now follows the one before the deleted format.
             format = previous != 0 ? hostGetId(doc, previous, HP_NextVarFmt)
                                    : hostGetId(0, doc, HP_FirstVarFmt);
+            walk.restart();  // the walk goes on from a format it has passed
             continue;
         }
         // A deletion the host refused is passed over, and told at the end.

@@ -7,6 +7,7 @@
 #include "authoring/colour_marks.h"
 #include "client/host/error_texts.h"
 #include "client/host/read_check.h"
+#include "client/host/walk_bound.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/format.h"
@@ -89,7 +90,8 @@ void replaceVariablesByText(ObjectId doc, ObjectId format) {
     // A document without variables, like a format without any, has nothing to replace; a walk
     // cut short by a failed read is no walk to the end.
     std::optional<ObjectId> variable = hostReadId(0, doc, HP_FirstVar);
-    while (variable && *variable != 0) {
+    HostWalk walk;  // a walk that does not end is cut short as by a failed read
+    while (variable && walk.more(*variable)) {
         ObjectId itsFormat = hostGetId(doc, *variable, HP_VarFmt);
         if (itsFormat == 0) return fail("No targetvarfmtId");
         if (itsFormat != format) {
@@ -109,7 +111,7 @@ void replaceVariablesByText(ObjectId doc, ObjectId format) {
         }
         variable = next;
     }
-    if (!variable) return stop();
+    if (!variable || walk.stopped()) return stop();
     clientState.continueFlag = 1;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "client/host/read_check.h"
+#include "client/host/walk_bound.h"
 #include "client/messages.h"
 #include "client/state.h"
 
@@ -62,6 +63,7 @@ void markNumericText(ObjectId document, const TextLocation& start) {
     HostReadCheck check;
     PropertyList params = numericFindParams();
     std::optional<TextLocation> first;
+    HostWalk walk;  // a search that comes round to a later hit fails as a search does
     TextRange found = hostFind(document, start, params);
     while (found.beg.obj != 0) {
         if (!first) {
@@ -69,6 +71,7 @@ void markNumericText(ObjectId document, const TextLocation& start) {
         } else if (found.beg == *first) {
             break;
         }
+        if (!walk.more(found.beg)) break;
         if (!markWith(document, found, kBlue)) return passFailed();
         hostRedisplay(document);
         // Nothing can follow a hit at the last offset there is.
@@ -83,7 +86,8 @@ void markNumericText(ObjectId document, const TextLocation& start) {
 // Green marks on the ranged objects; one without text is passed over.
 void markRangedObjects(ObjectId document) {
     HostReadCheck check;
-    for (ObjectId x = hostGetId(0, document, HP_FirstRangedObject); x != 0;
+    HostWalk walk;  // a walk that does not end fails as a read does
+    for (ObjectId x = hostGetId(0, document, HP_FirstRangedObject); walk.more(x);
          x = hostGetId(document, x, HP_NextRangedObject)) {
         TextRange range = hostGetTextRange(document, x, HP_TextRange);
         if (check.failed()) break;
@@ -96,7 +100,8 @@ void markRangedObjects(ObjectId document) {
 // Red marks on the user variables; the host's own variables stay as they are.
 void markUserVariables(ObjectId document) {
     HostReadCheck check;
-    for (ObjectId v = hostGetId(0, document, HP_FirstVar); v != 0;
+    HostWalk walk;  // a walk that does not end fails as a read does
+    for (ObjectId v = hostGetId(0, document, HP_FirstVar); walk.more(v);
          v = hostGetId(document, v, HP_NextVar)) {
         if (check.failed()) break;
         ObjectId format = hostGetId(document, v, HP_VarFmt);
@@ -225,7 +230,8 @@ void removeColourMarks() {
         fail(check.failed() ? "No text range." : "No varId");
         return;
     }
-    for (; v != 0; v = hostGetId(document, v, HP_NextVar)) {
+    HostWalk walk;  // a walk that does not end stops with v left at a variable
+    for (; walk.more(v); v = hostGetId(document, v, HP_NextVar)) {
         if (check.failed()) break;
         TextRange range = hostGetTextRange(document, v, HP_TextRange);
         if (range.beg.obj == 0) {

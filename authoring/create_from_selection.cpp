@@ -8,6 +8,7 @@
 #include "authoring/import_from_list.h"
 #include "authoring/replace_with_variable.h"
 #include "client/host/services.h"
+#include "client/host/walk_bound.h"
 #include "client/messages.h"
 #include "client/state.h"
 
@@ -38,16 +39,20 @@ std::string selectedText(ObjectId document, const TextRange& selection) {
     return text;
 }
 
-// The names of the formats that fit the selected text in the mode, in the document's order.
-StringList candidateNames(ObjectId document, const std::string& text, ListKind mode) {
+// The names of the formats that fit the selected text in the mode, in the document's order;
+// nullopt when the walk over the formats does not end.
+std::optional<StringList> candidateNames(ObjectId document, const std::string& text,
+                                         ListKind mode) {
     StringList names;
-    for (ObjectId format = hostGetId(0, document, HP_FirstVarFmt); format != 0;
+    HostWalk walk;
+    for (ObjectId format = hostGetId(0, document, HP_FirstVarFmt); walk.more(format);
          format = hostGetId(document, format, HP_NextVarFmt)) {
         if (hostGetString(document, format, HP_Definition) != text) continue;
         std::string name = hostGetString(document, format, HP_Name);
         bool namedByText = name == text;
         if (namedByText == (mode == ListKind::NoTran)) names.push_back(std::move(name));
     }
+    if (walk.stopped()) return std::nullopt;
     return names;
 }
 
@@ -196,11 +201,14 @@ void createFromSelection(int modeNumber) {
     std::string text = selectedText(document, selection);
     if (text.empty()) return fail("Please select a text.");
 
-    if (candidateNames(document, text, mode).empty() && !importFormat(document, text, mode)) return;
-    StringList names = candidateNames(document, text, mode);
+    std::optional<StringList> offered = candidateNames(document, text, mode);
+    if (!offered) return fail("varfmtId error! ");
+    if (offered->empty() && !importFormat(document, text, mode)) return;
+    offered = candidateNames(document, text, mode);
     // An imported format whose name does not fit the mode is no candidate: it stays, and there
     // is nothing to offer.
-    if (names.empty()) return fail("varfmtId error! ");
+    if (!offered || offered->empty()) return fail("varfmtId error! ");
+    StringList names = std::move(*offered);
 
     if (!openDialog(document, names) || !runDialog()) return;
     if (state.lastDialogItem == kItemSet && !setVariable(document, selection, mode)) return;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "client/host/read_check.h"
+#include "client/host/walk_bound.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/open_list.h"
@@ -76,7 +77,8 @@ std::optional<std::vector<ObjectId>> matchingRows(const ListPlace& list, const s
     std::vector<ObjectId> rows;
     // A row the host cannot read is no row without the text: the import would add it again.
     HostReadCheck check;
-    for (ObjectId row = list.firstRow; row != 0; row = hostGetId(list.doc, row, HP_NextRow)) {
+    HostWalk walk;  // a walk that does not end fails as a read does
+    for (ObjectId row = list.firstRow; walk.more(row); row = hostGetId(list.doc, row, HP_NextRow)) {
         if (check.failed()) break;
         if (hostGetId(list.doc, row, HP_FirstCell) == 0) return fail("No cell! "), std::nullopt;
         ObjectId cell = cellAt(list.doc, row, list.column);

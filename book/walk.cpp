@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/host/read_check.h"
+#include "client/host/walk_bound.h"
 #include "client/messages.h"
 #include "client/state.h"
 
@@ -106,13 +107,14 @@ void processBookComponents(const BookWalk& walk) {
     // A component that cannot be read is not the end of the book: the walk would close as done
     // with components left out.
     std::optional<ObjectId> component = hostReadId(0, book, HP_FirstComponent);
-    for (; component && *component != 0;
+    HostWalk components;  // a walk that does not end fails as a read does
+    for (; component && components.more(*component);
          component = hostReadId(book, *component, HP_NextComponent)) {
         Visit visit = visitComponent(walk, params, book, *component);
         if (visit == Visit::End) return;
         if (visit == Visit::Stop) break;
     }
-    if (!component) {
+    if (!component || components.stopped()) {
         showMessage(kOpenDocumentFirst);
         clientState.continueFlag = 0;
         return;

@@ -7,6 +7,7 @@
 
 #include "apply/delete_unused.h"
 #include "client/host/read_check.h"
+#include "client/host/walk_bound.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/format.h"
@@ -95,7 +96,8 @@ TableRecord readTable(ObjectId list, ObjectId table) {
     TableRecord record;
     ObjectId heading = hostGetId(list, table, HP_FirstRow);
     if (heading == 0) return {};
-    for (ObjectId row = hostGetId(list, heading, HP_NextRow); row != 0;
+    HostWalk walk;
+    for (ObjectId row = hostGetId(list, heading, HP_NextRow); walk.more(row);
          row = hostGetId(list, row, HP_NextRow)) {
         ObjectId first = hostGetId(list, row, HP_FirstCell);
         ObjectId nameCell = first ? hostGetId(list, first, HP_NextCell) : 0;
@@ -111,6 +113,7 @@ TableRecord readTable(ObjectId list, ObjectId table) {
         bool commentEmpty = commentCell == 0 || cellText(list, commentCell).empty();
         record.addRow(name, definition, commentCell, commentEmpty);
     }
+    if (walk.stopped()) return {};
     record.usable = true;
     return record;
 }
@@ -138,7 +141,9 @@ Lookup findRowOnHost(ObjectId source, ObjectId list, ObjectId table, const std::
                      const std::string& definition, int* sameName) {
     ObjectId row = hostGetId(list, table, HP_FirstRow);
     if (row == 0) return failLookup("No mil_rowId! ");
-    for (row = hostGetId(list, row, HP_NextRow); row != 0; row = hostGetId(list, row, HP_NextRow)) {
+    HostWalk walk;
+    for (row = hostGetId(list, row, HP_NextRow); walk.more(row);
+         row = hostGetId(list, row, HP_NextRow)) {
         ObjectId first = hostGetId(list, row, HP_FirstCell);
         ObjectId nameCell = first ? hostGetId(list, first, HP_NextCell) : 0;
         if (nameCell == 0) return failLookup("No FirstCell! ");
@@ -152,6 +157,7 @@ Lookup findRowOnHost(ObjectId source, ObjectId list, ObjectId table, const std::
         if (!cellText(list, commentCell).empty()) prependFileName(source, list, commentCell);
         return Lookup::Matched;
     }
+    if (walk.stopped()) return failLookup("No mil_rowId! ");
     return Lookup::NotFound;
 }
 
@@ -244,12 +250,14 @@ std::string fileNameOfPath(std::string_view path) {
 }
 
 ObjectId findOrCreateListTable(ObjectId list, std::string_view title) {
-    for (ObjectId table = hostGetId(0, list, HP_FirstTbl); table != 0;
+    HostWalk walk;
+    for (ObjectId table = hostGetId(0, list, HP_FirstTbl); walk.more(table);
          table = hostGetId(list, table, HP_NextTbl)) {
         ObjectId titlePgf = hostGetId(list, table, HP_TblTitle);
         if (titlePgf == 0) return fail("No table title ! ");
         if (cellText(list, titlePgf) == title) return table;
     }
+    if (walk.stopped()) return fail("No table title ! ");
     return newListTable(list, title);
 }
 
@@ -312,7 +320,9 @@ void collectDocumentVariables(ObjectId doc, bool allFormats, RecordedRows* recor
         fail("Not gvi_varfmtId");
         return;
     }
-    for (; format != 0; format = hostGetId(doc, format, HP_NextVarFmt)) {
+    // A walk that does not end fails as a read does.
+    HostWalk walk;
+    for (; walk.more(format); format = hostGetId(doc, format, HP_NextVarFmt)) {
         int32_t system = hostGetInt(doc, format, HP_IsSystemFmt);
         if (check.failed()) break;
         if (system != 0) continue;

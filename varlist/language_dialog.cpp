@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/host/read_check.h"
+#include "client/host/walk_bound.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/read_list.h"
@@ -57,7 +58,8 @@ Languages collectLanguages(ObjectId doc, ObjectId firstCell, ListKind kind) {
     HostReadCheck check;
     found.unread = true;  // until the walk is through
     int column = 1;
-    for (ObjectId cell = hostGetId(doc, firstCell, HP_NextCell); cell != 0;
+    HostWalk walk;  // a walk that does not end fails as a read does
+    for (ObjectId cell = hostGetId(doc, firstCell, HP_NextCell); walk.more(cell);
          cell = hostGetId(doc, cell, HP_NextCell), ++column) {
         std::string heading = cellText(doc, cell);
         if (check.failed()) return found;

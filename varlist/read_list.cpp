@@ -1,6 +1,7 @@
 #include "varlist/read_list.h"
 
 #include "client/host/read_check.h"
+#include "client/host/walk_bound.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/format.h"
@@ -21,7 +22,8 @@ ObjectId findListTable(ObjectId doc, std::string_view title) {
     HostReadCheck check;
     ObjectId table = hostGetId(0, doc, HP_FirstTbl);
     if (table == 0) return failWith(check.failed() ? "No table title ! " : "No table! ");
-    for (; table != 0; table = hostGetId(doc, table, HP_NextTbl)) {
+    HostWalk walk;  // a walk that does not end fails as a read does
+    for (; walk.more(table); table = hostGetId(doc, table, HP_NextTbl)) {
         ObjectId titlePgf = hostGetId(doc, table, HP_TblTitle);
         // Tables after an untitled one are never looked at.
         if (titlePgf == 0) return failWith("No table title ! ");
@@ -80,7 +82,8 @@ bool walkMarkedRows(ObjectId doc, ObjectId headerRow,
     HostReadCheck check;
     ObjectId row = hostGetId(doc, headerRow, HP_NextRow);
     if (row == 0) return failWith("No row! ") != 0;
-    for (; row != 0; row = hostGetId(doc, row, HP_NextRow)) {
+    HostWalk walk;  // a walk that does not end fails as a read does
+    for (; walk.more(row); row = hostGetId(doc, row, HP_NextRow)) {
         ObjectId mark = hostGetId(doc, row, HP_FirstCell);
         if (mark == 0) return failWith("No cell! ") != 0;
         std::string text = cellText(doc, mark);

@@ -150,6 +150,21 @@ TEST_F(ImportFailures, ANewRowThatCannotBeWrittenLeavesTheFormat) {
     }
 }
 
+TEST_F(ImportFailures, ListRowsThatComeRoundAgainEndTheImport) {
+    // The data row links back to itself, then through the heading line back to it.
+    for (VsObjectId back : {kRow, kHeader}) {
+        SCOPED_TRACE(back);
+        SetUp();
+        host.alerts.clear();
+        host.ids[{kList, kRow, HP_NextRow}] = back;
+        EXPECT_EQ(importFromList(kTarget, "Apply", ListKind::NoTran), 0u);
+        EXPECT_EQ(messages(), Strings{"No cell! "});
+        EXPECT_EQ(clientState.continueFlag, 0);
+        EXPECT_FALSE(made("Apply"));
+        EXPECT_TRUE(written().empty());
+    }
+}
+
 TEST_F(ImportFailures, ANameTheTargetHasOrTheHostRefuses) {
     host.named[{kTarget, HO_VarFmt, "Apply"}] = 77;
     EXPECT_EQ(importFromList(kTarget, "Apply", ListKind::NoTran), 0u);

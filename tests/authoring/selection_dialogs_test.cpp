@@ -117,6 +117,23 @@ TEST_F(SelectionDialogs, AMissingItemOfDialogTwoEndsTheCommandBeforeTheText) {
     }
 }
 
+TEST_F(SelectionDialogs, FormatsThatComeRoundAgainEndTheCommandBeforeTheText) {
+    // The one format links back to itself; then, with no fitting format before the cycle, a
+    // second one links back to the first.
+    for (bool fitting : {true, false}) {
+        SCOPED_TRACE(fitting ? "a fitting format" : "no fitting format");
+        SetUp();
+        host.alerts.clear();
+        if (!fitting) host.strings[{kTarget, kFormat, HP_Definition}] = "Gadget";
+        host.ids[{kTarget, kFormat, HP_NextVarFmt}] = fitting ? kFormat : kFormat + 1;
+        host.ids[{kTarget, kFormat + 1, HP_NextVarFmt}] = kFormat;
+        createFromSelection(0);
+        EXPECT_EQ(messages(), Strings{"varfmtId error! "});
+        EXPECT_EQ(clientState.continueFlag, 0);
+        EXPECT_FALSE(textTouched());
+    }
+}
+
 TEST_F(SelectionDialogs, ADialogTheHostCannotShowIsNotActedOn) {
     // "Set" is the item an earlier dialog recorded last.
     services().modalDialog = showingNothing;

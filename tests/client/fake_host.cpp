@@ -275,6 +275,11 @@ int32_t VS_CALL find(const VsHostServices*, VsObjectId doc, const VsTextLoc* sta
                       std::to_string(start->offset) + ")");
     if (H().failAll) return H().failAll;
     if (H().onFind) H().onFind(doc, params);
+    if (H().findError) return H().findError;
+    if (H().findAnswer) {
+        *out = H().findAnswer(*start);
+        return 0;
+    }
     *out = {{start->obj, start->offset}, {start->obj, start->offset + 1}};
     return 0;
 }

@@ -45,6 +45,8 @@ class Host {
     std::map<Key, int32_t> errors;
     // Every service fails with this number while it is not 0.
     int32_t failAll = 0;
+    // Every search fails with this number while it is not 0 (-95: nothing found).
+    int32_t findError = 0;
     // Named objects: (document, type, name) -> id; missing names fail with -20.
     std::map<std::tuple<VsObjectId, int32_t, std::string>, VsObjectId> named;
     // Answers of alerts, in order; 0 (accepted) once they run out.
@@ -65,6 +67,8 @@ class Host {
     std::function<int32_t(const char* text)> onConsole;
     std::function<int32_t(const char* message, int32_t kind, int32_t* answer)> onAlert;
     std::function<void(VsObjectId doc, const VsPropertyList* params)> onFind;
+    // Answers a search from start instead of the character at start.
+    std::function<VsTextRange(const VsTextLoc& start)> findAnswer;
 
     // ---- What happened -----------------------------------------------------------------------
     std::vector<std::string> log;  // one line per service call

@@ -11,8 +11,8 @@
 //     the table the plug-in works with is never called.
 // The host also answers lists whose length has no array, string lists with NULL entries,
 // successes that leave an output unwritten, ids that stay the same for the same question (so
-// that next-links can run in a cycle while the input lasts), and a Command, Initialize or Quit
-// delivered inside a modal dialog, an alert or a stop check.
+// that next-links can run in a cycle, also after the input is used up), and a Command,
+// Initialize or Quit delivered inside a modal dialog, an alert or a stop check.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -53,8 +53,8 @@ FuzzHost gHost;
 
 const int32_t kErrors[] = {-1, -2, -3, -4, -5, -17, -20, -32, -36, -43, -44, -45, -88, -95, 7};
 
-// The next call fails: one byte in sixteen, and always once the input is used up, so that every
-// loop of the plug-in that follows host answers comes to an end.
+// The next call fails: one byte in sixteen, and always once the input is used up, except an id
+// asked for before (see getId): every walk of the plug-in must end on its own bound.
 bool fails() {
     ++gHost.calls;
     if (gHost.in->remaining_bytes() == 0) return true;
@@ -236,9 +236,16 @@ int32_t VS_CALL getInt(const VsHostServices*, VsObjectId, VsObjectId, int32_t, i
 }
 int32_t VS_CALL getId(const VsHostServices*, VsObjectId doc, VsObjectId obj, int32_t prop,
                       VsObjectId* out) {
-    FAIL_OR_LEAVE_OR_GO;
     auto key = std::make_tuple(doc, obj, prop);
     auto known = gHost.links.find(key);
+    // Once the input is used up, the links given stay as they were: a walk over them runs in the
+    // cycle they form (if any) for as long as the plug-in keeps asking.
+    if (gHost.in->remaining_bytes() == 0 && known != gHost.links.end()) {
+        ++gHost.calls;
+        *out = known->second;
+        return 0;
+    }
+    FAIL_OR_LEAVE_OR_GO;
     if (known != gHost.links.end() && gHost.in->ConsumeIntegralInRange<uint8_t>(0, 7) != 0) {
         *out = known->second;
         return 0;
