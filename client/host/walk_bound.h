@@ -23,7 +23,7 @@
 #include "client/host/services.h"
 
 // The most steps one walk takes. A host's ids are 32-bit, but no document comes near this many
-// objects of one kind (the host simulator holds at most 262,144 cells in a table); 2^24 host calls
+// objects of one kind (a table of the host simulator holds at most 4,000,000 cells); 2^24 host calls
 // still end in seconds when a host hands out new ids for ever. Cycles end long before it.
 inline constexpr uint32_t kHostWalkBound = uint32_t{1} << 24;
 
