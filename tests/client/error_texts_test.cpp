@@ -65,11 +65,15 @@ TEST(HostErrorTexts, TextsAsTheHostWritesThem) {
 }
 
 // The golden file: one line per number with a text, "NUMBER<TAB>TEXT", as the host writes them.
+// A line ending in a backslash goes on in the next one (a text kept in two pieces, as in the
+// table).
 std::map<int32_t, std::string> goldenTexts() {
     std::map<int32_t, std::string> texts;
     std::ifstream in(VARSYNC_ERROR_TEXTS_GOLDEN);
-    std::string line;
+    std::string line, rest;
     while (std::getline(in, line)) {
+        while (!line.empty() && line.back() == '\\' && std::getline(in, rest))
+            line = line.substr(0, line.size() - 1) + rest;
         std::size_t tab = line.find('\t');
         if (tab == std::string::npos) continue;
         texts[std::stoi(line.substr(0, tab))] = line.substr(tab + 1);
