@@ -69,15 +69,9 @@ VsObjectId Host::openFile(const std::string& path, std::vector<int>* status, std
         model_->bringToFront(id);
         return id;
     }
-    VsObjectId id = 0;
-#if HOSTSIM_ODF
-    if (odf::isOdfPath(path)) {
-        odf::SourcePtr source;
-        id = odf::loadFile(*model_, path, &source, error);
-        if (id) odfSources_[id] = std::move(source);
-    } else
-#endif
-        id = loadFile(*model_, path, error);
+    odf::SourcePtr source;
+    VsObjectId id = odf::loadAnyFile(*model_, path, &source, error);
+    if (id && source) odfSources_[id] = std::move(source);
     if (!id) {
         user_.openFailed(path, error ? *error : std::string());
         return 0;

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "hostsim/io/files.h"
+#include "hostsim/io/odf/odf.h"
 #include "hostsim/io/json_error.h"
 #include "hostsim/model/rules.h"
 
@@ -1074,6 +1075,23 @@ bool readRegularFile(const std::string& path, size_t maxBytes, std::string* text
     return true;
 #endif
 }
+
+}  // namespace hostsim
+
+namespace hostsim::odf {
+
+VsObjectId loadAnyFile(Model& model, const std::string& path, SourcePtr* source,
+                       std::string* error) {
+#if HOSTSIM_ODF
+    if (isOdfPath(path)) return loadFile(model, path, source, error);
+#endif
+    (void)source;
+    return hostsim::loadFile(model, path, error);
+}
+
+}  // namespace hostsim::odf
+
+namespace hostsim {
 
 VsObjectId loadFile(Model& model, const std::string& path, std::string* error,
                     const LoadOptions& limits) {

@@ -1,16 +1,12 @@
 #include "hostsim/model/rules.h"
 
-#include <algorithm>
-
 namespace hostsim::rules {
 
 bool runsForwards(const Model& m, const Document& d, VsObjectId begPgf, int begOffset,
                   VsObjectId endPgf, int endOffset) {
     if (begPgf == endPgf) return begOffset <= endOffset;
-    std::vector<VsObjectId> order = m.searchOrder(d);
-    auto b = std::find(order.begin(), order.end(), begPgf);
-    auto e = std::find(order.begin(), order.end(), endPgf);
-    return b != order.end() && e != order.end() && b < e;
+    long b = m.searchIndex(d, begPgf), e = m.searchIndex(d, endPgf);
+    return b >= 0 && e >= 0 && b < e;
 }
 
 }  // namespace hostsim::rules

@@ -3,6 +3,7 @@
 
 #include "hostsim/host.h"
 #include "hostsim/io/files.h"
+#include "hostsim/io/odf/odf.h"
 #include "hostsim/model/model.h"
 #include "hostsim/program/nobody_user.h"
 #include "hostsim/program/program.h"
@@ -37,7 +38,7 @@ std::vector<render::Chapter> loadChapters(Model& model, const Book& book, std::o
         const Component* c = model.get<Component>(cid, Kind::Component);
         if (!c) continue;
         render::Chapter chapter{c->path, nullptr, ""};
-        chapter.doc = model.doc(loadFile(model, c->resolved, &chapter.error));
+        chapter.doc = model.doc(odf::loadAnyFile(model, c->resolved, nullptr, &chapter.error));
         if (!chapter.doc) {
             err << "hostsim: cannot open " << c->resolved << ": " << chapter.error << "\n";
             *allLoaded = false;
@@ -54,7 +55,7 @@ int renderFiles(const RenderOptions& options, std::ostream& out, std::ostream& e
     for (size_t i = 0; i < options.files.size(); ++i) {
         const std::string& path = options.files[i];
         std::string error;
-        VsObjectId id = loadFile(model, path, &error);
+        VsObjectId id = odf::loadAnyFile(model, path, nullptr, &error);
         if (!id) {
             err << "hostsim: " << error << "\n";
             return kExitBadInput;

@@ -333,6 +333,19 @@ TEST(RenderCommand, AMissingChapterIsShownAsSuchAndTheCommandFails) {
     EXPECT_NE(r.out.find("hostsim: wrote "), std::string::npos);
 }
 
+#if HOSTSIM_ODF
+// An OpenDocument master document renders as every other book does, its .odt chapters included.
+TEST(RenderCommand, OpenDocumentBooksAndChaptersRender) {
+    auto folder = testsupport::freshTestFolder("render-");
+    Rendered r = renderFiles({std::string(VARSYNC_EXAMPLES) + "/odf/guide.odm"}, folder / "out.html");
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const char* chapter :
+         {">Welcome to Widget Pro</a>", ">Installing Widget Pro</a>", ">Using Widget Pro</a>"})
+        EXPECT_NE(r.page.find(chapter), std::string::npos) << chapter;
+}
+#endif
+
 TEST(RenderCommand, AnOutputThatCannotBeWrittenSaysWhy) {
     auto folder = testsupport::freshTestFolder("render-");
     Rendered r = renderFiles({RENDER_TEST_DATA "/everything.hdoc"}, folder / "no" / "out.html");

@@ -30,6 +30,12 @@ VsObjectId loadFile(Model& model, const std::string& path, SourcePtr* source,
 VsObjectId loadBytes(Model& model, const std::string& bytes, const std::string& path,
                      SourcePtr* source, std::string* error);
 
+// Loads a file of any kind hostsim reads: OpenDocument where the build has it, else .hdoc and
+// .hbook. source, when given, receives what an OpenDocument file keeps besides the model (it
+// stays empty for the other kinds). Errors as loadFile's of either kind.
+VsObjectId loadAnyFile(Model& model, const std::string& path, SourcePtr* source,
+                       std::string* error);
+
 // The bytes of a document or book in the form the target's extension names (.odt/.odm a
 // package, .fodt flat XML). source may be null (a document that came from no OpenDocument
 // file); when given it is brought up to date with what was written.
