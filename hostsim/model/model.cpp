@@ -357,8 +357,8 @@ void Model::appendTableParagraphs(const Table& t, std::vector<VsObjectId>* out) 
         out->push_back(pid);
         const Paragraph* p = pgf(pid);
         if (!p) return;
-        for (const Pos& ps : p->pos)
-            if (const Table* inner = get<Table>(ps.anchor, Kind::Table))
+        for (const Positions::Anchor& a : p->pos.anchors())
+            if (const Table* inner = get<Table>(a.id, Kind::Table))
                 appendTableParagraphs(*inner, out);
     };
     if (t.title) withTables(t.title);
@@ -381,10 +381,8 @@ const std::vector<VsObjectId>& Model::searchOrder(const Document& d) const {
         out.push_back(pid);
         const Paragraph* p = pgf(pid);
         if (!p) continue;
-        for (const Pos& ps : p->pos)
-            if (ps.anchor)
-                if (const Table* t = get<Table>(ps.anchor, Kind::Table))
-                    appendTableParagraphs(*t, &out);
+        for (const Positions::Anchor& a : p->pos.anchors())
+            if (const Table* t = get<Table>(a.id, Kind::Table)) appendTableParagraphs(*t, &out);
     }
     kept.index.clear();
     kept.index.reserve(out.size());
@@ -439,15 +437,21 @@ std::vector<VsObjectId> Model::textParagraphs(const Document& d, VsObjectId obj)
 }
 
 int Model::positionOf(const Paragraph& p, VsObjectId anchor) const {
-    for (size_t i = 0; i < p.pos.size(); ++i)
-        if (p.pos[i].anchor == anchor) return static_cast<int>(i);
+    if (!anchor) {  // the first position that holds no object
+        size_t i = 0;
+        for (const Positions::Anchor& a : p.pos.anchors())
+            if (a.at == i) ++i;
+        return i < p.pos.size() ? static_cast<int>(i) : -1;
+    }
+    for (const Positions::Anchor& a : p.pos.anchors())
+        if (a.id == anchor) return static_cast<int>(a.at);
     return -1;
 }
 
 CharProps Model::propsAt(const Document& d, const Paragraph& p, int offset) const {
     if (p.pos.empty()) return {};
     size_t i = static_cast<size_t>(std::clamp(offset, 0, static_cast<int>(p.pos.size()) - 1));
-    uint32_t s = p.pos[i].style;
+    uint32_t s = p.pos.style(i);
     return s < d.styles.size() ? d.styles[s] : CharProps{};
 }
 
@@ -487,7 +491,7 @@ void Model::deleteTable(Document& d, Table& t) {
     for (VsObjectId pid : own) {
         Paragraph* p = pgf(pid);
         if (!p) continue;
-        std::vector<Pos> positions = p->pos;
+        Positions positions = p->pos;
         for (const Pos& ps : positions) {
             if (ps.anchor) deleteAnchored(d, ps.anchor);
             if (ps.ranged && find(ps.ranged)) {
@@ -512,9 +516,10 @@ void Model::deletePositions(Document& d, Paragraph& p, int from, int to) {
     to = std::min(to, static_cast<int>(p.pos.size()));
     if (from >= to) return;
     std::vector<VsObjectId> anchors, ranged;
-    for (int i = from; i < to; ++i) {
-        if (p.pos[i].anchor) anchors.push_back(p.pos[i].anchor);
-        if (p.pos[i].ranged) ranged.push_back(p.pos[i].ranged);
+    for (auto it = p.pos.begin() + from; it.index() < static_cast<size_t>(to); ++it) {
+        Pos ps = *it;
+        if (ps.anchor) anchors.push_back(ps.anchor);
+        if (ps.ranged) ranged.push_back(ps.ranged);
     }
     p.pos.erase(p.pos.begin() + from, p.pos.begin() + to);
     for (VsObjectId a : anchors) deleteAnchored(d, a);
@@ -584,8 +589,8 @@ std::string encodeUtf8(const std::u32string& s) {
 std::string paragraphText(const Paragraph& p, int from, int to) {
     if (to < 0 || to > static_cast<int>(p.pos.size())) to = static_cast<int>(p.pos.size());
     std::string out;
-    for (int i = std::max(from, 0); i < to; ++i)
-        if (!p.pos[i].anchor) out += encodeUtf8(p.pos[i].ch);
+    for (auto it = p.pos.begin() + std::max(from, 0); it.index() < static_cast<size_t>(to); ++it)
+        if (Pos ps = *it; !ps.anchor) out += encodeUtf8(ps.ch);
     return out;
 }
 

@@ -17,6 +17,7 @@
 
 #include "client/host/abi.h"
 #include "hostsim/dialogs/dialog.h"
+#include "hostsim/model/positions.h"
 
 namespace hostsim {
 
@@ -86,15 +87,6 @@ struct CharProps {
     int32_t weight = 0;    // 0 the format's, else 100..900
     int32_t italic = 0;    // 0 or 1
     auto operator<=>(const CharProps&) const = default;
-};
-
-// One position of a paragraph: a character, or an anchored object (variable, marker, footnote,
-// frame, table), each occupying exactly one position.
-struct Pos {
-    char32_t ch = 0;
-    VsObjectId anchor = 0;
-    VsObjectId ranged = 0;  // the cross-reference whose range covers this character
-    uint32_t style = 0;     // index into Document::styles
 };
 
 // An ordered list of object ids that knows each id's place: next, previous, membership, erasing
@@ -225,7 +217,7 @@ struct Object {
 struct Paragraph : Object {
     Paragraph() : Object(Kind::Paragraph) {}
     std::string format = "Body";
-    std::vector<Pos> pos;
+    Positions pos;
     VsObjectId container = 0;  // 0: main text; else the cell or the table (title) it belongs to
 };
 

@@ -235,9 +235,11 @@ int32_t deleteObject(Host& h, VsObjectId doc, VsObjectId obj) {
             break;
         }
         case Kind::XRef:
-            for (VsObjectId pid : m.searchOrder(*d))
-                for (Pos& ps : m.pgf(pid)->pos)
-                    if (ps.ranged == obj) ps.ranged = 0;
+            for (VsObjectId pid : m.searchOrder(*d)) {
+                Positions& pos = m.pgf(pid)->pos;
+                for (size_t i = 0; i < pos.size(); ++i)
+                    if (pos.ranged(i) == obj) pos.setRanged(i, 0);
+            }
             Model::removeFrom(d->ranged, obj);
             m.erase(obj);
             break;

@@ -159,9 +159,9 @@ int32_t applyToRange(Host& h, VsObjectId doc, const VsTextRange& r, const VsProp
     if (int32_t e = spans(h, *d, r, &ss)) return e;
     for (const Span& s : ss) {
         for (int i = s.from; i < s.to; ++i) {
-            CharProps cp = d->styles[s.pgf->pos[i].style];
+            CharProps cp = d->styles[s.pgf->pos.style(i)];
             for (size_t k = 0; k < count; ++k) applyTextProp(cp, vals[k]);
-            s.pgf->pos[i].style = d->intern(cp);
+            s.pgf->pos.setStyle(i, d->intern(cp));
         }
     }
     d->markChanged();
@@ -300,7 +300,7 @@ int32_t deleteText(Host& h, VsObjectId doc, const VsTextRange& r) {
             Model::removeFrom(*list, ss[i].pgf->id);
             m.erase(ss[i].pgf->id);
         }
-        for (Pos& ps : last.pos) {
+        for (const Pos& ps : last.pos) {
             if (auto* a = dynamic_cast<Anchored*>(m.find(ps.anchor))) a->pgf = first.id;
             if (auto* t = m.get<Table>(ps.anchor, Kind::Table)) t->anchorPgf = first.id;
             if (auto* x = m.get<XRef>(ps.ranged, Kind::XRef)) x->pgf = first.id;

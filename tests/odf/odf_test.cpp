@@ -259,7 +259,8 @@ TEST_F(OdfTest, ColoursACommandMadeOrDeletedAreSoOnTheNextOpen) {
     addColour("spare", {10, 20, 30, 40});
     CharProps marked;
     marked.color = red;
-    for (Pos& pos : paragraph(doc, 0).pos) pos.style = d.intern(marked);
+    Positions& pos = paragraph(doc, 0).pos;
+    for (size_t i = 0; i < pos.size(); ++i) pos.setStyle(i, d.intern(marked));
     std::string path = (dir() / "marked.odt").string(), error;
     ASSERT_TRUE(host.save(doc, path, &error)) << error;
     ASSERT_EQ(s->close(s, doc, 1), 0);

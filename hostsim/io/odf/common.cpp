@@ -56,12 +56,13 @@ struct Strings {
     }
 };
 
-// What the objects anchored at position i hold, and the cross-reference a range starts with.
-void addObjects(const Model& m, const Pos* pos, size_t i, Strings& h) {
-    if (pos[i].ranged && (i == 0 || pos[i - 1].ranged != pos[i].ranged))
-        if (const XRef* x = m.get<XRef>(pos[i].ranged, Kind::XRef)) h.add(x->name);
-    if (!pos[i].anchor) return;
-    if (auto* a = dynamic_cast<const Anchored*>(m.find(pos[i].anchor))) {
+// What the object anchored at a position holds, and the cross-reference a range starts with
+// (rangedBefore: the range of the position before; 0 at the first).
+void addObjects(const Model& m, const Pos& pos, VsObjectId rangedBefore, Strings& h) {
+    if (pos.ranged && rangedBefore != pos.ranged)
+        if (const XRef* x = m.get<XRef>(pos.ranged, Kind::XRef)) h.add(x->name);
+    if (!pos.anchor) return;
+    if (auto* a = dynamic_cast<const Anchored*>(m.find(pos.anchor))) {
         h.add(a->name);
         h.add(a->text);
         if (const VarFmt* f = m.get<VarFmt>(a->format, Kind::VarFmt)) {
@@ -72,28 +73,34 @@ void addObjects(const Model& m, const Pos* pos, size_t i, Strings& h) {
 }
 
 uint64_t paragraphHash(const Model& m, const Paragraph& p) {
-    const Pos* pos = p.pos.data();
+    auto at = p.pos.begin();
     size_t n = p.pos.size();
     uint64_t lane[4] = {kSeed[0], kSeed[1], kSeed[2], kSeed[3]};
     Strings strings;
     size_t i = 0;
+    VsObjectId rangedBefore = 0;
     for (; i + 2 <= n; i += 2) {
+        Pos pos[2];
+        pos[0] = *at++;
+        pos[1] = *at++;
         uint64_t w[4];
-        std::memcpy(w, pos + i, sizeof w);
+        std::memcpy(w, pos, sizeof w);
         for (int k = 0; k < 4; ++k) lane[k] = mum(lane[k] ^ w[k], kSeed[(k + 1) & 3] | 1);
         // Words 0 and 2 hold a character and an anchor, 1 and 3 a range and a style.
         if ((w[0] >> 32) | (w[2] >> 32) | static_cast<uint32_t>(w[1]) |
             static_cast<uint32_t>(w[3])) {
-            addObjects(m, pos, i, strings);
-            addObjects(m, pos, i + 1, strings);
+            addObjects(m, pos[0], rangedBefore, strings);
+            addObjects(m, pos[1], pos[0].ranged, strings);
         }
+        rangedBefore = pos[1].ranged;
     }
     if (i < n) {
+        Pos pos = *at;
         uint64_t w[2];
-        std::memcpy(w, pos + i, sizeof w);
+        std::memcpy(w, &pos, sizeof w);
         lane[0] = mum(lane[0] ^ w[0] ^ kSeed[2], kSeed[1]);
         lane[1] = mum(lane[1] ^ w[1] ^ kSeed[3], kSeed[0]);
-        addObjects(m, pos, i, strings);
+        addObjects(m, pos, rangedBefore, strings);
     }
     uint64_t a = mum(lane[0] ^ kSeed[1], lane[1] ^ kSeed[2] ^ n);
     uint64_t b = mum(lane[2] ^ kSeed[3], lane[3] ^ kSeed[0]);

@@ -401,7 +401,7 @@ class Reader {
             inlineNode(id, c, CharProps{}, 0, skip, 0);
             skip = 0;
         }
-        std::vector<Pos> exact(p.pos.begin(), p.pos.end());
+        Positions exact = p.pos;
         p.pos.swap(spare_);
         p.pos = std::move(exact);
         // Remembered while its positions are at hand (a table anchored later adds one).
@@ -413,7 +413,7 @@ class Reader {
                      VsObjectId ranged, pugi::xml_node at) {
         (void)pid;
         uint32_t style = intern(cp);
-        std::vector<Pos>& pos = cur_->pos;
+        Positions& pos = cur_->pos;
         // UTF-8 decoded as it is read; anything but well-formed UTF-8 rejects the file.
         static const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
         for (auto* s = reinterpret_cast<const unsigned char*>(text + skip); *s;) {
@@ -682,7 +682,7 @@ class Reader {
     }
 
     bool space_ = true;
-    std::vector<Pos> spare_;    // the room positions are read into
+    Positions spare_;           // the room positions are read into
     Paragraph* cur_ = nullptr;  // the paragraph being read (objects stay where they are made)
     std::optional<CharProps> lastStyle_;
     uint32_t lastIndex_ = 0;

@@ -34,7 +34,7 @@ struct ParagraphState {
     size_t length = 0;
     uint64_t hash = 0;  // of its positions and of what the objects anchored there hold
     // The positions themselves, kept only where elements are to be put back among them.
-    std::vector<Pos> positions;
+    Positions positions;
     // Elements the model does not hold, with the number of positions before each.
     std::vector<std::pair<pugi::xml_node, int>> kept;
     // Elements around positions [from, to) the model does not hold either (hyperlinks).

@@ -1,0 +1,272 @@
+#include "hostsim/model/positions.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace hostsim {
+
+// ---- Runs ----
+
+size_t Runs::runsUpTo(size_t i) const {
+    // Most paragraphs have a run or two: a short walk beats the search.
+    if (runs_.size() <= 4) {
+        size_t k = 0;
+        while (k < runs_.size() && runs_[k].start <= i) ++k;
+        return k;
+    }
+    auto it = std::upper_bound(runs_.begin(), runs_.end(), i,
+                               [](size_t pos, const Run& r) { return pos < r.start; });
+    return static_cast<size_t>(it - runs_.begin());
+}
+
+uint32_t Runs::at(size_t i) const {
+    size_t k = runsUpTo(i);
+    return k ? runs_[k - 1].value : 0;
+}
+
+void Runs::put(std::vector<Run>& out, size_t start, uint32_t value) {
+    while (!out.empty() && out.back().start >= start) out.pop_back();
+    if ((out.empty() ? 0 : out.back().value) != value)
+        out.push_back({static_cast<uint32_t>(start), value});
+}
+
+void Runs::assign(size_t from, size_t to, uint32_t value, size_t n) {
+    if (from >= to) return;
+    if (to == from + 1 && at(from) == value) return;
+    uint32_t after = to < n ? at(to) : 0;
+    std::vector<Run> out;
+    out.reserve(runs_.size() + 2);
+    size_t k = 0;
+    for (; k < runs_.size() && runs_[k].start < from; ++k) out.push_back(runs_[k]);
+    put(out, from, value);
+    if (to < n) put(out, to, after);
+    for (; k < runs_.size(); ++k)
+        if (runs_[k].start > to) put(out, runs_[k].start, runs_[k].value);
+    runs_ = std::move(out);
+}
+
+void Runs::open(size_t at, size_t count) {
+    for (Run& r : runs_)
+        if (r.start >= at) r.start += static_cast<uint32_t>(count);
+}
+
+void Runs::remove(size_t from, size_t to, size_t n) {
+    if (from >= to) return;
+    uint32_t after = to < n ? at(to) : 0;
+    std::vector<Run> out;
+    out.reserve(runs_.size() + 1);
+    size_t k = 0;
+    for (; k < runs_.size() && runs_[k].start < from; ++k) out.push_back(runs_[k]);
+    if (to < n) put(out, from, after);
+    for (; k < runs_.size(); ++k)
+        if (runs_[k].start > to) put(out, runs_[k].start - (to - from), runs_[k].value);
+    runs_ = std::move(out);
+}
+
+// ---- Positions ----
+
+char32_t Positions::ch(size_t i) const {
+    const uint8_t* at = chars_.data() + (i << shift_);
+    if (shift_ == 0) return *at;
+    if (shift_ == 1) {
+        uint16_t c;
+        std::memcpy(&c, at, 2);
+        return c;
+    }
+    char32_t c;
+    std::memcpy(&c, at, 4);
+    return c;
+}
+
+VsObjectId Positions::anchor(size_t i) const {
+    for (const Anchor& a : anchors_) {
+        if (a.at == i) return a.id;
+        if (a.at > i) break;
+    }
+    return 0;
+}
+
+void Positions::putChar(size_t i, char32_t c) {
+    uint8_t* at = chars_.data() + (i << shift_);
+    if (shift_ == 0) {
+        *at = static_cast<uint8_t>(c);
+    } else if (shift_ == 1) {
+        uint16_t narrow = static_cast<uint16_t>(c);
+        std::memcpy(at, &narrow, 2);
+    } else {
+        std::memcpy(at, &c, 4);
+    }
+}
+
+void Positions::widen(unsigned shift) {
+    if (shift <= shift_) return;
+    size_t n = size();
+    std::vector<uint8_t> wide(n << shift);
+    Positions narrow;
+    narrow.chars_.swap(chars_);
+    narrow.shift_ = shift_;
+    chars_.swap(wide);
+    shift_ = static_cast<uint8_t>(shift);
+    for (size_t i = 0; i < n; ++i) putChar(i, narrow.ch(i));
+}
+
+void Positions::push_back(const Pos& p) {
+    size_t i = size();
+    if (shiftFor(p.ch) > shift_) widen(shiftFor(p.ch));
+    if (shift_ == 0) {
+        chars_.push_back(static_cast<uint8_t>(p.ch));
+    } else {
+        chars_.resize(chars_.size() + (size_t{1} << shift_));
+        putChar(i, p.ch);
+    }
+    if (p.anchor) anchors_.push_back({static_cast<uint32_t>(i), p.anchor});
+    styles_.append(i, p.style);
+    ranged_.append(i, p.ranged);
+}
+
+void Positions::set(size_t i, const Pos& p) {
+    if (shiftFor(p.ch) > shift_) widen(shiftFor(p.ch));
+    putChar(i, p.ch);
+    auto it = std::lower_bound(anchors_.begin(), anchors_.end(), i,
+                               [](const Anchor& a, size_t pos) { return a.at < pos; });
+    bool there = it != anchors_.end() && it->at == i;
+    if (p.anchor && there)
+        it->id = p.anchor;
+    else if (p.anchor)
+        anchors_.insert(it, {static_cast<uint32_t>(i), p.anchor});
+    else if (there)
+        anchors_.erase(it);
+    setStyle(i, p.style);
+    setRanged(i, p.ranged);
+}
+
+void Positions::insertAt(size_t where, const Pos* added, size_t count) {
+    if (count == 0) return;
+    unsigned shift = shift_;
+    for (size_t k = 0; k < count; ++k) shift = std::max(shift, shiftFor(added[k].ch));
+    widen(shift);
+    size_t n = size();
+    chars_.insert(chars_.begin() + static_cast<std::ptrdiff_t>(where << shift_),
+                  count << shift_, 0);
+    for (size_t k = 0; k < count; ++k) putChar(where + k, added[k].ch);
+    auto it = std::lower_bound(anchors_.begin(), anchors_.end(), where,
+                               [](const Anchor& a, size_t pos) { return a.at < pos; });
+    for (auto later = it; later != anchors_.end(); ++later)
+        later->at += static_cast<uint32_t>(count);
+    std::vector<Anchor> fresh;
+    for (size_t k = 0; k < count; ++k)
+        if (added[k].anchor) fresh.push_back({static_cast<uint32_t>(where + k), added[k].anchor});
+    anchors_.insert(it, fresh.begin(), fresh.end());
+    styles_.open(where, count);
+    ranged_.open(where, count);
+    n += count;
+    // Each stretch of equal values goes in at once.
+    for (size_t k = 0; k < count;) {
+        size_t e = k + 1;
+        while (e < count && added[e].style == added[k].style) ++e;
+        styles_.assign(where + k, where + e, added[k].style, n);
+        k = e;
+    }
+    for (size_t k = 0; k < count;) {
+        size_t e = k + 1;
+        while (e < count && added[e].ranged == added[k].ranged) ++e;
+        ranged_.assign(where + k, where + e, added[k].ranged, n);
+        k = e;
+    }
+}
+
+Positions::const_iterator Positions::erase(const_iterator first, const_iterator last) {
+    size_t from = first.index(), to = std::min(last.index(), size());
+    if (from >= to) return {this, from};
+    size_t n = size();
+    chars_.erase(chars_.begin() + static_cast<std::ptrdiff_t>(from << shift_),
+                 chars_.begin() + static_cast<std::ptrdiff_t>(to << shift_));
+    anchors_.erase(std::remove_if(anchors_.begin(), anchors_.end(),
+                                  [&](const Anchor& a) { return a.at >= from && a.at < to; }),
+                   anchors_.end());
+    for (Anchor& a : anchors_)
+        if (a.at >= to) a.at -= static_cast<uint32_t>(to - from);
+    styles_.remove(from, to, n);
+    ranged_.remove(from, to, n);
+    return {this, from};
+}
+
+void Positions::clear() {
+    chars_.clear();
+    anchors_.clear();
+    styles_.clear();
+    ranged_.clear();
+    shift_ = 0;
+}
+
+void Positions::shrink_to_fit() {
+    chars_.shrink_to_fit();
+    anchors_.shrink_to_fit();
+    styles_.shrink_to_fit();
+    ranged_.shrink_to_fit();
+}
+
+void Positions::swap(Positions& o) noexcept {
+    chars_.swap(o.chars_);
+    anchors_.swap(o.anchors_);
+    std::swap(styles_, o.styles_);
+    std::swap(ranged_, o.ranged_);
+    std::swap(shift_, o.shift_);
+}
+
+bool Positions::operator==(const Positions& o) const {
+    if (size() != o.size() || anchors_ != o.anchors_ || !(styles_ == o.styles_) ||
+        !(ranged_ == o.ranged_))
+        return false;
+    if (shift_ == o.shift_) return chars_ == o.chars_;
+    for (size_t i = 0; i < size(); ++i)
+        if (ch(i) != o.ch(i)) return false;
+    return true;
+}
+
+// ---- const_iterator ----
+
+void Positions::const_iterator::seek(size_t i) {
+    i_ = i;
+    if (!p_) return;
+    style_ = p_->styles_.runsUpTo(i);
+    ranged_ = p_->ranged_.runsUpTo(i);
+    const auto& anchors = p_->anchors_;
+    anchor_ = static_cast<size_t>(
+        std::lower_bound(anchors.begin(), anchors.end(), i,
+                         [](const Anchor& a, size_t pos) { return a.at < pos; }) -
+        anchors.begin());
+}
+
+Pos Positions::const_iterator::operator*() const {
+    const auto& styles = p_->styles_.runs();
+    const auto& ranged = p_->ranged_.runs();
+    const auto& anchors = p_->anchors_;
+    return {p_->ch(i_),
+            anchor_ < anchors.size() && anchors[anchor_].at == i_ ? anchors[anchor_].id : 0,
+            ranged_ ? ranged[ranged_ - 1].value : 0, style_ ? styles[style_ - 1].value : 0};
+}
+
+Positions::const_iterator& Positions::const_iterator::operator++() {
+    ++i_;
+    const auto& styles = p_->styles_.runs();
+    const auto& ranged = p_->ranged_.runs();
+    const auto& anchors = p_->anchors_;
+    while (style_ < styles.size() && styles[style_].start <= i_) ++style_;
+    while (ranged_ < ranged.size() && ranged[ranged_].start <= i_) ++ranged_;
+    while (anchor_ < anchors.size() && anchors[anchor_].at < i_) ++anchor_;
+    return *this;
+}
+
+Positions::const_iterator& Positions::const_iterator::operator--() {
+    --i_;
+    const auto& styles = p_->styles_.runs();
+    const auto& ranged = p_->ranged_.runs();
+    const auto& anchors = p_->anchors_;
+    while (style_ > 0 && styles[style_ - 1].start > i_) --style_;
+    while (ranged_ > 0 && ranged[ranged_ - 1].start > i_) --ranged_;
+    while (anchor_ > 0 && anchors[anchor_ - 1].at >= i_) --anchor_;
+    return *this;
+}
+
+}  // namespace hostsim

@@ -1,0 +1,181 @@
+// The positions of a paragraph, held compactly: each position is a character or an anchored
+// object, with the cross-reference whose range covers it and its style.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <vector>
+
+#include "client/host/abi.h"
+
+namespace hostsim {
+
+// One position of a paragraph: a character, or an anchored object (variable, marker, footnote,
+// frame, table), each occupying exactly one position.
+struct Pos {
+    char32_t ch = 0;
+    VsObjectId anchor = 0;
+    VsObjectId ranged = 0;  // the cross-reference whose range covers this character
+    uint32_t style = 0;     // index into Document::styles
+    bool operator==(const Pos&) const = default;
+};
+
+// A value for each position, kept as runs: a run holds from its start to the next run's start.
+// Positions before the first run hold 0; no two neighbouring runs hold the same value.
+class Runs {
+  public:
+    struct Run {
+        uint32_t start = 0, value = 0;
+        bool operator==(const Run&) const = default;
+    };
+    uint32_t at(size_t i) const;
+    // The number of runs that start at or before position i.
+    size_t runsUpTo(size_t i) const;
+    const std::vector<Run>& runs() const { return runs_; }
+    // Position n (the last of n + 1) holds value.
+    void append(size_t n, uint32_t value) {
+        if ((runs_.empty() ? 0 : runs_.back().value) != value)
+            runs_.push_back({static_cast<uint32_t>(n), value});
+    }
+    // Positions [from, to) of n hold value.
+    void assign(size_t from, size_t to, uint32_t value, size_t n);
+    // Room for count positions at `at`, holding what the position before holds (0 at the front).
+    void open(size_t at, size_t count);
+    // Positions [from, to) of n go.
+    void remove(size_t from, size_t to, size_t n);
+    void clear() { runs_.clear(); }
+    void shrink_to_fit() { runs_.shrink_to_fit(); }
+    bool operator==(const Runs&) const = default;
+
+  private:
+    static void put(std::vector<Run>& out, size_t start, uint32_t value);
+    std::vector<Run> runs_;
+};
+
+// Reads like a vector of Pos: size(), [i], range-for, insert, erase and push_back. Elements are
+// answered by value; a position is changed with set (or setStyle, setRanged). Characters take
+// one byte each while all are below U+0100, two below U+10000, else four; anchors are kept beside
+// them as (position, object) pairs, cross-reference ranges and styles as runs.
+class Positions {
+  public:
+    class const_iterator {
+      public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = Pos;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Pos*;
+        using reference = Pos;
+        const_iterator() = default;
+        const_iterator(const Positions* p, size_t i) : p_(p) { seek(i); }
+        Pos operator*() const;
+        Pos operator[](difference_type k) const { return (*p_)[i_ + k]; }
+        size_t index() const { return i_; }
+        const_iterator& operator++();
+        const_iterator& operator--();
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++*this;
+            return was;
+        }
+        const_iterator operator--(int) {
+            const_iterator was = *this;
+            --*this;
+            return was;
+        }
+        const_iterator& operator+=(difference_type k) {
+            seek(i_ + k);
+            return *this;
+        }
+        const_iterator& operator-=(difference_type k) { return *this += -k; }
+        const_iterator operator+(difference_type k) const { return {p_, i_ + k}; }
+        const_iterator operator-(difference_type k) const { return {p_, i_ - k}; }
+        friend const_iterator operator+(difference_type k, const const_iterator& it) {
+            return it + k;
+        }
+        difference_type operator-(const const_iterator& o) const {
+            return static_cast<difference_type>(i_) - static_cast<difference_type>(o.i_);
+        }
+        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+        auto operator<=>(const const_iterator& o) const { return i_ <=> o.i_; }
+
+      private:
+        void seek(size_t i);
+        const Positions* p_ = nullptr;
+        size_t i_ = 0;
+        // Where position i_ stands among the style runs, the range runs and the anchors: the
+        // number of runs starting at or before it, and the number of anchors before it.
+        size_t style_ = 0, ranged_ = 0, anchor_ = 0;
+    };
+    using iterator = const_iterator;
+    using value_type = Pos;
+
+    Positions() = default;
+    Positions(std::initializer_list<Pos> list) { insert(end(), list.begin(), list.end()); }
+    template <class It>
+    Positions(It first, It last) {
+        insert(end(), first, last);
+    }
+
+    size_t size() const { return chars_.size() >> shift_; }
+    bool empty() const { return chars_.empty(); }
+    Pos operator[](size_t i) const { return {ch(i), anchor(i), ranged(i), style(i)}; }
+    Pos front() const { return (*this)[0]; }
+    Pos back() const { return (*this)[size() - 1]; }
+    char32_t ch(size_t i) const;
+    VsObjectId anchor(size_t i) const;
+    VsObjectId ranged(size_t i) const { return ranged_.at(i); }
+    uint32_t style(size_t i) const { return styles_.at(i); }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    void set(size_t i, const Pos& p);
+    void setStyle(size_t i, uint32_t style) { styles_.assign(i, i + 1, style, size()); }
+    void setRanged(size_t i, VsObjectId ranged) { ranged_.assign(i, i + 1, ranged, size()); }
+    void push_back(const Pos& p);
+    const_iterator insert(const_iterator at, const Pos& p) { return insert(at, &p, &p + 1); }
+    template <class It>
+    const_iterator insert(const_iterator at, It first, It last) {
+        size_t where = at.index();
+        if (where == size()) {
+            // At the end: read one by one (the source may be these positions themselves).
+            size_t n = static_cast<size_t>(std::distance(first, last));
+            for (size_t k = 0; k < n; ++k, ++first) push_back(*first);
+        } else {
+            std::vector<Pos> added(first, last);
+            insertAt(where, added.data(), added.size());
+        }
+        return {this, where};
+    }
+    const_iterator erase(const_iterator first, const_iterator last);
+    const_iterator erase(const_iterator at) { return erase(at, at + 1); }
+    void clear();
+    // Room for n characters (of the width the positions have now).
+    void reserve(size_t n) { chars_.reserve(n << shift_); }
+    void shrink_to_fit();
+    void swap(Positions& o) noexcept;
+    bool operator==(const Positions& o) const;
+
+    // The anchored objects, by position.
+    struct Anchor {
+        uint32_t at = 0;
+        VsObjectId id = 0;
+        bool operator==(const Anchor&) const = default;
+    };
+    const std::vector<Anchor>& anchors() const { return anchors_; }
+
+  private:
+    friend class const_iterator;
+    void insertAt(size_t where, const Pos* added, size_t count);
+    void widen(unsigned shift);
+    void putChar(size_t i, char32_t c);
+    static unsigned shiftFor(char32_t c) { return c < 0x100 ? 0 : c < 0x10000 ? 1 : 2; }
+
+    std::vector<uint8_t> chars_;  // 1 << shift_ bytes a character, in the machine's order
+    std::vector<Anchor> anchors_;  // by position
+    Runs styles_, ranged_;
+    uint8_t shift_ = 0;
+};
+
+}  // namespace hostsim
