@@ -65,18 +65,6 @@ void Runs::remove(size_t from, size_t to, size_t n) {
 
 // ---- Positions ----
 
-char32_t Positions::ch(size_t i) const {
-    const uint8_t* at = chars_.data() + (i << shift_);
-    if (shift_ == 0) return *at;
-    if (shift_ == 1) {
-        uint16_t c;
-        std::memcpy(&c, at, 2);
-        return c;
-    }
-    char32_t c;
-    std::memcpy(&c, at, 4);
-    return c;
-}
 
 VsObjectId Positions::anchor(size_t i) const {
     for (const Anchor& a : anchors_) {
@@ -98,21 +86,25 @@ void Positions::putChar(size_t i, char32_t c) {
     }
 }
 
-void Positions::widen(unsigned shift) {
-    if (shift <= shift_) return;
+void Positions::reshape(unsigned shift) {
     size_t n = size();
-    std::vector<uint8_t> wide(n << shift);
-    Positions narrow;
-    narrow.chars_.swap(chars_);
-    narrow.shift_ = shift_;
-    chars_.swap(wide);
+    std::vector<uint8_t> was(n << shift);
+    was.swap(chars_);
+    unsigned from = shift_;
     shift_ = static_cast<uint8_t>(shift);
-    for (size_t i = 0; i < n; ++i) putChar(i, narrow.ch(i));
+    for (size_t i = 0; i < n; ++i) putChar(i, charAt(was.data(), from, i));
 }
 
-void Positions::push_back(const Pos& p) {
+void Positions::narrow() {
+    unsigned need = 0;
+    for (size_t i = 0, n = size(); i < n && need < shift_; ++i)
+        need = std::max(need, shiftFor(ch(i)));
+    if (need < shift_) reshape(need);
+}
+
+void Positions::pushAny(const Pos& p) {
     size_t i = size();
-    if (shiftFor(p.ch) > shift_) widen(shiftFor(p.ch));
+    if (shiftFor(p.ch) > shift_) reshape(shiftFor(p.ch));
     if (shift_ == 0) {
         chars_.push_back(static_cast<uint8_t>(p.ch));
     } else {
@@ -125,8 +117,10 @@ void Positions::push_back(const Pos& p) {
 }
 
 void Positions::set(size_t i, const Pos& p) {
-    if (shiftFor(p.ch) > shift_) widen(shiftFor(p.ch));
+    bool wasWide = shiftFor(ch(i)) == shift_ && shift_ > 0;
+    if (shiftFor(p.ch) > shift_) reshape(shiftFor(p.ch));
     putChar(i, p.ch);
+    if (wasWide && shiftFor(p.ch) < shift_) narrow();
     auto it = std::lower_bound(anchors_.begin(), anchors_.end(), i,
                                [](const Anchor& a, size_t pos) { return a.at < pos; });
     bool there = it != anchors_.end() && it->at == i;
@@ -144,7 +138,7 @@ void Positions::insertAt(size_t where, const Pos* added, size_t count) {
     if (count == 0) return;
     unsigned shift = shift_;
     for (size_t k = 0; k < count; ++k) shift = std::max(shift, shiftFor(added[k].ch));
-    widen(shift);
+    if (shift > shift_) reshape(shift);
     size_t n = size();
     chars_.insert(chars_.begin() + static_cast<std::ptrdiff_t>(where << shift_),
                   count << shift_, 0);
@@ -188,6 +182,7 @@ Positions::const_iterator Positions::erase(const_iterator first, const_iterator 
         if (a.at >= to) a.at -= static_cast<uint32_t>(to - from);
     styles_.remove(from, to, n);
     ranged_.remove(from, to, n);
+    if (shift_) narrow();
     return {this, from};
 }
 
@@ -215,13 +210,45 @@ void Positions::swap(Positions& o) noexcept {
 }
 
 bool Positions::operator==(const Positions& o) const {
-    if (size() != o.size() || anchors_ != o.anchors_ || !(styles_ == o.styles_) ||
-        !(ranged_ == o.ranged_))
-        return false;
-    if (shift_ == o.shift_) return chars_ == o.chars_;
-    for (size_t i = 0; i < size(); ++i)
-        if (ch(i) != o.ch(i)) return false;
-    return true;
+    return shift_ == o.shift_ && chars_ == o.chars_ && anchors_ == o.anchors_ &&
+           styles_ == o.styles_ && ranged_ == o.ranged_;
+}
+
+// Hashed as bytes: no padding inside.
+static_assert(sizeof(Positions::Anchor) == 8 && sizeof(Runs::Run) == 8);
+
+namespace {
+
+// Words folded through a 128-bit product, as in wyhash.
+constexpr uint64_t kSeed[3] = {0xa0761d6478bd642full, 0xe7037ed1a0b428dbull, 0x8ebc6af09c88c6e3ull};
+
+inline uint64_t mum(uint64_t a, uint64_t b) {
+    unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
+}
+
+uint64_t mix(uint64_t h, const void* data, size_t bytes) {
+    const auto* at = static_cast<const uint8_t*>(data);
+    size_t left = bytes;
+    for (; left >= 16; at += 16, left -= 16) {
+        uint64_t a, b;
+        std::memcpy(&a, at, 8);
+        std::memcpy(&b, at + 8, 8);
+        h = mum(h ^ a ^ kSeed[0], b ^ kSeed[1]);
+    }
+    uint64_t a = 0, b = 0;
+    if (left) std::memcpy(&a, at, std::min<size_t>(left, 8));
+    if (left > 8) std::memcpy(&b, at + 8, left - 8);
+    return mum(h ^ a ^ kSeed[2], b ^ kSeed[1] ^ (bytes << 1 | 1));
+}
+
+}  // namespace
+
+uint64_t Positions::hash() const {
+    uint64_t h = mix(kSeed[0] ^ shift_, chars_.data(), chars_.size());
+    h = mix(h, anchors_.data(), anchors_.size() * sizeof(Anchor));
+    h = mix(h, styles_.runs().data(), styles_.runs().size() * sizeof(Runs::Run));
+    return mix(h, ranged_.runs().data(), ranged_.runs().size() * sizeof(Runs::Run));
 }
 
 // ---- const_iterator ----
@@ -238,25 +265,7 @@ void Positions::const_iterator::seek(size_t i) {
         anchors.begin());
 }
 
-Pos Positions::const_iterator::operator*() const {
-    const auto& styles = p_->styles_.runs();
-    const auto& ranged = p_->ranged_.runs();
-    const auto& anchors = p_->anchors_;
-    return {p_->ch(i_),
-            anchor_ < anchors.size() && anchors[anchor_].at == i_ ? anchors[anchor_].id : 0,
-            ranged_ ? ranged[ranged_ - 1].value : 0, style_ ? styles[style_ - 1].value : 0};
-}
 
-Positions::const_iterator& Positions::const_iterator::operator++() {
-    ++i_;
-    const auto& styles = p_->styles_.runs();
-    const auto& ranged = p_->ranged_.runs();
-    const auto& anchors = p_->anchors_;
-    while (style_ < styles.size() && styles[style_].start <= i_) ++style_;
-    while (ranged_ < ranged.size() && ranged[ranged_].start <= i_) ++ranged_;
-    while (anchor_ < anchors.size() && anchors[anchor_].at < i_) ++anchor_;
-    return *this;
-}
 
 Positions::const_iterator& Positions::const_iterator::operator--() {
     --i_;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <vector>
@@ -31,6 +32,10 @@ class Runs {
         bool operator==(const Run&) const = default;
     };
     uint32_t at(size_t i) const;
+    // Whether position n (the next to come) would go on the last run.
+    bool continues(uint32_t value) const {
+        return (runs_.empty() ? 0 : runs_.back().value) == value;
+    }
     // The number of runs that start at or before position i.
     size_t runsUpTo(size_t i) const;
     const std::vector<Run>& runs() const { return runs_; }
@@ -69,10 +74,26 @@ class Positions {
         using reference = Pos;
         const_iterator() = default;
         const_iterator(const Positions* p, size_t i) : p_(p) { seek(i); }
-        Pos operator*() const;
+        Pos operator*() const {
+            const auto& styles = p_->styles_.runs();
+            const auto& ranged = p_->ranged_.runs();
+            const auto& anchors = p_->anchors_;
+            return {p_->ch(i_),
+                    anchor_ < anchors.size() && anchors[anchor_].at == i_ ? anchors[anchor_].id : 0,
+                    ranged_ ? ranged[ranged_ - 1].value : 0, style_ ? styles[style_ - 1].value : 0};
+        }
         Pos operator[](difference_type k) const { return (*p_)[i_ + k]; }
         size_t index() const { return i_; }
-        const_iterator& operator++();
+        const_iterator& operator++() {
+            ++i_;
+            const auto& styles = p_->styles_.runs();
+            const auto& ranged = p_->ranged_.runs();
+            const auto& anchors = p_->anchors_;
+            while (style_ < styles.size() && styles[style_].start <= i_) ++style_;
+            while (ranged_ < ranged.size() && ranged[ranged_].start <= i_) ++ranged_;
+            while (anchor_ < anchors.size() && anchors[anchor_].at < i_) ++anchor_;
+            return *this;
+        }
         const_iterator& operator--();
         const_iterator operator++(int) {
             const_iterator was = *this;
@@ -123,7 +144,7 @@ class Positions {
     Pos operator[](size_t i) const { return {ch(i), anchor(i), ranged(i), style(i)}; }
     Pos front() const { return (*this)[0]; }
     Pos back() const { return (*this)[size() - 1]; }
-    char32_t ch(size_t i) const;
+    char32_t ch(size_t i) const { return charAt(chars_.data(), shift_, i); }
     VsObjectId anchor(size_t i) const;
     VsObjectId ranged(size_t i) const { return ranged_.at(i); }
     uint32_t style(size_t i) const { return styles_.at(i); }
@@ -133,7 +154,14 @@ class Positions {
     void set(size_t i, const Pos& p);
     void setStyle(size_t i, uint32_t style) { styles_.assign(i, i + 1, style, size()); }
     void setRanged(size_t i, VsObjectId ranged) { ranged_.assign(i, i + 1, ranged, size()); }
-    void push_back(const Pos& p);
+    void push_back(const Pos& p) {
+        // Most positions are one more character like the one before.
+        if (shift_ == 0 && p.ch < 0x100 && !p.anchor && styles_.continues(p.style) &&
+            ranged_.continues(p.ranged))
+            chars_.push_back(static_cast<uint8_t>(p.ch));
+        else
+            pushAny(p);
+    }
     const_iterator insert(const_iterator at, const Pos& p) { return insert(at, &p, &p + 1); }
     template <class It>
     const_iterator insert(const_iterator at, It first, It last) {
@@ -164,15 +192,45 @@ class Positions {
         bool operator==(const Anchor&) const = default;
     };
     const std::vector<Anchor>& anchors() const { return anchors_; }
+    const std::vector<Runs::Run>& rangedRuns() const { return ranged_.runs(); }
+    // Whether any position has a style that pred takes.
+    template <class Pred>
+    bool anyStyle(Pred pred) const {
+        const auto& runs = styles_.runs();
+        if (!empty() && (runs.empty() || runs.front().start > 0) && pred(uint32_t{0})) return true;
+        for (const Runs::Run& r : runs)
+            if (pred(r.value)) return true;
+        return false;
+    }
+    // A 64-bit hash of the positions: equal positions hash alike, whatever was done to them.
+    uint64_t hash() const;
 
   private:
     friend class const_iterator;
     void insertAt(size_t where, const Pos* added, size_t count);
-    void widen(unsigned shift);
+    static char32_t charAt(const uint8_t* chars, unsigned shift, size_t i) {
+        const uint8_t* at = chars + (i << shift);
+        if (shift == 0) return *at;
+        if (shift == 1) {
+            uint16_t c;
+            std::memcpy(&c, at, 2);
+            return c;
+        }
+        char32_t c;
+        std::memcpy(&c, at, 4);
+        return c;
+    }
+    void pushAny(const Pos& p);
+    // Characters of 1 << shift bytes from now on.
+    void reshape(unsigned shift);
+    // The fewest bytes a character again, after some went.
+    void narrow();
     void putChar(size_t i, char32_t c);
     static unsigned shiftFor(char32_t c) { return c < 0x100 ? 0 : c < 0x10000 ? 1 : 2; }
 
-    std::vector<uint8_t> chars_;  // 1 << shift_ bytes a character, in the machine's order
+    // 1 << shift_ bytes a character, in the machine's order; always the fewest that hold them
+    // all, so that equal positions are equal bytes.
+    std::vector<uint8_t> chars_;
     std::vector<Anchor> anchors_;  // by position
     Runs styles_, ranged_;
     uint8_t shift_ = 0;

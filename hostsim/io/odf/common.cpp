@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 #include "hostsim/io/odf/source.h"
 
@@ -27,11 +26,9 @@ bool isOdfPath(const std::string& path) {
 namespace {
 
 // A 64-bit hash of a paragraph: a changed paragraph is told from an unchanged one by it. The
-// positions are read as plain words, two positions at a time in four lanes (a 128-bit product
-// folded, as in wyhash), so that no lane waits on another; the strings of the objects anchored
-// there go into a chain of their own, eight bytes at a time.
-static_assert(sizeof(Pos) == 16 && std::is_trivially_copyable_v<Pos>, "a position is four words");
-
+// positions hash themselves; the strings of the objects anchored there and the names the ranges
+// refer to go into a chain of their own (a 128-bit product folded, as in wyhash), eight bytes at
+// a time.
 constexpr uint64_t kSeed[4] = {0xa0761d6478bd642full, 0xe7037ed1a0b428dbull, 0x8ebc6af09c88c6e3ull,
                                0x589965cc75374cc3ull};
 
@@ -56,13 +53,9 @@ struct Strings {
     }
 };
 
-// What the object anchored at a position holds, and the cross-reference a range starts with
-// (rangedBefore: the range of the position before; 0 at the first).
-void addObjects(const Model& m, const Pos& pos, VsObjectId rangedBefore, Strings& h) {
-    if (pos.ranged && rangedBefore != pos.ranged)
-        if (const XRef* x = m.get<XRef>(pos.ranged, Kind::XRef)) h.add(x->name);
-    if (!pos.anchor) return;
-    if (auto* a = dynamic_cast<const Anchored*>(m.find(pos.anchor))) {
+// What an anchored object holds.
+void addObject(const Model& m, VsObjectId anchor, Strings& h) {
+    if (auto* a = dynamic_cast<const Anchored*>(m.find(anchor))) {
         h.add(a->name);
         h.add(a->text);
         if (const VarFmt* f = m.get<VarFmt>(a->format, Kind::VarFmt)) {
@@ -73,38 +66,11 @@ void addObjects(const Model& m, const Pos& pos, VsObjectId rangedBefore, Strings
 }
 
 uint64_t paragraphHash(const Model& m, const Paragraph& p) {
-    auto at = p.pos.begin();
-    size_t n = p.pos.size();
-    uint64_t lane[4] = {kSeed[0], kSeed[1], kSeed[2], kSeed[3]};
     Strings strings;
-    size_t i = 0;
-    VsObjectId rangedBefore = 0;
-    for (; i + 2 <= n; i += 2) {
-        Pos pos[2];
-        pos[0] = *at++;
-        pos[1] = *at++;
-        uint64_t w[4];
-        std::memcpy(w, pos, sizeof w);
-        for (int k = 0; k < 4; ++k) lane[k] = mum(lane[k] ^ w[k], kSeed[(k + 1) & 3] | 1);
-        // Words 0 and 2 hold a character and an anchor, 1 and 3 a range and a style.
-        if ((w[0] >> 32) | (w[2] >> 32) | static_cast<uint32_t>(w[1]) |
-            static_cast<uint32_t>(w[3])) {
-            addObjects(m, pos[0], rangedBefore, strings);
-            addObjects(m, pos[1], pos[0].ranged, strings);
-        }
-        rangedBefore = pos[1].ranged;
-    }
-    if (i < n) {
-        Pos pos = *at;
-        uint64_t w[2];
-        std::memcpy(w, &pos, sizeof w);
-        lane[0] = mum(lane[0] ^ w[0] ^ kSeed[2], kSeed[1]);
-        lane[1] = mum(lane[1] ^ w[1] ^ kSeed[3], kSeed[0]);
-        addObjects(m, pos, rangedBefore, strings);
-    }
-    uint64_t a = mum(lane[0] ^ kSeed[1], lane[1] ^ kSeed[2] ^ n);
-    uint64_t b = mum(lane[2] ^ kSeed[3], lane[3] ^ kSeed[0]);
-    return mum(a ^ strings.h, b ^ kSeed[1]);
+    for (const Positions::Anchor& a : p.pos.anchors()) addObject(m, a.id, strings);
+    for (const Runs::Run& r : p.pos.rangedRuns())
+        if (const XRef* x = r.value ? m.get<XRef>(r.value, Kind::XRef) : nullptr) strings.add(x->name);
+    return mum(p.pos.hash() ^ strings.h, kSeed[1] ^ p.pos.size());
 }
 
 }  // namespace
@@ -121,8 +87,10 @@ bool changedSince(const Model& m, const Paragraph& p, const ParagraphState& st,
                   const std::vector<bool>& changedStyles) {
     if (!st.known || st.format != p.format || st.length != p.pos.size()) return true;
     if (std::find(changedStyles.begin(), changedStyles.end(), true) != changedStyles.end())
-        for (const Pos& pos : p.pos)
-            if (pos.style < changedStyles.size() && changedStyles[pos.style]) return true;
+        if (p.pos.anyStyle([&](uint32_t style) {
+                return style < changedStyles.size() && changedStyles[style];
+            }))
+            return true;
     return paragraphHash(m, p) != st.hash;
 }
 

@@ -692,7 +692,7 @@ class Writer {
         size_t newLen = p.pos.size();
         size_t prefix = 0, suffix = 0;
         auto same = [&](size_t i, size_t j) {
-            return st.positions[i].ch == p.pos[j].ch && st.positions[i].anchor == p.pos[j].anchor;
+            return st.positions.ch(i) == p.pos.ch(j) && st.positions.anchor(i) == p.pos.anchor(j);
         };
         while (prefix < oldLen && prefix < newLen && same(prefix, prefix)) ++prefix;
         while (suffix < oldLen - prefix && suffix < newLen - prefix &&
@@ -747,8 +747,9 @@ class Writer {
                 ++next;
             }
         };
-        for (size_t i = 0; i < p.pos.size(); ++i) {
-            const Pos& pos = p.pos[i];
+        for (auto at = p.pos.begin(); at != p.pos.end(); ++at) {
+            const Pos pos = *at;
+            size_t i = at.index();
             emitKept(i);
             wrapAt(i);
             if (isTable(pos.anchor)) continue;
