@@ -664,7 +664,11 @@ class DocLoader {
     void appendText(Paragraph& p, J j, const Where& w, uint32_t style, VsObjectId ranged) {
         std::string_view s = text(j, w);
         if (p.pos.empty()) p.pos.reserve(characters(s));
-        for (size_t i = 0; i < s.size();) {
+        // Plain ASCII at once; what follows one character at a time.
+        size_t ascii = 0;
+        while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
+        p.pos.appendNarrow(s.data(), ascii, style, ranged);
+        for (size_t i = ascii; i < s.size();) {
             unsigned char c = static_cast<unsigned char>(s[i]);
             int len = c < 0x80         ? 1
                       : (c >> 5) == 6  ? 2

@@ -50,6 +50,11 @@ const char* kindName(Kind k) {
     return "object";
 }
 
+const StoredProps& Stored::none() {
+    static const StoredProps empty;
+    return empty;
+}
+
 uint32_t Document::intern(const CharProps& p) {
     auto it = styleIndex.find(p);
     if (it != styleIndex.end()) return it->second;

@@ -78,6 +78,37 @@ const char* kindName(Kind k);
 using StoredValue = std::variant<int32_t, std::string>;
 using StoredProps = std::map<int32_t, StoredValue>;
 
+// An object's stored values: most objects have none, and then hold only a null pointer. Reads
+// like the map it holds (find, end, count, empty, [] making an entry).
+class Stored {
+  public:
+    Stored() = default;
+    Stored(const Stored& o) : props_(o.props_ ? std::make_unique<StoredProps>(*o.props_) : nullptr) {}
+    Stored& operator=(const Stored& o) {
+        if (this != &o) props_ = o.props_ ? std::make_unique<StoredProps>(*o.props_) : nullptr;
+        return *this;
+    }
+    Stored& operator=(StoredProps props) {
+        props_ = props.empty() ? nullptr : std::make_unique<StoredProps>(std::move(props));
+        return *this;
+    }
+    operator const StoredProps&() const { return props_ ? *props_ : none(); }
+    bool empty() const { return !props_ || props_->empty(); }
+    size_t count(int32_t key) const { return props_ ? props_->count(key) : 0; }
+    StoredProps::const_iterator find(int32_t key) const {
+        return props_ ? props_->find(key) : none().end();
+    }
+    StoredProps::const_iterator end() const { return props_ ? props_->end() : none().end(); }
+    StoredValue& operator[](int32_t key) {
+        if (!props_) props_ = std::make_unique<StoredProps>();
+        return (*props_)[key];
+    }
+
+  private:
+    static const StoredProps& none();
+    std::unique_ptr<StoredProps> props_;
+};
+
 // Character properties of one text position; documents intern them (Document::styles).
 struct CharProps {
     std::string tag;       // character format name; "" none
@@ -209,7 +240,7 @@ struct Object {
     Kind kind;
     VsObjectId id = 0;
     VsObjectId doc = 0;  // owning document or book; 0 for the application's objects
-    StoredProps stored;
+    Stored stored;
     explicit Object(Kind k) : kind(k) {}
     virtual ~Object() = default;
 };

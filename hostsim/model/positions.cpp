@@ -116,6 +116,20 @@ void Positions::pushAny(const Pos& p) {
     ranged_.append(i, p.ranged);
 }
 
+void Positions::appendNarrow(const char* chars, size_t count, uint32_t style,
+                             VsObjectId ranged) {
+    if (count == 0) return;
+    size_t n = size();
+    if (shift_ == 0) {
+        chars_.insert(chars_.end(), chars, chars + count);
+    } else {
+        chars_.resize((n + count) << shift_);
+        for (size_t k = 0; k < count; ++k) putChar(n + k, static_cast<unsigned char>(chars[k]));
+    }
+    styles_.append(n, style);
+    ranged_.append(n, ranged);
+}
+
 void Positions::set(size_t i, const Pos& p) {
     bool wasWide = shiftFor(ch(i)) == shift_ && shift_ > 0;
     if (shiftFor(p.ch) > shift_) reshape(shiftFor(p.ch));

@@ -162,6 +162,8 @@ class Positions {
         else
             pushAny(p);
     }
+    // Characters below U+0100 at the end, one a byte, all in that style and range.
+    void appendNarrow(const char* chars, size_t count, uint32_t style, VsObjectId ranged);
     const_iterator insert(const_iterator at, const Pos& p) { return insert(at, &p, &p + 1); }
     template <class It>
     const_iterator insert(const_iterator at, It first, It last) {
