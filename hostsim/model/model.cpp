@@ -81,7 +81,7 @@ VsObjectId IdList::back() const {
 }
 
 bool IdList::contains(VsObjectId id) const {
-    return linked_ ? links_.count(id) > 0 : id != 0 && fewIndex(id) >= 0;
+    return linked_ ? links_.find(id) != nullptr : id != 0 && fewIndex(id) >= 0;
 }
 
 VsObjectId IdList::next(VsObjectId id) const {
@@ -89,8 +89,8 @@ VsObjectId IdList::next(VsObjectId id) const {
         long i = fewIndex(id);
         return i >= 0 && static_cast<size_t>(i) + 1 < few_.size() ? few_[i + 1] : 0;
     }
-    auto it = links_.find(id);
-    return it == links_.end() ? 0 : it->second.next;
+    const Links* l = links_.find(id);
+    return l ? l->next : 0;
 }
 
 VsObjectId IdList::previous(VsObjectId id) const {
@@ -98,8 +98,8 @@ VsObjectId IdList::previous(VsObjectId id) const {
         long i = fewIndex(id);
         return i > 0 ? few_[i - 1] : 0;
     }
-    auto it = links_.find(id);
-    return it == links_.end() ? 0 : it->second.previous;
+    const Links* l = links_.find(id);
+    return l ? l->previous : 0;
 }
 
 VsObjectId IdList::operator[](size_t i) const {
@@ -137,11 +137,10 @@ long IdList::indexOf(VsObjectId id) const {
 
 void IdList::link() {
     linked_ = true;
-    links_.reserve(few_.size() * 2);
     VsObjectId before = 0;
     for (VsObjectId id : few_) {
-        links_[id] = {before, 0};
-        if (before) links_[before].next = id;
+        links_.add(id, {before, 0});
+        if (before) links_.find(before)->next = id;
         before = id;
     }
     head_ = few_.empty() ? 0 : few_.front();
@@ -159,11 +158,11 @@ bool IdList::insertAfter(VsObjectId ref, VsObjectId id) {
 bool IdList::insertBefore(VsObjectId ref, VsObjectId id) {
     if (linked_ && ref == 0 && id != 0) {
         // At the end: one look-up finds the id absent and makes its entry.
-        auto [it, fresh] = links_.try_emplace(id, Links{tail_, 0});
-        if (!fresh) return false;
+        if (links_.find(id)) return false;
+        links_.add(id, {tail_, 0});
         moved();
         if (tail_)
-            links_.find(tail_)->second.next = id;
+            links_.find(tail_)->next = id;
         else
             head_ = id;
         tail_ = id;
@@ -176,14 +175,14 @@ bool IdList::insertBefore(VsObjectId ref, VsObjectId id) {
         return true;
     }
     if (!linked_) link();
-    VsObjectId before = ref ? links_[ref].previous : tail_;
-    links_[id] = {before, ref};
+    VsObjectId before = ref ? links_.find(ref)->previous : tail_;
+    links_.add(id, {before, ref});
     if (before)
-        links_[before].next = id;
+        links_.find(before)->next = id;
     else
         head_ = id;
     if (ref)
-        links_[ref].previous = id;
+        links_.find(ref)->previous = id;
     else
         tail_ = id;
     return true;
@@ -197,17 +196,17 @@ bool IdList::erase(VsObjectId id) {
         few_.erase(few_.begin() + i);
         return true;
     }
-    auto it = links_.find(id);
-    if (it == links_.end()) return false;
+    const Links* entry = links_.find(id);
+    if (!entry) return false;
     moved();
-    Links l = it->second;
-    links_.erase(it);
+    Links l = *entry;
+    links_.erase(id);
     if (l.previous)
-        links_[l.previous].next = l.next;
+        links_.find(l.previous)->next = l.next;
     else
         head_ = l.next;
     if (l.next)
-        links_[l.next].previous = l.previous;
+        links_.find(l.next)->previous = l.previous;
     else
         tail_ = l.previous;
     return true;
@@ -228,7 +227,48 @@ IdList& IdList::operator=(IdList&& o) noexcept {
 void IdList::reserve(size_t n) {
     if (n <= kFew) return;
     if (!linked_) link();
-    links_.reserve(n);
+}
+
+IdList::LinkTable& IdList::LinkTable::operator=(const LinkTable& o) {
+    if (this == &o) return *this;
+    pages_.clear();
+    pages_.reserve(o.pages_.size());
+    for (const auto& p : o.pages_) pages_.push_back(p ? std::make_unique<Page>(*p) : nullptr);
+    first_ = o.first_;
+    count_ = o.count_;
+    return *this;
+}
+
+IdList::Links& IdList::LinkTable::add(VsObjectId id, Links links) {
+    size_t page = id >> kPageBits;
+    if (pages_.empty()) {
+        first_ = page;
+    } else if (page < first_) {
+        std::vector<std::unique_ptr<Page>> below(first_ - page);
+        pages_.insert(pages_.begin(), std::make_move_iterator(below.begin()),
+                      std::make_move_iterator(below.end()));
+        first_ = page;
+    }
+    if (page - first_ >= pages_.size()) pages_.resize(page - first_ + 1);
+    std::unique_ptr<Page>& p = pages_[page - first_];
+    if (!p) p = std::make_unique<Page>();
+    size_t bit = id & (kPageSize - 1);
+    p->present |= uint64_t{1} << bit;
+    ++count_;
+    return p->links[bit] = links;
+}
+
+void IdList::LinkTable::erase(VsObjectId id) {
+    size_t page = (id >> kPageBits) - first_;
+    std::unique_ptr<Page>& p = pages_[page];
+    p->present &= ~(uint64_t{1} << (id & (kPageSize - 1)));
+    --count_;
+    if (!p->present) p.reset();
+}
+
+void IdList::LinkTable::clear() {
+    pages_.clear();
+    first_ = count_ = 0;
 }
 
 void IdList::clear() {

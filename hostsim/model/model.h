@@ -224,13 +224,47 @@ class IdList {
     struct Links {
         VsObjectId previous = 0, next = 0;
     };
+    // Each id's neighbours in a flat table by id, in pages of 64 ids made as ids come (and
+    // given back when their last id goes): a look-up is two indexings, no hashing.
+    class LinkTable {
+      public:
+        LinkTable() = default;
+        LinkTable(const LinkTable& o) { *this = o; }
+        LinkTable& operator=(const LinkTable& o);
+        LinkTable(LinkTable&&) noexcept = default;
+        LinkTable& operator=(LinkTable&&) noexcept = default;
+        // The id's links; nullptr when it is not in the list.
+        Links* find(VsObjectId id) const {
+            size_t page = id >> kPageBits;
+            if (page < first_ || page - first_ >= pages_.size()) return nullptr;
+            Page* p = pages_[page - first_].get();
+            size_t bit = id & (kPageSize - 1);
+            return p && (p->present >> bit & 1) ? &p->links[bit] : nullptr;
+        }
+        // Enters an id that is not in the list.
+        Links& add(VsObjectId id, Links links);
+        void erase(VsObjectId id);
+        size_t size() const { return count_; }
+        void clear();
+
+      private:
+        static constexpr unsigned kPageBits = 6;
+        static constexpr size_t kPageSize = size_t{1} << kPageBits;
+        struct Page {
+            uint64_t present = 0;  // bit k: id k of the page is in the list
+            Links links[kPageSize];
+        };
+        std::vector<std::unique_ptr<Page>> pages_;  // from page first_ on; null: none in it
+        size_t first_ = 0;
+        size_t count_ = 0;
+    };
     static constexpr size_t kNoCursor = static_cast<size_t>(-1);
     // A short list (a row's cells, a cell's paragraphs) is a plain vector; a longer one links
     // each id to its neighbours.
     static constexpr size_t kFew = 8;
     bool linked_ = false;
     std::vector<VsObjectId> few_;
-    std::unordered_map<VsObjectId, Links> links_;
+    LinkTable links_;
     VsObjectId head_ = 0, tail_ = 0;
     mutable size_t cursorIndex_ = kNoCursor;  // the last index read with [] and its id
     mutable VsObjectId cursorId_ = 0;
