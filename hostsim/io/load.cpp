@@ -596,6 +596,7 @@ class DocLoader {
 
     void loadVarFmts(J j, const Where& where) {
         array(j, where);
+        Model::reserveNames(d_, code::kVarFmt, j.size());
         for (auto [e, i] : Elements{j}) {
             Where w = at(where, i);
             Fields f(e, w, {"name", "definition", "system"});

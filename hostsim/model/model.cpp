@@ -374,18 +374,26 @@ VsObjectId Model::activeBook() const {
 }
 
 VsObjectId Model::namedObject(const Document& d, int type, const std::string& name) const {
-    auto names = d.names.find(type);
-    if (names == d.names.end()) return 0;
-    auto it = names->second.find(name);
-    return it == names->second.end() ? 0 : it->second;
+    for (const auto& [t, names] : d.names) {
+        if (t != type) continue;
+        auto it = names.find(name);
+        return it == names.end() ? 0 : it->second;
+    }
+    return 0;
+}
+
+std::unordered_map<std::string, VsObjectId>& Model::namesOf(Document& d, int type) {
+    for (auto& [t, names] : d.names)
+        if (t == type) return names;
+    return d.names.emplace_back(type, std::unordered_map<std::string, VsObjectId>{}).second;
 }
 
 void Model::addName(Document& d, int type, const std::string& name, VsObjectId id) {
-    d.names[type][name] = id;
+    namesOf(d, type)[name] = id;
 }
 
 void Model::dropName(Document& d, int type, const std::string& name) {
-    d.names[type].erase(name);
+    namesOf(d, type).erase(name);
 }
 
 Format* Model::charFormat(const Document& d, const std::string& name) const {

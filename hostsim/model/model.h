@@ -379,8 +379,9 @@ struct Document : Object {
     } tableSelection;
     int32_t page[10] = {0};  // width, height, columns, gap, top, bottom, left, right, sides, vis
     bool hasPage = false;
-    // Names of variable formats, paragraph and character formats and colours, by object type.
-    std::map<int, std::unordered_map<std::string, VsObjectId>> names;
+    // Names of variable formats, paragraph and character formats and colours, by object type
+    // (four types: each found by a short walk).
+    std::vector<std::pair<int, std::unordered_map<std::string, VsObjectId>>> names;
     uint32_t intern(const CharProps& p);
 
     // What the model derives from the document and keeps until it changes (see Model): the
@@ -495,6 +496,8 @@ class Model {
     // Keep the name index in step with every creation, renaming and deletion.
     static void addName(Document& d, int type, const std::string& name, VsObjectId id);
     static void dropName(Document& d, int type, const std::string& name);
+    // Room for that many names of a type (a file about to be loaded).
+    static void reserveNames(Document& d, int type, size_t n) { namesOf(d, type).reserve(n); }
 
     // ---- Text ----
     // The paragraphs of a document in search order: each main-text paragraph, then the tables
@@ -537,6 +540,7 @@ class Model {
     Document& newDocument();
 
   private:
+    static std::unordered_map<std::string, VsObjectId>& namesOf(Document& d, int type);
     VsObjectId nextId_ = 1;
     std::vector<std::unique_ptr<Object>> objects_;  // by id; null: erased (or never made)
     // The ids made for each owner (some may be erased already: ids are never used again).
