@@ -10,14 +10,15 @@ namespace hostsim::test {
 namespace {
 
 // The same operations on an IdList and on a vector give the same sequence, whether the list is
-// short (a plain vector inside) or long (linked), with room made beforehand or not, and every
-// neighbour query agrees.
+// short (a plain vector inside) or long (linked), with room made beforehand or not, with ids
+// coming in rising order or falling far apart, and every neighbour query agrees.
 TEST(IdListTest, AgreesWithAVectorThroughInsertionsAndErasures) {
     const size_t sizes[] = {5, 40, 400, 5000};
-    for (int run = 0; run < 8; ++run) {
+    for (int run = 0; run < 12; ++run) {
         size_t largest = sizes[run % 4];
-        bool roomMade = run >= 4;
-        SCOPED_TRACE("up to " + std::to_string(largest) + " ids" + (roomMade ? ", room made" : ""));
+        bool roomMade = run >= 4 && run < 8, falling = run >= 8;
+        SCOPED_TRACE("up to " + std::to_string(largest) + " ids" + (roomMade ? ", room made" : "") +
+                     (falling ? ", falling far apart" : ""));
         std::mt19937 random(static_cast<unsigned>(largest));
         IdList list;
         if (roomMade) list.reserve(largest);
@@ -27,7 +28,7 @@ TEST(IdListTest, AgreesWithAVectorThroughInsertionsAndErasures) {
             int op = static_cast<int>(random() % 5);
             auto anyId = [&] { return want[random() % want.size()]; };
             if (want.empty() || (op < 3 && want.size() < largest)) {
-                VsObjectId id = nextId++;
+                VsObjectId id = falling ? 4000000 - 131 * nextId++ : nextId++;
                 if (op == 0 || want.empty()) {
                     EXPECT_TRUE(list.push_back(id));
                     want.push_back(id);
@@ -67,6 +68,11 @@ TEST(IdListTest, AgreesWithAVectorThroughInsertionsAndErasures) {
                   std::vector<VsObjectId>(want.rbegin(), want.rend()));
         EXPECT_EQ(list.front(), want.front());
         EXPECT_EQ(list.back(), want.back());
+        // A copy is a list of its own.
+        IdList copy = list;
+        EXPECT_TRUE(copy.erase(want.front()));
+        EXPECT_EQ(list.toVector(), want);
+        EXPECT_EQ(copy.size() + 1, want.size());
         // A list moved from is empty, and takes ids again.
         IdList moved = std::move(list);
         EXPECT_EQ(moved.toVector(), want);

@@ -1,0 +1,152 @@
+// A paragraph's positions: the compact form answers what a plain vector of positions would,
+// through every kind of change, and positions that are equal compare and hash alike however
+// they came about.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "hostsim/model/positions.h"
+
+namespace hostsim::test {
+namespace {
+
+struct Mix {
+    const char* name;
+    std::vector<char32_t> chars;  // characters drawn from
+    int anchorsIn100, rangedIn100, stylesFrom;  // anchored positions, ranged ones, styles
+};
+
+void PrintTo(const Mix& m, std::ostream* os) {
+    *os << m.name;
+}
+
+class PositionsTest : public testing::TestWithParam<Mix> {};
+
+void expectSame(const Positions& got, const std::vector<Pos>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        Pos p = got[i];
+        ASSERT_EQ(p, want[i]) << "at " << i;
+        ASSERT_EQ(got.ch(i), want[i].ch);
+        ASSERT_EQ(got.anchor(i), want[i].anchor);
+        ASSERT_EQ(got.ranged(i), want[i].ranged);
+        ASSERT_EQ(got.style(i), want[i].style);
+    }
+    // Walking forwards and backwards reads the same.
+    EXPECT_EQ(std::vector<Pos>(got.begin(), got.end()), want);
+    std::vector<Pos> backwards;
+    for (auto it = got.end(); it != got.begin();) backwards.push_back(*--it);
+    EXPECT_EQ(std::vector<Pos>(backwards.rbegin(), backwards.rend()), want);
+}
+
+TEST_P(PositionsTest, AgreeWithAVectorThroughEveryChange) {
+    const Mix& mix = GetParam();
+    std::mt19937 random(7);
+    auto position = [&] {
+        Pos p;
+        if (static_cast<int>(random() % 100) < mix.anchorsIn100) {
+            p.anchor = 1000 + random() % 50;
+        } else {
+            p.ch = mix.chars[random() % mix.chars.size()];
+            if (static_cast<int>(random() % 100) < mix.rangedIn100) p.ranged = 1 + random() % 3;
+        }
+        p.style = random() % mix.stylesFrom;
+        return p;
+    };
+    Positions got;
+    std::vector<Pos> want;
+    for (int step = 0; step < 600; ++step) {
+        int op = static_cast<int>(random() % 8);
+        size_t n = want.size();
+        size_t at = n ? random() % (n + 1) : 0;
+        if (op <= 2 || n == 0) {
+            Pos p = position();
+            got.push_back(p);
+            want.push_back(p);
+        } else if (op == 3) {
+            std::vector<Pos> added(1 + random() % 6);
+            for (Pos& p : added) p = position();
+            got.insert(got.begin() + static_cast<long>(at), added.begin(), added.end());
+            want.insert(want.begin() + static_cast<long>(at), added.begin(), added.end());
+        } else if (op == 4) {
+            size_t to = std::min(n, at + random() % 5);
+            got.erase(got.begin() + static_cast<long>(at), got.begin() + static_cast<long>(to));
+            want.erase(want.begin() + static_cast<long>(at), want.begin() + static_cast<long>(to));
+        } else if (op == 5 && at < n) {
+            Pos p = position();
+            got.set(at, p);
+            want[at] = p;
+        } else if (op == 6 && at < n) {
+            uint32_t style = random() % mix.stylesFrom;
+            got.setStyle(at, style);
+            want[at].style = style;
+        } else if (op == 7 && at < n) {
+            VsObjectId ranged = random() % 3;
+            got.setRanged(at, ranged);
+            want[at].ranged = ranged;
+        }
+        ASSERT_NO_FATAL_FAILURE(expectSame(got, want)) << "after step " << step << " (" << op << ")";
+        // The same positions built afresh are equal, hash alike and answer the anchors alike.
+        Positions fresh(want.begin(), want.end());
+        ASSERT_TRUE(fresh == got) << "after step " << step;
+        ASSERT_EQ(fresh.hash(), got.hash()) << "after step " << step;
+        ASSERT_EQ(fresh.anchors(), got.anchors());
+    }
+    // Copied, swapped and cleared.
+    Positions copy = got, other;
+    other.swap(copy);
+    expectSame(other, want);
+    EXPECT_TRUE(copy.empty());
+    other.clear();
+    EXPECT_TRUE(other.empty());
+    EXPECT_EQ(other.begin(), other.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mixes, PositionsTest,
+    testing::Values(Mix{"AsciiOneStyle", {'a', 'b', ' ', '.'}, 0, 0, 1},
+                    Mix{"AsciiWithObjectsAndRanges", {'a', 'b', ' '}, 10, 30, 3},
+                    Mix{"Latin1", {'e', 0xe9, 0xff, ' '}, 5, 10, 2},
+                    Mix{"Bmp", {'a', 0x20ac, 0x3042, 0xffff}, 5, 10, 4},
+                    Mix{"Astral", {'a', 0xe9, 0x20ac, 0x1f600, 0x10ffff}, 10, 20, 5}),
+    [](const testing::TestParamInfo<Mix>& info) { return std::string(info.param.name); });
+
+// A wide character that goes leaves the rest as narrow as positions that never held it, and
+// positions that differ in any part hash apart.
+TEST(PositionsHashTest, TellsChangesApartAndIgnoresHistory) {
+    std::vector<Pos> text = {{'a', 0, 0, 0}, {'b', 0, 0, 0}, {0, 9, 0, 1}, {'c', 0, 4, 1}};
+    Positions plain(text.begin(), text.end());
+    Positions widened = plain;
+    widened.insert(widened.begin() + 1, Pos{0x1f600, 0, 0, 0});
+    EXPECT_FALSE(widened == plain);
+    widened.erase(widened.begin() + 1);
+    EXPECT_TRUE(widened == plain);
+    EXPECT_EQ(widened.hash(), plain.hash());
+
+    struct Change {
+        const char* what;
+        size_t at;
+        Pos to;
+    };
+    const Change changes[] = {
+        {"character", 0, {'z', 0, 0, 0}}, {"anchor", 2, {0, 8, 0, 1}},
+        {"range", 3, {'c', 0, 5, 1}},     {"style", 1, {'b', 0, 0, 2}},
+        {"anchor for a character", 2, {'x', 0, 0, 1}},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        Positions changed = plain;
+        changed.set(c.at, c.to);
+        EXPECT_EQ(changed[c.at], c.to);
+        EXPECT_FALSE(changed == plain);
+        EXPECT_NE(changed.hash(), plain.hash());
+    }
+    Positions longer = plain;
+    longer.push_back({0, 0, 0, 0});
+    EXPECT_NE(longer.hash(), plain.hash());
+}
+
+}  // namespace
+}  // namespace hostsim::test
