@@ -258,7 +258,7 @@ bool Host::paragraphRange(VsObjectId doc, int index, int from, int to, VsTextRan
         if (error) *error = "no such document";
         return false;
     }
-    std::vector<VsObjectId> order = model_->searchOrder(*d);
+    const std::vector<VsObjectId>& order = model_->searchOrder(*d);
     if (index < 0 || index >= static_cast<int>(order.size())) {
         if (error) *error = "no paragraph " + std::to_string(index);
         return false;

@@ -888,7 +888,7 @@ class DocLoader {
             if (!d_.body.empty()) d_.selection = {{d_.body.front(), 0}, {d_.body.front(), 0}};
             return;
         }
-        std::vector<VsObjectId> order = m_.searchOrder(d_);
+        const std::vector<VsObjectId>& order = m_.searchOrder(d_);
         Fields f(*j, w, {"paragraph", "from", "toParagraph", "to"});
         if (!f.has("paragraph")) fail(w, "missing \"paragraph\"");
         auto pick = [&](const char* key) {

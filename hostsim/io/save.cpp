@@ -307,13 +307,7 @@ class DocWriter {
     ojson selection() const {
         const VsTextRange& s = d_.selection;
         if (!s.beg.obj) return nullptr;
-        std::vector<VsObjectId> order = m_.searchOrder(d_);
-        auto index = [&](VsObjectId id) -> int {
-            for (size_t i = 0; i < order.size(); ++i)
-                if (order[i] == id) return static_cast<int>(i);
-            return -1;
-        };
-        int b = index(s.beg.obj), e = index(s.end.obj);
+        long b = m_.searchIndex(d_, s.beg.obj), e = m_.searchIndex(d_, s.end.obj);
         if (b < 0 || e < 0) return nullptr;
         if (b == 0 && e == 0 && s.beg.offset == 0 && s.end.offset == 0) return nullptr;
         ojson j;

@@ -463,20 +463,26 @@ size_t Model::usesOfFormat(const Document& d, VsObjectId format) const {
     return it == kept.byFormat.end() ? 0 : it->second;
 }
 
-void Model::addVariable(Document& d, Anchored& var) {
-    if (!d.vars.push_back(var.id)) return;
+void Model::countUse(const Document& d, VsObjectId format, bool added) {
     Document::FormatUses& kept = d.formatUsesKept;
     if (!kept.valid) return;
-    ++kept.byFormat[var.format];
-    ++kept.variables;
+    if (added) {
+        ++kept.byFormat[format];
+        ++kept.variables;
+        return;
+    }
+    if (auto it = kept.byFormat.find(format); it != kept.byFormat.end() && it->second) --it->second;
+    --kept.variables;
+}
+
+void Model::addVariable(Document& d, Anchored& var) {
+    if (d.vars.push_back(var.id)) countUse(d, var.format, true);
 }
 
 void Model::setVariableFormat(Document& d, Anchored& var, VsObjectId format) {
-    Document::FormatUses& kept = d.formatUsesKept;
-    if (kept.valid && d.vars.contains(var.id)) {
-        if (auto it = kept.byFormat.find(var.format); it != kept.byFormat.end() && it->second)
-            --it->second;
-        ++kept.byFormat[format];
+    if (d.vars.contains(var.id)) {
+        countUse(d, var.format, false);
+        countUse(d, format, true);
     }
     var.format = format;
 }
@@ -523,12 +529,8 @@ void Model::deleteAnchored(Document& d, VsObjectId anchor) {
         deleteTable(d, *static_cast<Table*>(o));
         return;
     }
-    if (o->kind == Kind::Var && d.vars.erase(anchor) && d.formatUsesKept.valid) {
-        Document::FormatUses& kept = d.formatUsesKept;
-        auto it = kept.byFormat.find(static_cast<Anchored*>(o)->format);
-        if (it != kept.byFormat.end() && it->second) --it->second;
-        --kept.variables;
-    }
+    if (o->kind == Kind::Var && d.vars.erase(anchor))
+        countUse(d, static_cast<Anchored*>(o)->format, false);
     erase(anchor);
 }
 

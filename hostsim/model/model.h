@@ -541,6 +541,9 @@ class Model {
 
   private:
     static std::unordered_map<std::string, VsObjectId>& namesOf(Document& d, int type);
+    // The one place the kept count of format uses changes: a variable of the document with that
+    // format came (added) or went.
+    static void countUse(const Document& d, VsObjectId format, bool added);
     VsObjectId nextId_ = 1;
     std::vector<std::unique_ptr<Object>> objects_;  // by id; null: erased (or never made)
     // The ids made for each owner (some may be erased already: ids are never used again).
