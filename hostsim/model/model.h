@@ -83,7 +83,8 @@ using StoredProps = std::map<int32_t, StoredValue>;
 class Stored {
   public:
     Stored() = default;
-    Stored(const Stored& o) : props_(o.props_ ? std::make_unique<StoredProps>(*o.props_) : nullptr) {}
+    Stored(const Stored& o)
+        : props_(o.props_ ? std::make_unique<StoredProps>(*o.props_) : nullptr) {}
     Stored& operator=(const Stored& o) {
         if (this != &o) props_ = o.props_ ? std::make_unique<StoredProps>(*o.props_) : nullptr;
         return *this;

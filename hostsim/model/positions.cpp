@@ -65,7 +65,6 @@ void Runs::remove(size_t from, size_t to, size_t n) {
 
 // ---- Positions ----
 
-
 VsObjectId Positions::anchor(size_t i) const {
     for (const Anchor& a : anchors_) {
         if (a.at == i) return a.id;
@@ -116,8 +115,7 @@ void Positions::pushAny(const Pos& p) {
     ranged_.append(i, p.ranged);
 }
 
-void Positions::appendNarrow(const char* chars, size_t count, uint32_t style,
-                             VsObjectId ranged) {
+void Positions::appendNarrow(const char* chars, size_t count, uint32_t style, VsObjectId ranged) {
     if (count == 0) return;
     size_t n = size();
     if (shift_ == 0) {
@@ -154,8 +152,8 @@ void Positions::insertAt(size_t where, const Pos* added, size_t count) {
     for (size_t k = 0; k < count; ++k) shift = std::max(shift, shiftFor(added[k].ch));
     if (shift > shift_) reshape(shift);
     size_t n = size();
-    chars_.insert(chars_.begin() + static_cast<std::ptrdiff_t>(where << shift_),
-                  count << shift_, 0);
+    chars_.insert(chars_.begin() + static_cast<std::ptrdiff_t>(where << shift_), count << shift_,
+                  0);
     for (size_t k = 0; k < count; ++k) putChar(where + k, added[k].ch);
     auto it = std::lower_bound(anchors_.begin(), anchors_.end(), where,
                                [](const Anchor& a, size_t pos) { return a.at < pos; });
@@ -278,8 +276,6 @@ void Positions::const_iterator::seek(size_t i) {
                          [](const Anchor& a, size_t pos) { return a.at < pos; }) -
         anchors.begin());
 }
-
-
 
 Positions::const_iterator& Positions::const_iterator::operator--() {
     --i_;

@@ -1,20 +1,20 @@
 // A paragraph's positions: the compact form answers what a plain vector of positions would,
 // through every kind of change, and positions that are equal compare and hash alike however
 // they came about.
+#include "hostsim/model/positions.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "hostsim/model/positions.h"
-
 namespace hostsim::test {
 namespace {
 
 struct Mix {
     const char* name;
-    std::vector<char32_t> chars;  // characters drawn from
+    std::vector<char32_t> chars;                // characters drawn from
     int anchorsIn100, rangedIn100, stylesFrom;  // anchored positions, ranged ones, styles
 };
 
@@ -87,7 +87,8 @@ TEST_P(PositionsTest, AgreeWithAVectorThroughEveryChange) {
             got.setRanged(at, ranged);
             want[at].ranged = ranged;
         }
-        ASSERT_NO_FATAL_FAILURE(expectSame(got, want)) << "after step " << step << " (" << op << ")";
+        ASSERT_NO_FATAL_FAILURE(expectSame(got, want))
+            << "after step " << step << " (" << op << ")";
         // The same positions built afresh are equal, hash alike and answer the anchors alike.
         Positions fresh(want.begin(), want.end());
         ASSERT_TRUE(fresh == got) << "after step " << step;
@@ -131,8 +132,10 @@ TEST(PositionsHashTest, TellsChangesApartAndIgnoresHistory) {
         Pos to;
     };
     const Change changes[] = {
-        {"character", 0, {'z', 0, 0, 0}}, {"anchor", 2, {0, 8, 0, 1}},
-        {"range", 3, {'c', 0, 5, 1}},     {"style", 1, {'b', 0, 0, 2}},
+        {"character", 0, {'z', 0, 0, 0}},
+        {"anchor", 2, {0, 8, 0, 1}},
+        {"range", 3, {'c', 0, 5, 1}},
+        {"style", 1, {'b', 0, 0, 2}},
         {"anchor for a character", 2, {'x', 0, 0, 1}},
     };
     for (const Change& c : changes) {

@@ -69,7 +69,7 @@ uint64_t paragraphHash(const Model& m, const Paragraph& p) {
     Strings strings;
     for (const Positions::Anchor& a : p.pos.anchors()) addObject(m, a.id, strings);
     for (const Runs::Run& r : p.pos.rangedRuns())
-        if (const XRef* x = r.value ? m.get<XRef>(r.value, Kind::XRef) : nullptr) strings.add(x->name);
+        if (const XRef* x = m.get<XRef>(r.value, Kind::XRef)) strings.add(x->name);
     return mum(p.pos.hash() ^ strings.h, kSeed[1] ^ p.pos.size());
 }
 
