@@ -236,7 +236,9 @@ class FastTape {
     bool fill(const std::string& text) {
         simdjson::dom::parser parser;
         simdjson::dom::element root;
-        if (parser.parse(text.data(), text.size()).get(root)) return false;
+        // Text with room for simdjson's padding past its end is read where it is, not copied.
+        bool padded = text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING;
+        if (parser.parse(text.data(), text.size(), !padded).get(root)) return false;
         t_ = Tape();
         t_.reserve(text.size());
         return value(root, 0);
