@@ -27,10 +27,11 @@ bool isOdfPath(const std::string& path) {
 namespace {
 
 // A 64-bit hash of a paragraph: a changed paragraph is told from an unchanged one by it. The
-// positions are read as plain words, two positions at a time in four lanes (a 128-bit product
-// folded, as in wyhash), so that no lane waits on another; the strings of the objects anchored
-// there go into a chain of their own, eight bytes at a time.
-static_assert(sizeof(Pos) == 16 && std::is_trivially_copyable_v<Pos>, "a position is four words");
+// positions are read as plain bytes, 32 at a time in two lanes (each 16 bytes folded through one
+// 128-bit product, as in wyhash), so that neither lane waits on the other; the strings of the
+// objects anchored there go into a chain of their own, eight bytes at a time.
+static_assert(std::has_unique_object_representations_v<Pos>,
+              "a position's bytes are its value: no padding in between");
 
 constexpr uint64_t kSeed[4] = {0xa0761d6478bd642full, 0xe7037ed1a0b428dbull, 0x8ebc6af09c88c6e3ull,
                                0x589965cc75374cc3ull};
@@ -38,6 +39,27 @@ constexpr uint64_t kSeed[4] = {0xa0761d6478bd642full, 0xe7037ed1a0b428dbull, 0x8
 inline uint64_t mum(uint64_t a, uint64_t b) {
     unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
     return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
+}
+
+inline uint64_t word(const unsigned char* at) {
+    uint64_t w;
+    std::memcpy(&w, at, 8);
+    return w;
+}
+
+uint64_t bytesHash(const unsigned char* at, size_t n) {
+    uint64_t a = kSeed[0], b = kSeed[1];
+    const size_t total = n;
+    for (; n >= 32; at += 32, n -= 32) {
+        a = mum(word(at) ^ kSeed[1], word(at + 8) ^ a);
+        b = mum(word(at + 16) ^ kSeed[2], word(at + 24) ^ b);
+    }
+    // The rest, padded with zeros; the length goes in at the end.
+    unsigned char tail[32] = {};
+    std::memcpy(tail, at, n);
+    a = mum(word(tail) ^ kSeed[1], word(tail + 8) ^ a);
+    b = mum(word(tail + 16) ^ kSeed[2], word(tail + 24) ^ b);
+    return mum(a ^ kSeed[3], b ^ total);
 }
 
 struct Strings {
@@ -54,50 +76,38 @@ struct Strings {
         std::memcpy(&tail, at, n);
         h = mum(h ^ tail ^ kSeed[2], kSeed[1] ^ (s.size() << 1 | 1));
     }
+    void add(uint64_t v) { h = mum(h ^ v ^ kSeed[3], kSeed[0]); }
 };
 
-// What the objects anchored at position i hold, and the cross-reference a range starts with.
+bool isAnchoredKind(Kind k) {
+    return k == Kind::Var || k == Kind::Marker || k == Kind::Footnote || k == Kind::Frame;
+}
+
+// What the objects anchored at position i hold, and the cross-reference a range starts with. A
+// variable is its format; what the format holds is told apart by changedVarFmts.
 void addObjects(const Model& m, const Pos* pos, size_t i, Strings& h) {
     if (pos[i].ranged && (i == 0 || pos[i - 1].ranged != pos[i].ranged))
         if (const XRef* x = m.get<XRef>(pos[i].ranged, Kind::XRef)) h.add(x->name);
     if (!pos[i].anchor) return;
-    if (auto* a = dynamic_cast<const Anchored*>(m.find(pos[i].anchor))) {
-        h.add(a->name);
-        h.add(a->text);
-        if (const VarFmt* f = m.get<VarFmt>(a->format, Kind::VarFmt)) {
-            h.add(f->name);
-            h.add(f->definition);
-        }
+    const Object* o = m.find(pos[i].anchor);
+    if (!o || !isAnchoredKind(o->kind)) return;
+    const auto* a = static_cast<const Anchored*>(o);
+    if (a->kind == Kind::Var) {
+        h.add(a->format);
+        return;
     }
+    h.add(a->name);
+    h.add(a->text);
 }
 
 uint64_t paragraphHash(const Model& m, const Paragraph& p) {
     const Pos* pos = p.pos.data();
     size_t n = p.pos.size();
-    uint64_t lane[4] = {kSeed[0], kSeed[1], kSeed[2], kSeed[3]};
     Strings strings;
-    size_t i = 0;
-    for (; i + 2 <= n; i += 2) {
-        uint64_t w[4];
-        std::memcpy(w, pos + i, sizeof w);
-        for (int k = 0; k < 4; ++k) lane[k] = mum(lane[k] ^ w[k], kSeed[(k + 1) & 3] | 1);
-        // Words 0 and 2 hold a character and an anchor, 1 and 3 a range and a style.
-        if ((w[0] >> 32) | (w[2] >> 32) | static_cast<uint32_t>(w[1]) |
-            static_cast<uint32_t>(w[3])) {
-            addObjects(m, pos, i, strings);
-            addObjects(m, pos, i + 1, strings);
-        }
-    }
-    if (i < n) {
-        uint64_t w[2];
-        std::memcpy(w, pos + i, sizeof w);
-        lane[0] = mum(lane[0] ^ w[0] ^ kSeed[2], kSeed[1]);
-        lane[1] = mum(lane[1] ^ w[1] ^ kSeed[3], kSeed[0]);
-        addObjects(m, pos, i, strings);
-    }
-    uint64_t a = mum(lane[0] ^ kSeed[1], lane[1] ^ kSeed[2] ^ n);
-    uint64_t b = mum(lane[2] ^ kSeed[3], lane[3] ^ kSeed[0]);
-    return mum(a ^ strings.h, b ^ kSeed[1]);
+    for (size_t i = 0; i < n; ++i)
+        if (pos[i].anchor | pos[i].ranged) addObjects(m, pos, i, strings);
+    uint64_t h = bytesHash(reinterpret_cast<const unsigned char*>(pos), n * sizeof(Pos));
+    return mum(h ^ strings.h, kSeed[1] ^ n);
 }
 
 }  // namespace
@@ -111,11 +121,18 @@ void remember(const Model& m, const Paragraph& p, ParagraphState& st) {
 }
 
 bool changedSince(const Model& m, const Paragraph& p, const ParagraphState& st,
-                  const std::vector<bool>& changedStyles) {
+                  const Changes& changes) {
     if (!st.known || st.format != p.format || st.length != p.pos.size()) return true;
-    if (std::find(changedStyles.begin(), changedStyles.end(), true) != changedStyles.end())
-        for (const Pos& pos : p.pos)
-            if (pos.style < changedStyles.size() && changedStyles[pos.style]) return true;
+    if (changes.anyStyle || changes.anyVarFmt) {
+        const std::vector<bool>& styles = changes.styles;
+        const std::vector<bool>& formats = changes.varFmts;
+        for (const Pos& pos : p.pos) {
+            if (pos.style < styles.size() && styles[pos.style]) return true;
+            if (!changes.anyVarFmt || !pos.anchor) continue;
+            const Anchored* v = m.get<Anchored>(pos.anchor, Kind::Var);
+            if (v && v->format < formats.size() && formats[v->format]) return true;
+        }
+    }
     return paragraphHash(m, p) != st.hash;
 }
 
@@ -128,12 +145,27 @@ std::string colorsSignature(const Model& m, const Document& d) {
     return out;
 }
 
-std::string varFmtsSignature(const Model& m, const Document& d) {
-    std::string out;
+std::vector<VarFmtState> varFmtStates(const Model& m, const Document& d) {
+    std::vector<VarFmtState> out;
+    out.reserve(d.varFmts.size());
     for (VsObjectId id : d.varFmts)
         if (const VarFmt* f = m.get<VarFmt>(id, Kind::VarFmt))
-            out += std::to_string(id) + '\x1f' + f->name + '\x1f' + f->definition + '\x1e';
+            out.push_back({id, f->name, f->definition, f->system});
     return out;
+}
+
+bool changedVarFmts(const Model& m, const std::vector<VarFmtState>& then,
+                    std::vector<bool>* changed) {
+    bool any = false;
+    for (const VarFmtState& was : then) {
+        const VarFmt* f = m.get<VarFmt>(was.id, Kind::VarFmt);
+        if (f && f->name == was.name && f->definition == was.definition && f->system == was.system)
+            continue;
+        if (changed->size() <= was.id) changed->resize(was.id + 1, false);
+        (*changed)[was.id] = true;
+        any = true;
+    }
+    return any;
 }
 
 FormatState formatState(const Model& m, const Format& f) {

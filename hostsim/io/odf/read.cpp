@@ -69,9 +69,10 @@ class Reader {
         size_t size = s_.content.original.size();
         s_.nodes.reserve(size / 40);
         m_.reserve(size / 40);
-        s_.paragraphs.reserve(size / 160);
-        d_.body.reserve(size / 400);
-        d_.vars.reserve(size / 200);
+        s_.paragraphs.reserve(size / 40);
+        // Generous room in the long lists: one that outgrows its room rehashes all it holds.
+        d_.body.reserve(size / 200);
+        d_.vars.reserve(size / 100);
         readColorList();
         if (s_.officeStyles) readStyles(s_.officeStyles);
         if (s_.contentAutoStyles) readAutoStyles(s_.contentAutoStyles);
@@ -89,7 +90,7 @@ class Reader {
         for (VsObjectId id : d_.charFmts)
             s_.formats[id] = formatState(m_, *m_.get<Format>(id, Kind::CharFmt));
         s_.colorsSignature = colorsSignature(m_, d_);
-        s_.varFmtsSignature = varFmtsSignature(m_, d_);
+        s_.varFmts = varFmtStates(m_, d_);
         s_.charProps = d_.styles;
     }
 

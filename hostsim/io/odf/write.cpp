@@ -106,11 +106,14 @@ class Writer {
     Writer(const Model& m, const Document& d, Source& s) : m_(m), d_(d), s_(s) {}
 
     void write() {
-        changedStyles_.assign(s_.charProps.size(), false);
+        changes_.styles.assign(s_.charProps.size(), false);
         for (size_t i = 0; i < s_.charProps.size() && i < d_.styles.size(); ++i)
-            changedStyles_[i] = !(s_.charProps[i] == d_.styles[i]);
+            if (!(s_.charProps[i] == d_.styles[i])) changes_.styles[i] = changes_.anyStyle = true;
+        changes_.anyVarFmt = changedVarFmts(m_, s_.varFmts, &changes_.varFmts);
         reached_.assign(m_.peekNextId(), false);
-        tables_.insert(d_.tables.begin(), d_.tables.end());
+        tables_.assign(m_.peekNextId(), false);
+        for (VsObjectId t : d_.tables)
+            if (t < tables_.size()) tables_[t] = true;
         park_ = s_.content.xml.document_element().append_child("hostsim-park");
         writeColors();
         writeFormats();
@@ -305,9 +308,9 @@ class Writer {
 
     // ---- variable formats ----
     void writeVarFmts() {
-        std::string now = varFmtsSignature(m_, d_);
-        if (now == s_.varFmtsSignature) return;
-        s_.varFmtsSignature = now;
+        std::vector<VarFmtState> now = varFmtStates(m_, d_);
+        if (now == s_.varFmts) return;
+        s_.varFmts = std::move(now);
         pugi::xml_node decls = s_.officeText.child("text:user-field-decls");
         std::set<pugi::xml_node_struct*> keep;
         for (VsObjectId id : d_.varFmts) {
@@ -476,7 +479,7 @@ class Writer {
     pugi::xml_node paragraphNode(const Paragraph& p, bool title) {
         pugi::xml_node node = s_.nodes.get(p.id);
         ParagraphState& st = s_.paragraphs[p.id];
-        if (node && !changedSince(m_, p, st, changedStyles_)) return node;
+        if (node && !changedSince(m_, p, st, changes_)) return node;
         std::string oldFormat = st.format;
         bool fresh = !node;
         if (!node) {
@@ -823,9 +826,9 @@ class Writer {
     const Document& d_;
     Source& s_;
     pugi::xml_node park_;
-    bool isTable(VsObjectId anchor) const { return anchor && tables_.count(anchor); }
+    bool isTable(VsObjectId anchor) const { return anchor < tables_.size() && tables_[anchor]; }
 
-    std::unordered_set<VsObjectId> tables_;
+    std::vector<bool> tables_;  // the document's tables, by id
     // The objects this save came to, by id (every id the model has made so far).
     std::vector<bool> reached_;
     void reach(VsObjectId id) {
@@ -843,7 +846,7 @@ class Writer {
         if (!name) name = spanStyle(d_.styles[style]);
         return *name;
     }
-    std::vector<bool> changedStyles_;
+    Changes changes_;
 };
 
 }  // namespace
