@@ -27,8 +27,8 @@ bool isOdfPath(const std::string& path) {
 namespace {
 
 // A 64-bit hash of a paragraph: a changed paragraph is told from an unchanged one by it. The
-// positions are read as plain bytes, 32 at a time in two lanes (each 16 bytes folded through one
-// 128-bit product, as in wyhash), so that neither lane waits on the other; the strings of the
+// positions are read as plain bytes, 64 at a time in four lanes (each 16 bytes folded through
+// one 128-bit product, as in wyhash), so that no lane waits on another; the strings of the
 // objects anchored there go into a chain of their own, eight bytes at a time.
 static_assert(std::has_unique_object_representations_v<Pos>,
               "a position's bytes are its value: no padding in between");
@@ -47,20 +47,20 @@ inline uint64_t word(const unsigned char* at) {
     return w;
 }
 
-uint64_t bytesHash(const unsigned char* at, size_t n) {
-    uint64_t a = kSeed[0], b = kSeed[1];
-    const size_t total = n;
-    for (; n >= 32; at += 32, n -= 32) {
-        a = mum(word(at) ^ kSeed[1], word(at + 8) ^ a);
-        b = mum(word(at + 16) ^ kSeed[2], word(at + 24) ^ b);
+struct Lanes {
+    uint64_t lane[4] = {kSeed[0], kSeed[1], kSeed[2], kSeed[3]};
+    void add(const unsigned char* at) {  // 64 bytes
+        for (int k = 0; k < 4; ++k)
+            lane[k] = mum(word(at + 16 * k) ^ kSeed[(k + 1) & 3], word(at + 16 * k + 8) ^ lane[k]);
     }
-    // The rest, padded with zeros; the length goes in at the end.
-    unsigned char tail[32] = {};
-    std::memcpy(tail, at, n);
-    a = mum(word(tail) ^ kSeed[1], word(tail + 8) ^ a);
-    b = mum(word(tail + 16) ^ kSeed[2], word(tail + 24) ^ b);
-    return mum(a ^ kSeed[3], b ^ total);
-}
+    uint64_t finish(const unsigned char* at, size_t rest, size_t total) {
+        // The rest, padded with zeros; the length goes in at the end.
+        unsigned char tail[64] = {};
+        if (rest) std::memcpy(tail, at, rest);
+        add(tail);
+        return mum(mum(lane[0], lane[1] ^ total) ^ kSeed[3], mum(lane[2], lane[3]) ^ kSeed[0]);
+    }
+};
 
 struct Strings {
     uint64_t h = kSeed[3];
@@ -84,13 +84,17 @@ bool isAnchoredKind(Kind k) {
 }
 
 // What the objects anchored at position i hold, and the cross-reference a range starts with. A
-// variable is its format; what the format holds is told apart by changedVarFmts.
-void addObjects(const Model& m, const Pos* pos, size_t i, Strings& h) {
+// variable is its format; what the format holds is told apart by changedVarFmts. *others: set
+// where the anchor is no variable, marker, footnote or frame (a table, say).
+void addObjects(const Model& m, const Pos* pos, size_t i, Strings& h, bool* others) {
     if (pos[i].ranged && (i == 0 || pos[i - 1].ranged != pos[i].ranged))
         if (const XRef* x = m.get<XRef>(pos[i].ranged, Kind::XRef)) h.add(x->name);
     if (!pos[i].anchor) return;
     const Object* o = m.find(pos[i].anchor);
-    if (!o || !isAnchoredKind(o->kind)) return;
+    if (!o || !isAnchoredKind(o->kind)) {
+        *others = true;
+        return;
+    }
     const auto* a = static_cast<const Anchored*>(o);
     if (a->kind == Kind::Var) {
         h.add(a->format);
@@ -100,14 +104,25 @@ void addObjects(const Model& m, const Pos* pos, size_t i, Strings& h) {
     h.add(a->text);
 }
 
-uint64_t paragraphHash(const Model& m, const Paragraph& p) {
+uint64_t paragraphHash(const Model& m, const Paragraph& p, bool* others) {
     const Pos* pos = p.pos.data();
-    size_t n = p.pos.size();
+    const size_t n = p.pos.size();
+    auto special = [&](size_t k) { return (pos[k].anchor | pos[k].ranged) != 0; };
     Strings strings;
-    for (size_t i = 0; i < n; ++i)
-        if (pos[i].anchor | pos[i].ranged) addObjects(m, pos, i, strings);
-    uint64_t h = bytesHash(reinterpret_cast<const unsigned char*>(pos), n * sizeof(Pos));
-    return mum(h ^ strings.h, kSeed[1] ^ n);
+    // Most positions are plain characters: they are looked at four at a time.
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        if (special(i) | special(i + 1) | special(i + 2) | special(i + 3))
+            for (size_t k = i; k < i + 4; ++k)
+                if (special(k)) addObjects(m, pos, k, strings, others);
+    for (; i < n; ++i)
+        if (special(i)) addObjects(m, pos, i, strings, others);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(pos);
+    const size_t total = n * sizeof(Pos);
+    size_t at = 0;
+    Lanes lanes;
+    for (; total - at >= 64; at += 64) lanes.add(bytes + at);
+    return mum(lanes.finish(bytes + at, total - at, total) ^ strings.h, kSeed[1] ^ n);
 }
 
 }  // namespace
@@ -116,7 +131,8 @@ void remember(const Model& m, const Paragraph& p, ParagraphState& st) {
     st.known = true;
     st.format = p.format;
     st.length = p.pos.size();
-    st.hash = paragraphHash(m, p);
+    st.othersAnchored = false;
+    st.hash = paragraphHash(m, p, &st.othersAnchored);
     if (!st.kept.empty() || !st.wrappers.empty()) st.positions = p.pos;
 }
 
@@ -133,7 +149,8 @@ bool changedSince(const Model& m, const Paragraph& p, const ParagraphState& st,
             if (v && v->format < formats.size() && formats[v->format]) return true;
         }
     }
-    return paragraphHash(m, p) != st.hash;
+    bool others = false;
+    return paragraphHash(m, p, &others) != st.hash;
 }
 
 std::string colorsSignature(const Model& m, const Document& d) {

@@ -33,6 +33,9 @@ struct ParagraphState {
     std::string format;
     size_t length = 0;
     uint64_t hash = 0;  // of its positions and of what the objects anchored there hold
+    // Something else than a variable, marker, footnote or frame is anchored there (a table):
+    // while the paragraph stays as it was remembered, one without needs no look for tables.
+    bool othersAnchored = true;
     // The positions themselves, kept only where elements are to be put back among them.
     std::vector<Pos> positions;
     // Elements the model does not hold, with the number of positions before each.

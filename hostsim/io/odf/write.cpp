@@ -359,6 +359,8 @@ class Writer {
                 pugi::xml_node node = paragraphNode(*p, false);
                 place(container, cursor, node, body);
                 cursor = node;
+                // Its state is as the paragraph is now.
+                if (!s_.paragraphs[pid].othersAnchored) continue;
             }
             for (const Pos& pos : p->pos) {
                 const Table* t = isTable(pos.anchor) ? m_.get<Table>(pos.anchor, Kind::Table) : nullptr;
