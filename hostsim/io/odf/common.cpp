@@ -48,17 +48,19 @@ inline uint64_t word(const unsigned char* at) {
 }
 
 struct Lanes {
-    uint64_t lane[4] = {kSeed[0], kSeed[1], kSeed[2], kSeed[3]};
+    uint64_t a = kSeed[0], b = kSeed[1], c = kSeed[2], d = kSeed[3];
     void add(const unsigned char* at) {  // 64 bytes
-        for (int k = 0; k < 4; ++k)
-            lane[k] = mum(word(at + 16 * k) ^ kSeed[(k + 1) & 3], word(at + 16 * k + 8) ^ lane[k]);
+        a = mum(word(at) ^ kSeed[1], word(at + 8) ^ a);
+        b = mum(word(at + 16) ^ kSeed[2], word(at + 24) ^ b);
+        c = mum(word(at + 32) ^ kSeed[3], word(at + 40) ^ c);
+        d = mum(word(at + 48) ^ kSeed[0], word(at + 56) ^ d);
     }
     uint64_t finish(const unsigned char* at, size_t rest, size_t total) {
         // The rest, padded with zeros; the length goes in at the end.
         unsigned char tail[64] = {};
         if (rest) std::memcpy(tail, at, rest);
         add(tail);
-        return mum(mum(lane[0], lane[1] ^ total) ^ kSeed[3], mum(lane[2], lane[3]) ^ kSeed[0]);
+        return mum(mum(a, b ^ total) ^ kSeed[3], mum(c, d) ^ kSeed[0]);
     }
 };
 
@@ -122,7 +124,8 @@ uint64_t paragraphHash(const Model& m, const Paragraph& p, bool* others) {
     size_t at = 0;
     Lanes lanes;
     for (; total - at >= 64; at += 64) lanes.add(bytes + at);
-    return mum(lanes.finish(bytes + at, total - at, total) ^ strings.h, kSeed[1] ^ n);
+    uint64_t h = lanes.finish(bytes + at, total - at, total);
+    return mum(h ^ strings.h, kSeed[1] ^ n);
 }
 
 }  // namespace

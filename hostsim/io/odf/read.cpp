@@ -373,7 +373,7 @@ class Reader {
         VsObjectId id = p.id;
         p.container = container;
         p.format = paragraphFormat(node);
-        s_.nodes.set(id, node);
+        s_.nodes.set(id, node, true);
         cur_ = &p;
         // Read into a buffer that keeps its room from paragraph to paragraph; the paragraph
         // gets its positions at their size.
@@ -597,7 +597,7 @@ class Reader {
         VsObjectId tid = t.id;
         t.anchorPgf = anchorPgf;
         d_.tables.push_back(tid);
-        s_.nodes.set(tid, node);
+        s_.nodes.set(tid, node, true);
         if (caption) {
             VsObjectId title = paragraph(caption, tid, true);
             m_.get<Table>(tid, Kind::Table)->title = title;
@@ -658,7 +658,7 @@ class Reader {
                 VsObjectId rid = row.id;
                 row.table = tid;
                 rows.push_back(rid);
-                s_.nodes.set(rid, r);
+                s_.nodes.set(rid, r, true);
                 for (pugi::xml_node c : r.children()) {
                     if (!is(c, "table:table-cell") && !is(c, "table:covered-table-cell")) continue;
                     if (auto a = c.attribute("table:number-columns-repeated"); a && a.as_llong() != 1)
@@ -667,7 +667,7 @@ class Reader {
                     VsObjectId cid = cell.id;
                     cell.row = rid;
                     m_.get<Row>(rid, Kind::Row)->cells.push_back(cid);
-                    s_.nodes.set(cid, c);
+                    s_.nodes.set(cid, c, true);
                     IdList pgfs;
                     blocks(c, cid, pgfs, depth + 1);
                     if (pgfs.empty()) {

@@ -121,20 +121,26 @@ class NodeTable {
         size_t i = static_cast<size_t>(id) - base_;
         return id >= base_ && i < nodes_.size() ? pugi::xml_node(nodes_[i]) : pugi::xml_node();
     }
-    void set(VsObjectId id, pugi::xml_node node) {
+    // block: the object is a paragraph, table, row or cell.
+    void set(VsObjectId id, pugi::xml_node node, bool block = false) {
         if (nodes_.empty()) base_ = id;
         if (id < base_) {
             // Room below as well, so that ids coming lowest first do not shift it each time.
             size_t slack = nodes_.size() / 2;
             VsObjectId low = id > slack ? static_cast<VsObjectId>(id - slack) : 0;
             nodes_.insert(nodes_.begin(), base_ - low, nullptr);
+            blocks_.insert(blocks_.begin(), base_ - low, false);
             base_ = low;
         }
         size_t i = static_cast<size_t>(id) - base_;
-        if (i >= nodes_.size()) nodes_.resize(std::max(i + 1, nodes_.size() * 3 / 2), nullptr);
+        if (i >= nodes_.size()) {
+            nodes_.resize(std::max(i + 1, nodes_.size() * 3 / 2), nullptr);
+            blocks_.resize(nodes_.size(), false);
+        }
         count_ += !nodes_[i];
         nodes_[i] = node.internal_object();
         count_ -= !nodes_[i];
+        blocks_[i] = block;
     }
     void erase(VsObjectId id) {
         size_t i = static_cast<size_t>(id) - base_;
@@ -144,18 +150,22 @@ class NodeTable {
         }
     }
     size_t size() const { return count_; }
-    void reserve(size_t n) { nodes_.reserve(n); }
-    // Every object with an element, the newest first.
+    void reserve(size_t n) {
+        nodes_.reserve(n);
+        blocks_.reserve(n);
+    }
+    // Every object with an element, the newest first: f(id, element, block).
     template <class F>
     void forEach(F f) const {
         for (size_t i = nodes_.size(); i-- > 0;)
-            if (nodes_[i]) f(static_cast<VsObjectId>(base_ + i), pugi::xml_node(nodes_[i]));
+            if (nodes_[i]) f(static_cast<VsObjectId>(base_ + i), pugi::xml_node(nodes_[i]), bool(blocks_[i]));
     }
 
   private:
     VsObjectId base_ = 0;
     size_t count_ = 0;
     std::vector<pugi::xml_node_struct*> nodes_;
+    std::vector<bool> blocks_;
 };
 
 struct Source {

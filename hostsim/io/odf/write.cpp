@@ -390,7 +390,7 @@ class Writer {
             for (int c = 0; c < t.columns; ++c)
                 node.append_child("table:table-column").append_attribute("table:style-name") =
                     (name + "." + std::to_string(c + 1)).c_str();
-            s_.nodes.set(t.id, node);
+            s_.nodes.set(t.id, node, true);
         }
         pugi::xml_node header = node.child("table:table-header-rows");
         if (t.headingRows > 0 && !header) {
@@ -457,7 +457,7 @@ class Writer {
         pugi::xml_node node = s_.nodes.get(row.id);
         if (!node) {
             node = park_.append_child("table:table-row");
-            s_.nodes.set(row.id, node);
+            s_.nodes.set(row.id, node, true);
         }
         pugi::xml_node cursor;
         for (VsObjectId cid : row.cells) {
@@ -468,7 +468,7 @@ class Writer {
             if (!cn) {
                 cn = park_.append_child("table:table-cell");
                 cn.append_attribute("office:value-type") = "string";
-                s_.nodes.set(cid, cn);
+                s_.nodes.set(cid, cn, true);
             }
             place(node, cursor, cn, false);
             cursor = cn;
@@ -492,7 +492,7 @@ class Writer {
                 char last = p.format.empty() ? 0 : p.format.back();
                 node.append_attribute("text:outline-level") = last >= '1' && last <= '9' ? last - '0' : 1;
             }
-            s_.nodes.set(p.id, node);
+            s_.nodes.set(p.id, node, true);
         }
         std::string format = title ? "Table" : p.format;
         if (fresh || oldFormat != p.format)
@@ -771,16 +771,10 @@ class Writer {
     }
 
     void removeUnreached() {
+        // The table knows which objects are blocks: the others (most of them) are not read.
         std::vector<VsObjectId> gone;
-        s_.nodes.forEach([&](VsObjectId id, pugi::xml_node) {
-            const Object* o = m_.find(id);
-            if (!o) {
-                gone.push_back(id);
-                return;
-            }
-            bool block = o->kind == Kind::Paragraph || o->kind == Kind::Table || o->kind == Kind::Row ||
-                         o->kind == Kind::Cell;
-            if (block && !reached(id)) gone.push_back(id);
+        s_.nodes.forEach([&](VsObjectId id, pugi::xml_node, bool block) {
+            if (!m_.find(id) || (block && !reached(id))) gone.push_back(id);
         });
         // Every element to remove is chosen before any is removed: an element inside another
         // that goes (the rows of a deleted table) goes with it and is never touched once freed.
