@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "hostsim/io/files.h"
 #include "hostsim/io/json_error.h"
@@ -245,6 +246,8 @@ class Reader {
         static const std::string heading = "Heading", standard = "Standard";
         const char* attr = p.attribute("text:style-name").value();
         if (!*attr) return is(p, "text:h") ? heading : standard;
+        // Mostly the same name as the paragraph before.
+        if (lastFormat_ && std::strcmp(attr, lastStyleName_.c_str()) == 0) return *lastFormat_;
         auto [at, fresh] = formatOf_.try_emplace(attr);
         if (fresh) {
             std::string name = attr;
@@ -252,6 +255,8 @@ class Reader {
             if (it != autoParagraph_.end()) name = it->second.empty() ? "Standard" : it->second;
             at->second = styleName("paragraph", name);
         }
+        lastStyleName_ = at->first;
+        lastFormat_ = &at->second;
         return at->second;
     }
 
@@ -314,6 +319,7 @@ class Reader {
         f.system = system;
         Model::addName(d_, code::kVarFmt, name, f.id);
         d_.varFmts.push_back(f.id);
+        if (!system) userFields_.emplace(f.name, f.id);
         if (node) s_.nodes.set(f.id, node);
     }
 
@@ -456,7 +462,11 @@ class Reader {
     }
 
     void anchor(VsObjectId pid, VsObjectId obj, const CharProps& cp, pugi::xml_node node) {
-        if (auto* a = dynamic_cast<Anchored*>(m_.find(obj))) a->pgf = pid;
+        // Only variables, markers, footnotes and frames come here.
+        Object* o = m_.find(obj);
+        if (o && (o->kind == Kind::Var || o->kind == Kind::Marker || o->kind == Kind::Footnote ||
+                  o->kind == Kind::Frame))
+            static_cast<Anchored*>(o)->pgf = pid;
         cur_->pos.push_back(Pos{0, obj, 0, intern(cp)});
         s_.nodes.set(obj, node);
         space_ = false;
@@ -525,9 +535,8 @@ class Reader {
         if (named("text:tab")) return appendLiteral(pid, '\t', 1, cp, ranged);
         if (named("text:line-break")) return appendLiteral(pid, '\n', 1, cp, ranged);
         if (named("text:user-field-get")) {
-            VsObjectId fmt = m_.namedObject(d_, code::kVarFmt, n.attribute("text:name").value());
-            VarFmt* f = m_.get<VarFmt>(fmt, Kind::VarFmt);
-            if (f && !f->system) return variable(pid, fmt, cp, n);
+            auto f = userFields_.find(n.attribute("text:name").value());
+            if (f != userFields_.end()) return variable(pid, f->second, cp, n);
         }
         for (const SystemField& sf : systemFields())
             if (named(sf.element))
@@ -696,6 +705,10 @@ class Reader {
     };
     std::unordered_map<std::string, SpanStyle> spanStyles_;
     std::unordered_map<std::string, std::string> formatOf_;
+    std::string lastStyleName_;  // the style name paragraphFormat was asked last, and its answer
+    const std::string* lastFormat_ = nullptr;
+    // The document's user fields by name (the names stay where they are while the file loads).
+    std::unordered_map<std::string_view, VsObjectId> userFields_;
     std::map<std::string, int32_t> columnWidth_;
     Model& m_;
     Document& d_;
