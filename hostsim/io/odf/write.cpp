@@ -685,9 +685,9 @@ class Writer {
     }
 
     void regenerate(pugi::xml_node node, const Paragraph& p, ParagraphState& st) {
-        // Everything the paragraph held waits in the park while it is written again.
-        pugi::xml_node holder = park_.append_child("hold");
-        while (node.first_child()) holder.append_move(node.first_child());
+        // The paragraph is written again after what it held, behind a mark: what is kept moves
+        // from before the mark to its new place, and what is left before the mark goes.
+        pugi::xml_node mark = node.append_child(pugi::node_pcdata);
         Emitter e;
         e.paragraph = node;
         for (pugi::xml_node l : st.label) node.append_move(l);
@@ -767,7 +767,8 @@ class Writer {
         reset();
         emitKept(SIZE_MAX);
         flush(e);
-        park_.remove_child(holder);
+        while (node.first_child() != mark) node.remove_child(node.first_child());
+        node.remove_child(mark);
     }
 
     void removeUnreached() {
