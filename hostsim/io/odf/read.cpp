@@ -246,25 +246,20 @@ class Reader {
         static const std::string heading = "Heading", standard = "Standard";
         const char* attr = p.attribute("text:style-name").value();
         if (!*attr) return is(p, "text:h") ? heading : standard;
-        // Mostly the same name as the paragraph before.
-        if (lastFormat_ && std::strcmp(attr, lastStyleName_.c_str()) == 0) return *lastFormat_;
-        auto [at, fresh] = formatOf_.try_emplace(attr);
+        auto [format, fresh] = formatOf_.get(attr);
         if (fresh) {
             std::string name = attr;
             auto it = autoParagraph_.find(name);
             if (it != autoParagraph_.end()) name = it->second.empty() ? "Standard" : it->second;
-            at->second = styleName("paragraph", name);
+            format = styleName("paragraph", name);
         }
-        lastStyleName_ = at->first;
-        lastFormat_ = &at->second;
-        return at->second;
+        return format;
     }
 
     CharProps spanProps(pugi::xml_node span, CharProps cp) {
         const char* attr = span.attribute("text:style-name").value();
         if (!*attr) return cp;
-        auto [at, fresh] = spanStyles_.try_emplace(attr);
-        SpanStyle& style = at->second;
+        auto [style, fresh] = spanStyles_.get(attr);
         if (fresh) {
             std::string name = attr;
             auto it = autoText_.find(name);
@@ -703,10 +698,25 @@ class Reader {
         bool automatic = false;
         CharProps props;
     };
-    std::unordered_map<std::string, SpanStyle> spanStyles_;
-    std::unordered_map<std::string, std::string> formatOf_;
-    std::string lastStyleName_;  // the style name paragraphFormat was asked last, and its answer
-    const std::string* lastFormat_ = nullptr;
+    // What each style name met in the text gives, worked out when it is first met. Runs of the
+    // text mostly ask for the name asked last: that one is answered without a look-up.
+    template <class V>
+    class ByStyleName {
+      public:
+        // The name's entry, and whether it is new (to be filled in).
+        std::pair<V&, bool> get(const char* name) {
+            if (last_ && std::strcmp(name, last_->first.c_str()) == 0) return {last_->second, false};
+            auto [at, fresh] = map_.try_emplace(name);
+            last_ = &*at;
+            return {at->second, fresh};
+        }
+
+      private:
+        std::unordered_map<std::string, V> map_;
+        std::pair<const std::string, V>* last_ = nullptr;
+    };
+    ByStyleName<SpanStyle> spanStyles_;
+    ByStyleName<std::string> formatOf_;
     // The document's user fields by name (the names stay where they are while the file loads).
     std::unordered_map<std::string_view, VsObjectId> userFields_;
     std::map<std::string, int32_t> columnWidth_;
