@@ -880,6 +880,11 @@ bool serialize(const Model& model, VsObjectId id, Source* source, const std::str
     for (Part* part : {&s->content, &s->styles, &s->meta})
         if (part->present && part->dirty) replaced[part->entry] = text(part->xml);
     bool fromBase = s == source && !s->package.bytes().empty();
+    // Nothing changed: the package as it came (what libzip would write again, byte for byte).
+    if (fromBase && replaced.empty()) {
+        *bytes = s->package.bytes();
+        return true;
+    }
     if (!fromBase) {
         replaced["mimetype"] = kTextMime;
         replaced["META-INF/manifest.xml"] = manifestText();
