@@ -89,15 +89,16 @@ void startEmpty(Source& s, bool flat) {
     s.officeText = root.child("office:body").child("office:text");
 }
 
-std::string text(const pugi::xml_document& xml) {
-    // Straight into the string, without a stream between.
+std::string text(const Part& part) {
+    // Straight into the string, without a stream between, in room for about what was read.
     struct Into : pugi::xml_writer {
         std::string out;
         void write(const void* data, size_t size) override {
             out.append(static_cast<const char*>(data), size);
         }
     } into;
-    xml.save(into, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    into.out.reserve(part.original.size() + part.original.size() / 8);
+    part.xml.save(into, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     return std::move(into.out);
 }
 
@@ -873,12 +874,12 @@ bool serialize(const Model& model, VsObjectId id, Source* source, const std::str
     }
     Writer(model, *d, *s).write();
     if (s->flat) {
-        *bytes = s->content.dirty ? text(s->content.xml) : s->content.original;
+        *bytes = s->content.dirty ? text(s->content) : s->content.original;
         return true;
     }
     std::map<std::string, std::string> replaced;
     for (Part* part : {&s->content, &s->styles, &s->meta})
-        if (part->present && part->dirty) replaced[part->entry] = text(part->xml);
+        if (part->present && part->dirty) replaced[part->entry] = text(*part);
     bool fromBase = s == source && !s->package.bytes().empty();
     // Nothing changed: the package as it came (what libzip would write again, byte for byte).
     if (fromBase && replaced.empty()) {
