@@ -352,6 +352,27 @@ TEST_F(OdfTest, AFormatChangedAgainAfterASaveIsWrittenAgain) {
     }
 }
 
+// Variables deleted with the text around them go with their paragraph's old content when it is
+// written again, thousands at once; the paragraphs around it stay as they were.
+TEST_F(OdfTest, VariablesDeletedWithTheirTextLeaveNothingBehind) {
+    std::string fields;
+    for (int i = 0; i < 3000; ++i)
+        fields += "<text:user-field-get text:name=\"Product\">Widget Pro</text:user-field-get>";
+    std::string body = kDecls + "<text:p>Before</text:p><text:p>" + fields + "</text:p><text:p>After</text:p>";
+    VsObjectId doc = openPackage({{"mimetype", kMime}, {"content.xml", content(body)}});
+    Paragraph& p = paragraph(doc, 1);
+    ASSERT_EQ(p.pos.size(), 3000u);
+    host.model().deletePositions(document(doc), p, 0, 3000);
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(entry(save(doc, "emptied.odt"), "content.xml").c_str()));
+    pugi::xpath_node_set paragraphs = xml.select_nodes("//office:text/text:p");
+    ASSERT_EQ(paragraphs.size(), 3u);
+    EXPECT_STREQ(paragraphs[0].node().text().get(), "Before");
+    EXPECT_FALSE(paragraphs[1].node().first_child());
+    EXPECT_STREQ(paragraphs[2].node().text().get(), "After");
+    EXPECT_TRUE(xml.select_nodes("//text:user-field-get").empty());
+}
+
 TEST_F(OdfTest, ColoursACommandMadeOrDeletedAreSoOnTheNextOpen) {
     VsObjectId doc = openPackage({{"mimetype", kMime},
                                   {"content.xml", content("<text:p>mark me</text:p>")},

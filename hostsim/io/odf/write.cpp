@@ -774,9 +774,9 @@ class Writer {
 
     void removeUnreached() {
         // The table knows which objects are blocks: the others (most of them) are not read.
-        std::vector<VsObjectId> gone;
+        std::vector<std::pair<VsObjectId, bool>> gone;  // and whether it is a block
         s_.nodes.forEach([&](VsObjectId id, pugi::xml_node, bool block) {
-            if (!m_.find(id) || (block && !reached(id))) gone.push_back(id);
+            if (!m_.find(id) || (block && !reached(id))) gone.push_back({id, block});
         });
         // Every element to remove is chosen before any is removed: an element inside another
         // that goes (the rows of a deleted table) goes with it and is never touched once freed.
@@ -785,13 +785,12 @@ class Writer {
         auto doom = [&](pugi::xml_node node) {
             if (doomedSet.insert(node.internal_object()).second) doomed.push_back(node);
         };
-        for (VsObjectId id : gone) {
+        for (auto [id, block] : gone) {
+            // Elements of deleted variables, markers and the like went with their paragraph's
+            // old content (freed, it may be): they are not looked at.
+            if (!block) continue;
             pugi::xml_node node = s_.nodes.get(id);
-            const Object* o = m_.find(id);
-            bool block = !o || o->kind == Kind::Paragraph || o->kind == Kind::Table ||
-                         o->kind == Kind::Row || o->kind == Kind::Cell;
-            // Elements of deleted variables, markers and the like went with their paragraph.
-            if (block && node && node.parent() && !parked(node) && (o || isBlock(node))) doom(node);
+            if (node && node.parent() && !parked(node) && (m_.find(id) || isBlock(node))) doom(node);
             if (auto c = s_.captions.find(id); c != s_.captions.end()) {
                 if (c->second.parent() && !parked(c->second)) doom(c->second);
                 s_.captions.erase(c);
@@ -809,9 +808,9 @@ class Writer {
             touch(node);
             node.parent().remove_child(node);
         }
-        for (VsObjectId id : gone) {
+        for (auto [id, block] : gone) {
             s_.nodes.erase(id);
-            s_.paragraphs.erase(id);
+            if (block) s_.paragraphs.erase(id);
         }
     }
 
