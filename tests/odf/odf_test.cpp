@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -236,6 +237,140 @@ TEST_F(OdfTest, HyperlinksStayAroundTheirTextInAChangedParagraph) {
               "<text:p>Get <text:a xlink:href=\"https://example.invalid/\" x:k=\"1\"><text:user-field-get "
               "text:name=\"Product\">Widget Pro</text:user-field-get></text:a> from <text:a "
               "xlink:href=\"shop\">the shop</text:a>.<text:a xlink:href=\"e\"/></text:p>");
+}
+
+// What a variable shows is its format's: a format changed (or gone) since the last open or save
+// rewrites every paragraph showing it, in the main text and in cells, and no other paragraph.
+// Each paragraph's text begins with a line break, which a rewritten paragraph makes a space.
+struct FormatChange {
+    const char* name;
+    std::function<void(Model&, Document&)> change;
+    std::vector<int> rewritten;  // paragraphs in document order: 0-2 main text, 3 in a cell
+    const char* shown;           // in the saved content, as many times as given
+    int times;
+};
+void PrintTo(const FormatChange& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OdfFormatChange : public OdfTest, public ::testing::WithParamInterface<FormatChange> {
+  protected:
+    static std::string body() {
+        return "<text:user-field-decls>"
+               "<text:user-field-decl office:value-type=\"string\" office:string-value=\"Alpha\" text:name=\"A\"/>"
+               "<text:user-field-decl office:value-type=\"string\" office:string-value=\"Beta\" text:name=\"B\"/>"
+               "</text:user-field-decls>"
+               "<text:p>one\nA <text:user-field-get text:name=\"A\">Alpha</text:user-field-get></text:p>"
+               "<text:p>two\nB <text:user-field-get text:name=\"B\">Beta</text:user-field-get></text:p>"
+               "<text:p>three\nmark <text:bookmark text:name=\"here\"/></text:p>"
+               "<table:table table:name=\"T\"><table:table-column/><table:table-row><table:table-cell>"
+               "<text:p>four\nA <text:user-field-get text:name=\"A\">Alpha</text:user-field-get></text:p>"
+               "</table:table-cell></table:table-row></table:table>";
+    }
+    // Which paragraphs of the saved content were written again.
+    static std::vector<int> rewritten(const std::string& contentXml) {
+        pugi::xml_document xml;
+        EXPECT_TRUE(xml.load_string(contentXml.c_str(), pugi::parse_default | pugi::parse_ws_pcdata));
+        std::vector<int> out;
+        int i = 0;
+        for (pugi::xpath_node p : xml.select_nodes("//office:text//text:p"))
+            if (std::string(p.node().first_child().value()).find('\n') == std::string::npos) out.push_back(i++);
+            else ++i;
+        EXPECT_EQ(i, 4);
+        return out;
+    }
+    static int count(const std::string& text, const std::string& what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+};
+
+TEST_P(OdfFormatChange, RewritesExactlyTheParagraphsShowingIt) {
+    const FormatChange& c = GetParam();
+    VsObjectId doc = openPackage({{"mimetype", kMime}, {"content.xml", content(body())}});
+    c.change(host.model(), document(doc));
+    std::string saved = entry(save(doc, "changed.odt"), "content.xml");
+    EXPECT_EQ(rewritten(saved), c.rewritten) << saved;
+    EXPECT_EQ(count(saved, c.shown), c.times) << saved;
+    // Saved once more without a change: nothing more is written again.
+    std::string again = entry(save(doc, "again.odt"), "content.xml");
+    EXPECT_EQ(again, saved);
+}
+
+void setDefinition(Model& m, Document& d, const char* name, const char* definition) {
+    m.get<VarFmt>(m.namedObject(d, code::kVarFmt, name), Kind::VarFmt)->definition = definition;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, OdfFormatChange,
+    ::testing::Values(
+        FormatChange{"Nothing", [](Model&, Document&) {}, {}, "Alpha", 3},
+        FormatChange{"DefinitionOfOne",
+                     [](Model& m, Document& d) { setDefinition(m, d, "A", "Omega"); }, {0, 3}, "Omega", 3},
+        FormatChange{"DefinitionOfTheOther",
+                     [](Model& m, Document& d) { setDefinition(m, d, "B", "Gamma"); }, {1}, "Gamma", 2},
+        FormatChange{"DefinitionSetAndBack",
+                     [](Model& m, Document& d) {
+                         setDefinition(m, d, "A", "Omega");
+                         setDefinition(m, d, "A", "Alpha");
+                     },
+                     {}, "Alpha", 3},
+        FormatChange{"Renamed",
+                     [](Model& m, Document& d) {
+                         VsObjectId id = m.namedObject(d, code::kVarFmt, "A");
+                         Model::dropName(d, code::kVarFmt, "A");
+                         m.get<VarFmt>(id, Kind::VarFmt)->name = "Aleph";
+                         Model::addName(d, code::kVarFmt, "Aleph", id);
+                     },
+                     {0, 3}, "text:name=\"Aleph\"", 3},
+        FormatChange{"Deleted",
+                     [](Model& m, Document& d) {
+                         VsObjectId id = m.namedObject(d, code::kVarFmt, "A");
+                         Model::removeFrom(d.varFmts, id);
+                         Model::dropName(d, code::kVarFmt, "A");
+                         m.erase(id);
+                     },
+                     {0, 3}, "Alpha", 0},
+        FormatChange{"MarkerText",
+                     [](Model& m, Document& d) {
+                         for (VsObjectId id = d.id; id < m.peekNextId(); ++id)
+                             if (Anchored* a = m.get<Anchored>(id, Kind::Marker)) a->text = "there";
+                     },
+                     {2}, "text:name=\"there\"", 1}),
+    [](const ::testing::TestParamInfo<FormatChange>& info) { return std::string(info.param.name); });
+
+// A format changed after a save is told from the format as that save wrote it.
+TEST_F(OdfTest, AFormatChangedAgainAfterASaveIsWrittenAgain) {
+    std::string body = kDecls + "<text:p>Buy <text:user-field-get text:name=\"Product\">Widget Pro</text:user-field-get></text:p>";
+    VsObjectId doc = openPackage({{"mimetype", kMime}, {"content.xml", content(body)}});
+    for (const char* definition : {"Gadget", "Widget Pro", "Gizmo"}) {
+        varFmt(doc, "Product").definition = definition;
+        pugi::xml_document xml;
+        ASSERT_TRUE(xml.load_string(entry(save(doc, "again.odt"), "content.xml").c_str()));
+        EXPECT_STREQ(xml.select_node("//text:p/text:user-field-get").node().text().get(), definition);
+    }
+}
+
+// Variables deleted with the text around them go with their paragraph's old content when it is
+// written again, thousands at once; the paragraphs around it stay as they were.
+TEST_F(OdfTest, VariablesDeletedWithTheirTextLeaveNothingBehind) {
+    std::string fields;
+    for (int i = 0; i < 3000; ++i)
+        fields += "<text:user-field-get text:name=\"Product\">Widget Pro</text:user-field-get>";
+    std::string body = kDecls + "<text:p>Before</text:p><text:p>" + fields + "</text:p><text:p>After</text:p>";
+    VsObjectId doc = openPackage({{"mimetype", kMime}, {"content.xml", content(body)}});
+    Paragraph& p = paragraph(doc, 1);
+    ASSERT_EQ(p.pos.size(), 3000u);
+    host.model().deletePositions(document(doc), p, 0, 3000);
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(entry(save(doc, "emptied.odt"), "content.xml").c_str()));
+    pugi::xpath_node_set paragraphs = xml.select_nodes("//office:text/text:p");
+    ASSERT_EQ(paragraphs.size(), 3u);
+    EXPECT_STREQ(paragraphs[0].node().text().get(), "Before");
+    EXPECT_FALSE(paragraphs[1].node().first_child());
+    EXPECT_STREQ(paragraphs[2].node().text().get(), "After");
+    EXPECT_TRUE(xml.select_nodes("//text:user-field-get").empty());
 }
 
 TEST_F(OdfTest, ColoursACommandMadeOrDeletedAreSoOnTheNextOpen) {

@@ -51,23 +51,34 @@ struct Strings {
         std::memcpy(&tail, at, n);
         h = mum(h ^ tail ^ kSeed[2], kSeed[1] ^ (s.size() << 1 | 1));
     }
+    void add(uint64_t v) { h = mum(h ^ v ^ kSeed[3], kSeed[0]); }
 };
 
-// What an anchored object holds.
-void addObject(const Model& m, VsObjectId anchor, Strings& h) {
-    if (auto* a = dynamic_cast<const Anchored*>(m.find(anchor))) {
-        h.add(a->name);
-        h.add(a->text);
-        if (const VarFmt* f = m.get<VarFmt>(a->format, Kind::VarFmt)) {
-            h.add(f->name);
-            h.add(f->definition);
-        }
-    }
+bool isAnchoredKind(Kind k) {
+    return k == Kind::Var || k == Kind::Marker || k == Kind::Footnote || k == Kind::Frame;
 }
 
-uint64_t paragraphHash(const Model& m, const Paragraph& p) {
+// What an anchored object holds. A variable is its format; what the format holds is told apart
+// by changedVarFmts. *others: set where the anchor is no variable, marker, footnote or frame (a
+// table, say).
+void addObject(const Model& m, VsObjectId anchor, Strings& h, bool* others) {
+    const Object* o = m.find(anchor);
+    if (!o || !isAnchoredKind(o->kind)) {
+        *others = true;
+        return;
+    }
+    const auto* a = static_cast<const Anchored*>(o);
+    if (a->kind == Kind::Var) {
+        h.add(a->format);
+        return;
+    }
+    h.add(a->name);
+    h.add(a->text);
+}
+
+uint64_t paragraphHash(const Model& m, const Paragraph& p, bool* others) {
     Strings strings;
-    for (const Positions::Anchor& a : p.pos.anchors()) addObject(m, a.id, strings);
+    for (const Positions::Anchor& a : p.pos.anchors()) addObject(m, a.id, strings, others);
     for (const Runs::Run& r : p.pos.rangedRuns())
         if (const XRef* x = m.get<XRef>(r.value, Kind::XRef)) strings.add(x->name);
     return mum(p.pos.hash() ^ strings.h, kSeed[1] ^ p.pos.size());
@@ -79,19 +90,25 @@ void remember(const Model& m, const Paragraph& p, ParagraphState& st) {
     st.known = true;
     st.format = p.format;
     st.length = p.pos.size();
-    st.hash = paragraphHash(m, p);
+    st.othersAnchored = false;
+    st.hash = paragraphHash(m, p, &st.othersAnchored);
     if (!st.kept.empty() || !st.wrappers.empty()) st.positions = p.pos;
 }
 
 bool changedSince(const Model& m, const Paragraph& p, const ParagraphState& st,
-                  const std::vector<bool>& changedStyles) {
+                  const Changes& changes) {
     if (!st.known || st.format != p.format || st.length != p.pos.size()) return true;
-    if (std::find(changedStyles.begin(), changedStyles.end(), true) != changedStyles.end())
-        if (p.pos.anyStyle([&](uint32_t style) {
-                return style < changedStyles.size() && changedStyles[style];
-            }))
-            return true;
-    return paragraphHash(m, p) != st.hash;
+    if (changes.anyStyle && p.pos.anyStyle([&](uint32_t style) {
+            return style < changes.styles.size() && changes.styles[style];
+        }))
+        return true;
+    if (changes.anyVarFmt)
+        for (const Positions::Anchor& a : p.pos.anchors()) {
+            const Anchored* v = m.get<Anchored>(a.id, Kind::Var);
+            if (v && v->format < changes.varFmts.size() && changes.varFmts[v->format]) return true;
+        }
+    bool others = false;
+    return paragraphHash(m, p, &others) != st.hash;
 }
 
 std::string colorsSignature(const Model& m, const Document& d) {
@@ -103,12 +120,27 @@ std::string colorsSignature(const Model& m, const Document& d) {
     return out;
 }
 
-std::string varFmtsSignature(const Model& m, const Document& d) {
-    std::string out;
+std::vector<VarFmtState> varFmtStates(const Model& m, const Document& d) {
+    std::vector<VarFmtState> out;
+    out.reserve(d.varFmts.size());
     for (VsObjectId id : d.varFmts)
         if (const VarFmt* f = m.get<VarFmt>(id, Kind::VarFmt))
-            out += std::to_string(id) + '\x1f' + f->name + '\x1f' + f->definition + '\x1e';
+            out.push_back({id, f->name, f->definition, f->system});
     return out;
+}
+
+bool changedVarFmts(const Model& m, const std::vector<VarFmtState>& then,
+                    std::vector<bool>* changed) {
+    bool any = false;
+    for (const VarFmtState& was : then) {
+        const VarFmt* f = m.get<VarFmt>(was.id, Kind::VarFmt);
+        if (f && f->name == was.name && f->definition == was.definition && f->system == was.system)
+            continue;
+        if (changed->size() <= was.id) changed->resize(was.id + 1, false);
+        (*changed)[was.id] = true;
+        any = true;
+    }
+    return any;
 }
 
 FormatState formatState(const Model& m, const Format& f) {

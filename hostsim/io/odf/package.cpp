@@ -9,9 +9,6 @@
 namespace hostsim::odf {
 namespace {
 
-struct ZipCloser {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
 using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 
 // A fixed time for new and replaced entries, so that the same document gives the same bytes.
@@ -39,7 +36,12 @@ ZipPtr openArchive(zip_source_t* src, int flags, std::string* error) {
 
 }  // namespace
 
+void ZipCloser::operator()(zip_t* z) const {
+    zip_discard(z);
+}
+
 bool Package::open(const std::string& bytes, std::string* error) {
+    zip_.reset();
     bytes_ = bytes;
     names_.clear();
     zip_error_t ze;
@@ -60,6 +62,7 @@ bool Package::open(const std::string& bytes, std::string* error) {
         const char* name = zip_get_name(z.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         names_.push_back(name ? name : "");
     }
+    zip_ = std::move(z);
     return true;
 }
 
@@ -74,29 +77,24 @@ std::optional<std::string> Package::read(const std::string& entry, std::string* 
         if (error) *error = what;
         return std::nullopt;
     };
-    zip_error_t ze;
-    zip_error_init(&ze);
-    zip_source_t* src = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &ze);
-    if (!src) return failWith(zipMessage(&ze));
-    zip_error_fini(&ze);
-    std::string openError;
-    ZipPtr z = openArchive(src, ZIP_RDONLY, &openError);
-    if (!z) {
-        zip_source_free(src);
-        return failWith(openError);
-    }
+    if (!zip_) return failWith("the package is not open");
+    zip_t* z = zip_.get();
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat(z.get(), entry.c_str(), ZIP_FL_ENC_RAW, &st) != 0) return failWith("missing");
+    if (zip_stat(z, entry.c_str(), ZIP_FL_ENC_RAW, &st) != 0) return failWith("missing");
     if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxInflated)
         return failWith("the entry inflates to " + std::to_string(st.size) +
                         " bytes, more than a document holds");
-    zip_file_t* f = zip_fopen_index(z.get(), st.index, 0);
-    if (!f) return failWith(zip_strerror(z.get()));
-    std::string out;
-    char buffer[65536];
+    zip_file_t* f = zip_fopen_index(z, st.index, 0);
+    if (!f) return failWith(zip_strerror(z));
+    // Straight into the string, at the size the archive claims; what comes beyond it is added.
+    std::string out((st.valid & ZIP_STAT_SIZE) ? static_cast<size_t>(st.size) : 0, '\0');
+    size_t have = 0;
+    char more[65536];
     for (;;) {
-        zip_int64_t got = zip_fread(f, buffer, sizeof buffer);
+        bool room = have < out.size();
+        zip_int64_t got = room ? zip_fread(f, out.data() + have, out.size() - have)
+                               : zip_fread(f, more, sizeof more);
         if (got < 0) {
             std::string what = zip_file_strerror(f);
             zip_fclose(f);
@@ -104,13 +102,15 @@ std::optional<std::string> Package::read(const std::string& entry, std::string* 
         }
         if (got == 0) break;
         // Never trust the size the archive claims: stop at the cap whatever it said.
-        if (out.size() + static_cast<uint64_t>(got) > kMaxInflated) {
+        if (have + static_cast<uint64_t>(got) > kMaxInflated) {
             zip_fclose(f);
             return failWith("the entry inflates to more than a document holds");
         }
-        out.append(buffer, static_cast<size_t>(got));
+        if (!room) out.append(more, static_cast<size_t>(got));
+        have += static_cast<size_t>(got);
     }
     zip_fclose(f);
+    out.resize(have);
     return out;
 }
 

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+struct zip;
 
 namespace hostsim::odf {
 
@@ -14,9 +17,18 @@ namespace hostsim::odf {
 // than this; an entry claiming more (or inflating to more than it claims) is refused.
 inline constexpr uint64_t kMaxInflated = 64u << 20;
 
+struct ZipCloser {
+    void operator()(zip* z) const;
+};
+
 class Package {
   public:
-    // Opens the package held in bytes (kept by the Package). false with *error on failure.
+    Package() = default;
+    // The open archive reads the bytes where they are: a package stays where it was made.
+    Package(const Package&) = delete;
+    Package& operator=(const Package&) = delete;
+    // Opens the package held in bytes (kept by the Package), once for every entry read from it.
+    // false with *error on failure.
     bool open(const std::string& bytes, std::string* error);
     bool has(const std::string& entry) const;
     // The inflated entry; nullopt with *error when it is missing, too large or corrupt.
@@ -27,6 +39,7 @@ class Package {
   private:
     std::string bytes_;
     std::vector<std::string> names_;
+    std::unique_ptr<zip, ZipCloser> zip_;
 };
 
 // Writes a package: every entry of base (when given) in its order and bytes, except those in

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "hostsim/io/files.h"
 #include "hostsim/io/json_error.h"
@@ -69,9 +70,10 @@ class Reader {
         size_t size = s_.content.original.size();
         s_.nodes.reserve(size / 40);
         m_.reserve(size / 40);
-        s_.paragraphs.reserve(size / 160);
-        d_.body.reserve(size / 400);
-        d_.vars.reserve(size / 200);
+        s_.paragraphs.reserve(size / 40);
+        // Generous room in the long lists: one that outgrows its room rehashes all it holds.
+        d_.body.reserve(size / 200);
+        d_.vars.reserve(size / 100);
         readColorList();
         if (s_.officeStyles) readStyles(s_.officeStyles);
         if (s_.contentAutoStyles) readAutoStyles(s_.contentAutoStyles);
@@ -89,7 +91,7 @@ class Reader {
         for (VsObjectId id : d_.charFmts)
             s_.formats[id] = formatState(m_, *m_.get<Format>(id, Kind::CharFmt));
         s_.colorsSignature = colorsSignature(m_, d_);
-        s_.varFmtsSignature = varFmtsSignature(m_, d_);
+        s_.varFmts = varFmtStates(m_, d_);
         s_.charProps = d_.styles;
     }
 
@@ -244,21 +246,20 @@ class Reader {
         static const std::string heading = "Heading", standard = "Standard";
         const char* attr = p.attribute("text:style-name").value();
         if (!*attr) return is(p, "text:h") ? heading : standard;
-        auto [at, fresh] = formatOf_.try_emplace(attr);
+        auto [format, fresh] = formatOf_.get(attr);
         if (fresh) {
             std::string name = attr;
             auto it = autoParagraph_.find(name);
             if (it != autoParagraph_.end()) name = it->second.empty() ? "Standard" : it->second;
-            at->second = styleName("paragraph", name);
+            format = styleName("paragraph", name);
         }
-        return at->second;
+        return format;
     }
 
     CharProps spanProps(pugi::xml_node span, CharProps cp) {
         const char* attr = span.attribute("text:style-name").value();
         if (!*attr) return cp;
-        auto [at, fresh] = spanStyles_.try_emplace(attr);
-        SpanStyle& style = at->second;
+        auto [style, fresh] = spanStyles_.get(attr);
         if (fresh) {
             std::string name = attr;
             auto it = autoText_.find(name);
@@ -313,6 +314,7 @@ class Reader {
         f.system = system;
         Model::addName(d_, code::kVarFmt, name, f.id);
         d_.varFmts.push_back(f.id);
+        if (!system) userFields_.emplace(f.name, f.id);
         if (node) s_.nodes.set(f.id, node);
     }
 
@@ -372,7 +374,7 @@ class Reader {
         VsObjectId id = p.id;
         p.container = container;
         p.format = paragraphFormat(node);
-        s_.nodes.set(id, node);
+        s_.nodes.set(id, node, true);
         cur_ = &p;
         // Read into a buffer that keeps its room from paragraph to paragraph; the paragraph
         // gets its positions at their size.
@@ -455,7 +457,11 @@ class Reader {
     }
 
     void anchor(VsObjectId pid, VsObjectId obj, const CharProps& cp, pugi::xml_node node) {
-        if (auto* a = dynamic_cast<Anchored*>(m_.find(obj))) a->pgf = pid;
+        // Only variables, markers, footnotes and frames come here.
+        Object* o = m_.find(obj);
+        if (o && (o->kind == Kind::Var || o->kind == Kind::Marker || o->kind == Kind::Footnote ||
+                  o->kind == Kind::Frame))
+            static_cast<Anchored*>(o)->pgf = pid;
         cur_->pos.push_back(Pos{0, obj, 0, intern(cp)});
         s_.nodes.set(obj, node);
         space_ = false;
@@ -524,9 +530,8 @@ class Reader {
         if (named("text:tab")) return appendLiteral(pid, '\t', 1, cp, ranged);
         if (named("text:line-break")) return appendLiteral(pid, '\n', 1, cp, ranged);
         if (named("text:user-field-get")) {
-            VsObjectId fmt = m_.namedObject(d_, code::kVarFmt, n.attribute("text:name").value());
-            VarFmt* f = m_.get<VarFmt>(fmt, Kind::VarFmt);
-            if (f && !f->system) return variable(pid, fmt, cp, n);
+            auto f = userFields_.find(n.attribute("text:name").value());
+            if (f != userFields_.end()) return variable(pid, f->second, cp, n);
         }
         for (const SystemField& sf : systemFields())
             if (named(sf.element))
@@ -596,7 +601,7 @@ class Reader {
         VsObjectId tid = t.id;
         t.anchorPgf = anchorPgf;
         d_.tables.push_back(tid);
-        s_.nodes.set(tid, node);
+        s_.nodes.set(tid, node, true);
         if (caption) {
             VsObjectId title = paragraph(caption, tid, true);
             m_.get<Table>(tid, Kind::Table)->title = title;
@@ -657,7 +662,7 @@ class Reader {
                 VsObjectId rid = row.id;
                 row.table = tid;
                 rows.push_back(rid);
-                s_.nodes.set(rid, r);
+                s_.nodes.set(rid, r, true);
                 for (pugi::xml_node c : r.children()) {
                     if (!is(c, "table:table-cell") && !is(c, "table:covered-table-cell")) continue;
                     if (auto a = c.attribute("table:number-columns-repeated"); a && a.as_llong() != 1)
@@ -666,7 +671,7 @@ class Reader {
                     VsObjectId cid = cell.id;
                     cell.row = rid;
                     m_.get<Row>(rid, Kind::Row)->cells.push_back(cid);
-                    s_.nodes.set(cid, c);
+                    s_.nodes.set(cid, c, true);
                     IdList pgfs;
                     blocks(c, cid, pgfs, depth + 1);
                     if (pgfs.empty()) {
@@ -693,8 +698,27 @@ class Reader {
         bool automatic = false;
         CharProps props;
     };
-    std::unordered_map<std::string, SpanStyle> spanStyles_;
-    std::unordered_map<std::string, std::string> formatOf_;
+    // What each style name met in the text gives, worked out when it is first met. Runs of the
+    // text mostly ask for the name asked last: that one is answered without a look-up.
+    template <class V>
+    class ByStyleName {
+      public:
+        // The name's entry, and whether it is new (to be filled in).
+        std::pair<V&, bool> get(const char* name) {
+            if (last_ && std::strcmp(name, last_->first.c_str()) == 0) return {last_->second, false};
+            auto [at, fresh] = map_.try_emplace(name);
+            last_ = &*at;
+            return {at->second, fresh};
+        }
+
+      private:
+        std::unordered_map<std::string, V> map_;
+        std::pair<const std::string, V>* last_ = nullptr;
+    };
+    ByStyleName<SpanStyle> spanStyles_;
+    ByStyleName<std::string> formatOf_;
+    // The document's user fields by name (the names stay where they are while the file loads).
+    std::unordered_map<std::string_view, VsObjectId> userFields_;
     std::map<std::string, int32_t> columnWidth_;
     Model& m_;
     Document& d_;

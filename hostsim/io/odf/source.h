@@ -33,6 +33,9 @@ struct ParagraphState {
     std::string format;
     size_t length = 0;
     uint64_t hash = 0;  // of its positions and of what the objects anchored there hold
+    // Something else than a variable, marker, footnote or frame is anchored there (a table):
+    // while the paragraph stays as it was remembered, one without needs no look for tables.
+    bool othersAnchored = true;
     // The positions themselves, kept only where elements are to be put back among them.
     Positions positions;
     // Elements the model does not hold, with the number of positions before each.
@@ -46,6 +49,62 @@ struct ParagraphState {
     // A caption's label ("Table 1"): elements written before the title's text, then sep.
     std::vector<pugi::xml_node> label;
     std::string separator;
+};
+
+// The state of each paragraph of a document by id. Like the element table, the ids of one
+// document lie close together; the states stand in blocks that never move, so that a state
+// stays where it is while others are added.
+class ParagraphTable {
+  public:
+    // The paragraph's state, made (empty) when it has none.
+    ParagraphState& operator[](VsObjectId id) {
+        if (slots_.empty()) base_ = id;
+        if (id < base_) {
+            size_t slack = slots_.size() / 2;
+            VsObjectId low = id > slack ? static_cast<VsObjectId>(id - slack) : 0;
+            slots_.insert(slots_.begin(), base_ - low, 0);
+            base_ = low;
+        }
+        size_t i = static_cast<size_t>(id) - base_;
+        if (i >= slots_.size()) slots_.resize(std::max(i + 1, slots_.size() * 3 / 2), 0);
+        if (!slots_[i]) {
+            if (free_.empty()) {
+                if (used_ % kBlock == 0) blocks_.push_back(std::make_unique<ParagraphState[]>(kBlock));
+                slots_[i] = static_cast<uint32_t>(++used_);
+            } else {
+                slots_[i] = free_.back();
+                free_.pop_back();
+            }
+        }
+        return at(slots_[i]);
+    }
+    void erase(VsObjectId id) {
+        size_t i = static_cast<size_t>(id) - base_;
+        if (id < base_ || i >= slots_.size() || !slots_[i]) return;
+        at(slots_[i]) = ParagraphState{};
+        free_.push_back(slots_[i]);
+        slots_[i] = 0;
+    }
+    // Room for ids that many apart.
+    void reserve(size_t ids) { slots_.reserve(ids); }
+
+  private:
+    static constexpr size_t kBlock = 256;
+    ParagraphState& at(uint32_t slot) { return blocks_[(slot - 1) / kBlock][(slot - 1) % kBlock]; }
+    VsObjectId base_ = 0;
+    size_t used_ = 0;
+    std::vector<uint32_t> slots_;  // by id from base_: 1 + the state's place; 0 none
+    std::vector<uint32_t> free_;   // places of erased states, to be used again
+    std::vector<std::unique_ptr<ParagraphState[]>> blocks_;
+};
+
+// A variable format as loaded or last saved: the paragraphs showing one that changed since are
+// written again.
+struct VarFmtState {
+    VsObjectId id = 0;
+    std::string name, definition;
+    bool system = false;
+    bool operator==(const VarFmtState&) const = default;
 };
 
 struct FormatState {
@@ -62,20 +121,26 @@ class NodeTable {
         size_t i = static_cast<size_t>(id) - base_;
         return id >= base_ && i < nodes_.size() ? pugi::xml_node(nodes_[i]) : pugi::xml_node();
     }
-    void set(VsObjectId id, pugi::xml_node node) {
+    // block: the object is a paragraph, table, row or cell.
+    void set(VsObjectId id, pugi::xml_node node, bool block = false) {
         if (nodes_.empty()) base_ = id;
         if (id < base_) {
             // Room below as well, so that ids coming lowest first do not shift it each time.
             size_t slack = nodes_.size() / 2;
             VsObjectId low = id > slack ? static_cast<VsObjectId>(id - slack) : 0;
             nodes_.insert(nodes_.begin(), base_ - low, nullptr);
+            blocks_.insert(blocks_.begin(), base_ - low, false);
             base_ = low;
         }
         size_t i = static_cast<size_t>(id) - base_;
-        if (i >= nodes_.size()) nodes_.resize(std::max(i + 1, nodes_.size() * 3 / 2), nullptr);
+        if (i >= nodes_.size()) {
+            nodes_.resize(std::max(i + 1, nodes_.size() * 3 / 2), nullptr);
+            blocks_.resize(nodes_.size(), false);
+        }
         count_ += !nodes_[i];
         nodes_[i] = node.internal_object();
         count_ -= !nodes_[i];
+        blocks_[i] = block;
     }
     void erase(VsObjectId id) {
         size_t i = static_cast<size_t>(id) - base_;
@@ -85,18 +150,22 @@ class NodeTable {
         }
     }
     size_t size() const { return count_; }
-    void reserve(size_t n) { nodes_.reserve(n); }
-    // Every object with an element, the newest first.
+    void reserve(size_t n) {
+        nodes_.reserve(n);
+        blocks_.reserve(n);
+    }
+    // Every object with an element, the newest first: f(id, element, block).
     template <class F>
     void forEach(F f) const {
         for (size_t i = nodes_.size(); i-- > 0;)
-            if (nodes_[i]) f(static_cast<VsObjectId>(base_ + i), pugi::xml_node(nodes_[i]));
+            if (nodes_[i]) f(static_cast<VsObjectId>(base_ + i), pugi::xml_node(nodes_[i]), bool(blocks_[i]));
     }
 
   private:
     VsObjectId base_ = 0;
     size_t count_ = 0;
     std::vector<pugi::xml_node_struct*> nodes_;
+    std::vector<bool> blocks_;
 };
 
 struct Source {
@@ -109,7 +178,7 @@ struct Source {
     // The element each object came from or was written to.
     NodeTable nodes;
     std::unordered_map<VsObjectId, pugi::xml_node> captions;  // table → its caption paragraph
-    std::unordered_map<VsObjectId, ParagraphState> paragraphs;
+    ParagraphTable paragraphs;
     // Paragraphs the reader made to anchor a table that stands first in its text: written
     // only once they hold more than tables.
     std::unordered_set<VsObjectId> synthetic;
@@ -129,17 +198,31 @@ struct Source {
     // Automatic text styles: properties → style name, as loaded and as added.
     std::map<CharProps, std::string> textStyles;
     std::map<std::string, std::string> styleNames;  // a format's name → its style:name
-    std::string colorsSignature, varFmtsSignature;
+    std::string colorsSignature;
+    std::vector<VarFmtState> varFmts;  // the document's variable formats in their order
 };
 
 // Signatures of what the model holds, shared by the reader and the writer.
-// Remembers a paragraph as it is now.
+// Remembers a paragraph as it is now. What its variables show is not part of it: the formats
+// are remembered on their own (varFmtStates), and a paragraph showing a format that changed
+// counts as changed.
 void remember(const Model& m, const Paragraph& p, ParagraphState& st);
-// Did it change since? changedStyles: the style indices whose properties changed.
+// What changed since a paragraph was remembered, for every paragraph of a save: by index, the
+// character properties and, by id, the variable formats that are not as they were.
+struct Changes {
+    std::vector<bool> styles;
+    std::vector<bool> varFmts;
+    bool anyStyle = false, anyVarFmt = false;
+};
+// Did the paragraph change since?
 bool changedSince(const Model& m, const Paragraph& p, const ParagraphState& st,
-                  const std::vector<bool>& changedStyles);
+                  const Changes& changes);
 std::string colorsSignature(const Model& m, const Document& d);
-std::string varFmtsSignature(const Model& m, const Document& d);
+std::vector<VarFmtState> varFmtStates(const Model& m, const Document& d);
+// The formats of then that are not the same now (changed or gone), marked by id in *changed;
+// true when there is one.
+bool changedVarFmts(const Model& m, const std::vector<VarFmtState>& then,
+                    std::vector<bool>* changed);
 FormatState formatState(const Model& m, const Format& f);
 
 // Colours: "#rrggbb" of a colour's CMYK percentages, and back.

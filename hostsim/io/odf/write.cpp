@@ -89,15 +89,16 @@ void startEmpty(Source& s, bool flat) {
     s.officeText = root.child("office:body").child("office:text");
 }
 
-std::string text(const pugi::xml_document& xml) {
-    // Straight into the string, without a stream between.
+std::string text(const Part& part) {
+    // Straight into the string, without a stream between, in room for about what was read.
     struct Into : pugi::xml_writer {
         std::string out;
         void write(const void* data, size_t size) override {
             out.append(static_cast<const char*>(data), size);
         }
     } into;
-    xml.save(into, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    into.out.reserve(part.original.size() + part.original.size() / 8);
+    part.xml.save(into, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     return std::move(into.out);
 }
 
@@ -106,11 +107,14 @@ class Writer {
     Writer(const Model& m, const Document& d, Source& s) : m_(m), d_(d), s_(s) {}
 
     void write() {
-        changedStyles_.assign(s_.charProps.size(), false);
+        changes_.styles.assign(s_.charProps.size(), false);
         for (size_t i = 0; i < s_.charProps.size() && i < d_.styles.size(); ++i)
-            changedStyles_[i] = !(s_.charProps[i] == d_.styles[i]);
+            if (!(s_.charProps[i] == d_.styles[i])) changes_.styles[i] = changes_.anyStyle = true;
+        changes_.anyVarFmt = changedVarFmts(m_, s_.varFmts, &changes_.varFmts);
         reached_.assign(m_.peekNextId(), false);
-        tables_.insert(d_.tables.begin(), d_.tables.end());
+        tables_.assign(m_.peekNextId(), false);
+        for (VsObjectId t : d_.tables)
+            if (t < tables_.size()) tables_[t] = true;
         park_ = s_.content.xml.document_element().append_child("hostsim-park");
         writeColors();
         writeFormats();
@@ -305,9 +309,9 @@ class Writer {
 
     // ---- variable formats ----
     void writeVarFmts() {
-        std::string now = varFmtsSignature(m_, d_);
-        if (now == s_.varFmtsSignature) return;
-        s_.varFmtsSignature = now;
+        std::vector<VarFmtState> now = varFmtStates(m_, d_);
+        if (now == s_.varFmts) return;
+        s_.varFmts = std::move(now);
         pugi::xml_node decls = s_.officeText.child("text:user-field-decls");
         std::set<pugi::xml_node_struct*> keep;
         for (VsObjectId id : d_.varFmts) {
@@ -356,6 +360,8 @@ class Writer {
                 pugi::xml_node node = paragraphNode(*p, false);
                 place(container, cursor, node, body);
                 cursor = node;
+                // Its state is as the paragraph is now.
+                if (!s_.paragraphs[pid].othersAnchored) continue;
             }
             for (const Pos& pos : p->pos) {
                 const Table* t = isTable(pos.anchor) ? m_.get<Table>(pos.anchor, Kind::Table) : nullptr;
@@ -385,7 +391,7 @@ class Writer {
             for (int c = 0; c < t.columns; ++c)
                 node.append_child("table:table-column").append_attribute("table:style-name") =
                     (name + "." + std::to_string(c + 1)).c_str();
-            s_.nodes.set(t.id, node);
+            s_.nodes.set(t.id, node, true);
         }
         pugi::xml_node header = node.child("table:table-header-rows");
         if (t.headingRows > 0 && !header) {
@@ -452,7 +458,7 @@ class Writer {
         pugi::xml_node node = s_.nodes.get(row.id);
         if (!node) {
             node = park_.append_child("table:table-row");
-            s_.nodes.set(row.id, node);
+            s_.nodes.set(row.id, node, true);
         }
         pugi::xml_node cursor;
         for (VsObjectId cid : row.cells) {
@@ -463,7 +469,7 @@ class Writer {
             if (!cn) {
                 cn = park_.append_child("table:table-cell");
                 cn.append_attribute("office:value-type") = "string";
-                s_.nodes.set(cid, cn);
+                s_.nodes.set(cid, cn, true);
             }
             place(node, cursor, cn, false);
             cursor = cn;
@@ -476,7 +482,7 @@ class Writer {
     pugi::xml_node paragraphNode(const Paragraph& p, bool title) {
         pugi::xml_node node = s_.nodes.get(p.id);
         ParagraphState& st = s_.paragraphs[p.id];
-        if (node && !changedSince(m_, p, st, changedStyles_)) return node;
+        if (node && !changedSince(m_, p, st, changes_)) return node;
         std::string oldFormat = st.format;
         bool fresh = !node;
         if (!node) {
@@ -487,7 +493,7 @@ class Writer {
                 char last = p.format.empty() ? 0 : p.format.back();
                 node.append_attribute("text:outline-level") = last >= '1' && last <= '9' ? last - '0' : 1;
             }
-            s_.nodes.set(p.id, node);
+            s_.nodes.set(p.id, node, true);
         }
         std::string format = title ? "Table" : p.format;
         if (fresh || oldFormat != p.format)
@@ -680,9 +686,9 @@ class Writer {
     }
 
     void regenerate(pugi::xml_node node, const Paragraph& p, ParagraphState& st) {
-        // Everything the paragraph held waits in the park while it is written again.
-        pugi::xml_node holder = park_.append_child("hold");
-        while (node.first_child()) holder.append_move(node.first_child());
+        // The paragraph is written again after what it held, behind a mark: what is kept moves
+        // from before the mark to its new place, and what is left before the mark goes.
+        pugi::xml_node mark = node.append_child(pugi::node_pcdata);
         Emitter e;
         e.paragraph = node;
         for (pugi::xml_node l : st.label) node.append_move(l);
@@ -763,20 +769,15 @@ class Writer {
         reset();
         emitKept(SIZE_MAX);
         flush(e);
-        park_.remove_child(holder);
+        while (node.first_child() != mark) node.remove_child(node.first_child());
+        node.remove_child(mark);
     }
 
     void removeUnreached() {
-        std::vector<VsObjectId> gone;
-        s_.nodes.forEach([&](VsObjectId id, pugi::xml_node) {
-            const Object* o = m_.find(id);
-            if (!o) {
-                gone.push_back(id);
-                return;
-            }
-            bool block = o->kind == Kind::Paragraph || o->kind == Kind::Table || o->kind == Kind::Row ||
-                         o->kind == Kind::Cell;
-            if (block && !reached(id)) gone.push_back(id);
+        // The table knows which objects are blocks: the others (most of them) are not read.
+        std::vector<std::pair<VsObjectId, bool>> gone;  // and whether it is a block
+        s_.nodes.forEach([&](VsObjectId id, pugi::xml_node, bool block) {
+            if (!m_.find(id) || (block && !reached(id))) gone.push_back({id, block});
         });
         // Every element to remove is chosen before any is removed: an element inside another
         // that goes (the rows of a deleted table) goes with it and is never touched once freed.
@@ -785,13 +786,12 @@ class Writer {
         auto doom = [&](pugi::xml_node node) {
             if (doomedSet.insert(node.internal_object()).second) doomed.push_back(node);
         };
-        for (VsObjectId id : gone) {
+        for (auto [id, block] : gone) {
+            // Elements of deleted variables, markers and the like went with their paragraph's
+            // old content (freed, it may be): they are not looked at.
+            if (!block) continue;
             pugi::xml_node node = s_.nodes.get(id);
-            const Object* o = m_.find(id);
-            bool block = !o || o->kind == Kind::Paragraph || o->kind == Kind::Table ||
-                         o->kind == Kind::Row || o->kind == Kind::Cell;
-            // Elements of deleted variables, markers and the like went with their paragraph.
-            if (block && node && node.parent() && !parked(node) && (o || isBlock(node))) doom(node);
+            if (node && node.parent() && !parked(node) && (m_.find(id) || isBlock(node))) doom(node);
             if (auto c = s_.captions.find(id); c != s_.captions.end()) {
                 if (c->second.parent() && !parked(c->second)) doom(c->second);
                 s_.captions.erase(c);
@@ -809,9 +809,9 @@ class Writer {
             touch(node);
             node.parent().remove_child(node);
         }
-        for (VsObjectId id : gone) {
+        for (auto [id, block] : gone) {
             s_.nodes.erase(id);
-            s_.paragraphs.erase(id);
+            if (block) s_.paragraphs.erase(id);
         }
     }
 
@@ -824,9 +824,9 @@ class Writer {
     const Document& d_;
     Source& s_;
     pugi::xml_node park_;
-    bool isTable(VsObjectId anchor) const { return anchor && tables_.count(anchor); }
+    bool isTable(VsObjectId anchor) const { return anchor < tables_.size() && tables_[anchor]; }
 
-    std::unordered_set<VsObjectId> tables_;
+    std::vector<bool> tables_;  // the document's tables, by id
     // The objects this save came to, by id (every id the model has made so far).
     std::vector<bool> reached_;
     void reach(VsObjectId id) {
@@ -844,7 +844,7 @@ class Writer {
         if (!name) name = spanStyle(d_.styles[style]);
         return *name;
     }
-    std::vector<bool> changedStyles_;
+    Changes changes_;
 };
 
 }  // namespace
@@ -874,13 +874,18 @@ bool serialize(const Model& model, VsObjectId id, Source* source, const std::str
     }
     Writer(model, *d, *s).write();
     if (s->flat) {
-        *bytes = s->content.dirty ? text(s->content.xml) : s->content.original;
+        *bytes = s->content.dirty ? text(s->content) : s->content.original;
         return true;
     }
     std::map<std::string, std::string> replaced;
     for (Part* part : {&s->content, &s->styles, &s->meta})
-        if (part->present && part->dirty) replaced[part->entry] = text(part->xml);
+        if (part->present && part->dirty) replaced[part->entry] = text(*part);
     bool fromBase = s == source && !s->package.bytes().empty();
+    // Nothing changed: the package as it came (what libzip would write again, byte for byte).
+    if (fromBase && replaced.empty()) {
+        *bytes = s->package.bytes();
+        return true;
+    }
     if (!fromBase) {
         replaced["mimetype"] = kTextMime;
         replaced["META-INF/manifest.xml"] = manifestText();
