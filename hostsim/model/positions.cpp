@@ -280,6 +280,12 @@ uint64_t Positions::hash() const {
 void Positions::const_iterator::seek(size_t i) {
     i_ = i;
     if (!p_) return;
+    if (i >= p_->size()) {  // the end: every run and anchor lies before it
+        style_ = p_->styles_.runs().size();
+        ranged_ = p_->ranged_.runs().size();
+        anchor_ = p_->anchors_.size();
+        return;
+    }
     style_ = p_->styles_.runsUpTo(i);
     ranged_ = p_->ranged_.runsUpTo(i);
     const auto& anchors = p_->anchors_;

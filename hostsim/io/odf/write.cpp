@@ -753,7 +753,7 @@ class Writer {
                 ++next;
             }
         };
-        for (auto at = p.pos.begin(); at != p.pos.end(); ++at) {
+        for (auto at = p.pos.begin(), end = p.pos.end(); at != end; ++at) {
             const Pos pos = *at;
             size_t i = at.index();
             emitKept(i);
