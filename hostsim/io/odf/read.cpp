@@ -419,6 +419,25 @@ class Reader {
         // UTF-8 decoded as it is read; anything but well-formed UTF-8 rejects the file.
         static const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
         for (auto* s = reinterpret_cast<const unsigned char*>(text + skip); *s;) {
+            // A stretch of plain ASCII that white space does not collapse goes in at once.
+            const unsigned char* run = s;
+            bool space = space_;
+            for (; *s && *s < 0x80; ++s) {
+                if (*s == ' ') {
+                    if (space) break;
+                    space = true;
+                } else if (*s == '\t' || *s == '\n' || *s == '\r') {
+                    break;
+                } else {
+                    space = false;
+                }
+            }
+            if (s != run) {
+                pos.appendNarrow(reinterpret_cast<const char*>(run), static_cast<size_t>(s - run),
+                                 style, ranged);
+                space_ = space;
+                if (!*s) break;
+            }
             char32_t c = *s;
             if (c < 0x80) {
                 ++s;
