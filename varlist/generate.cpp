@@ -1,9 +1,11 @@
 #include "varlist/generate.h"
 
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "apply/delete_unused.h"
 #include "client/host/read_check.h"
@@ -22,38 +24,49 @@ constexpr int32_t kPageMargin = 1857710;
 constexpr int32_t kColumnWidths[] = {2786565, 5573130, 18577100, 7430840};
 constexpr int32_t kTableColumns = 4;
 
-// What recordInList compares of the data rows of a list table, keyed by name and by name and
-// definition, so that recording a format looks at the rows of its name only.
+// What recordInList compares of the data rows of a list table, by name, so that recording a
+// format looks up its name once and at the rows of its name only.
 struct TableRecord {
     static constexpr size_t kNone = static_cast<size_t>(-1);
     bool usable = false;  // false: the table is read from the host on every call
     size_t rows = 0;      // data rows recorded, in table order
-    struct Name {
-        int rows = 0;                           // rows with the name
-        size_t firstWithoutDefinition = kNone;  // the first of them without a column 2
-    };
     struct Match {
         size_t row = 0;            // the first row with the name and the definition
         ObjectId commentCell = 0;  // 0: the row has no column 3
         bool commentEmpty = true;
     };
-    std::unordered_map<std::string, Name> names;
-    std::unordered_map<std::string, Match> matches;  // by matchKey
+    struct Name {
+        int rows = 0;                           // rows with the name
+        size_t firstWithoutDefinition = kNone;  // the first of them without a column 2
+        // The first row of each definition: most names have one, kept beside the name; the
+        // others, when there are any, by definition.
+        std::optional<std::pair<std::string, Match>> first;
+        std::unordered_map<std::string, Match> further;
 
-    // Host texts end at their first zero byte, so that none holds one.
-    static std::string matchKey(const std::string& name, const std::string& definition) {
-        return name + '\0' + definition;
-    }
+        const Match* match(const std::string& definition) const {
+            if (!first) return nullptr;
+            if (first->first == definition) return &first->second;
+            auto it = further.find(definition);
+            return it == further.end() ? nullptr : &it->second;
+        }
+        void add(const std::string& definition, const Match& m) {
+            if (!first)
+                first.emplace(definition, m);
+            else if (first->first != definition)
+                further.try_emplace(definition, m);
+        }
+    };
+    std::unordered_map<std::string, Name> names;
+
     void addRowWithoutDefinition(const std::string& name) {
         Name& n = names[name];
         if (n.firstWithoutDefinition == kNone) n.firstWithoutDefinition = rows;
         ++n.rows;
         ++rows;
     }
-    void addRow(const std::string& name, const std::string& definition, ObjectId commentCell,
-                bool commentEmpty) {
-        ++names[name].rows;
-        matches.try_emplace(matchKey(name, definition), Match{rows, commentCell, commentEmpty});
+    void addRow(Name& n, const std::string& definition, ObjectId commentCell, bool commentEmpty) {
+        ++n.rows;
+        n.add(definition, Match{rows, commentCell, commentEmpty});
         ++rows;
     }
 };
@@ -82,6 +95,15 @@ void prependFileName(ObjectId source, ObjectId list, ObjectId commentCell) {
 
 struct RecordedRows::Tables {
     std::map<std::pair<ObjectId, ObjectId>, TableRecord> byTable;  // (list, table)
+    // The table that findOrCreateListTable gave for a list and title. Nothing but the collection
+    // writes into its lists, and it writes rows only, so the same look-up gives the same table
+    // again for as long as the table's record stays usable.
+    struct Titled {
+        ObjectId list;
+        std::string title;
+        ObjectId table;
+    };
+    std::vector<Titled> titled;
 };
 
 RecordedRows::RecordedRows() : tables_(std::make_unique<Tables>()) {}
@@ -111,7 +133,7 @@ TableRecord readTable(ObjectId list, ObjectId table) {
         std::string definition = cellText(list, definitionCell);
         ObjectId commentCell = hostGetId(list, definitionCell, HP_NextCell);
         bool commentEmpty = commentCell == 0 || cellText(list, commentCell).empty();
-        record.addRow(name, definition, commentCell, commentEmpty);
+        record.addRow(record.names[name], definition, commentCell, commentEmpty);
     }
     if (walk.stopped()) return {};
     record.usable = true;
@@ -125,6 +147,29 @@ TableRecord* tableRecord(RecordedRows* recorded, ObjectId list, ObjectId table) 
     auto it = byTable.find(key);
     if (it == byTable.end()) it = byTable.emplace(key, readTable(list, table)).first;
     return it->second.usable ? &it->second : nullptr;
+}
+
+// The list's table of that title that the collection has met before and still trusts; 0 when
+// there is none.
+ObjectId knownTable(RecordedRows* recorded, ObjectId list, std::string_view title) {
+    if (!recorded) return 0;
+    auto& tables = recorded->tables();
+    for (const auto& known : tables.titled) {
+        if (known.list != list || known.title != title) continue;
+        auto it = tables.byTable.find({list, known.table});
+        return it != tables.byTable.end() && it->second.usable ? known.table : 0;
+    }
+    return 0;
+}
+
+// Remembers the table found or made for the title. A table made for a title of neither kind is
+// titled "No trans" and is not found again under its own title: it is not remembered.
+void rememberTable(RecordedRows* recorded, ObjectId list, std::string_view title, ObjectId table) {
+    if (title != kTranTitle && title != kNoTranTitle) return;
+    auto& titled = recorded->tables().titled;
+    for (const auto& known : titled)
+        if (known.list == list && known.title == title) return;
+    titled.push_back({list, std::string(title), table});
 }
 
 enum class Lookup { Matched, NotFound, Failed };
@@ -162,22 +207,22 @@ Lookup findRowOnHost(ObjectId source, ObjectId list, ObjectId table, const std::
 }
 
 // What the same walk gives, from the record: the first row with name and definition, unless a
-// row of the name without a definition cell comes before it.
+// row of the name without a definition cell comes before it. *entry: the name's entry, which a
+// row added for it goes into.
 Lookup findRowRecorded(TableRecord& record, ObjectId source, ObjectId list, const std::string& name,
-                       const std::string& definition, int* sameName) {
-    auto n = record.names.find(name);
-    if (n == record.names.end()) return Lookup::NotFound;
-    auto match = record.matches.find(TableRecord::matchKey(name, definition));
-    size_t broken = n->second.firstWithoutDefinition;
-    if (broken != TableRecord::kNone &&
-        (match == record.matches.end() || broken < match->second.row))
+                       const std::string& definition, int* sameName, TableRecord::Name** entry) {
+    TableRecord::Name& n = record.names[name];
+    *entry = &n;
+    const TableRecord::Match* match = n.match(definition);
+    if (n.firstWithoutDefinition != TableRecord::kNone &&
+        (!match || n.firstWithoutDefinition < match->row))
         return failLookup("No Cellid! ");
-    if (match == record.matches.end()) {
-        *sameName += n->second.rows;
+    if (!match) {
+        *sameName += n.rows;
         return Lookup::NotFound;
     }
-    if (match->second.commentCell == 0) return failLookup("No Cellid! ");
-    if (!match->second.commentEmpty) prependFileName(source, list, match->second.commentCell);
+    if (match->commentCell == 0) return failLookup("No Cellid! ");
+    if (!match->commentEmpty) prependFileName(source, list, match->commentCell);
     return Lookup::Matched;
 }
 
@@ -266,16 +311,22 @@ ObjectId recordInList(ObjectId source, ObjectId list, const std::string& name,
                       RecordedRows* recorded) {
     if (list == 0) list = newListDocument();
     if (list == 0) return fail("No NewDocument! ");
-    ObjectId table = findOrCreateListTable(list, title);
-    if (table == 0 || clientState.continueFlag == 0) {
-        fail("No mil_tableId! ");
-        return list;
+    ObjectId table = knownTable(recorded, list, title);
+    if (table == 0) {
+        table = findOrCreateListTable(list, title);
+        if (table == 0 || clientState.continueFlag == 0) {
+            fail("No mil_tableId! ");
+            return list;
+        }
     }
 
     TableRecord* record = tableRecord(recorded, list, table);
+    if (record) rememberTable(recorded, list, title, table);
     int sameName = 0;
-    Lookup found = record ? findRowRecorded(*record, source, list, name, definition, &sameName)
-                          : findRowOnHost(source, list, table, name, definition, &sameName);
+    TableRecord::Name* entry = nullptr;
+    Lookup found =
+        record ? findRowRecorded(*record, source, list, name, definition, &sameName, &entry)
+               : findRowOnHost(source, list, table, name, definition, &sameName);
     if (found != Lookup::NotFound) {
         if (found == Lookup::Failed && record) record->usable = false;
         return list;
@@ -287,7 +338,7 @@ ObjectId recordInList(ObjectId source, ObjectId list, const std::string& name,
         if (record) record->usable = false;  // a row may be half written
         return list;
     }
-    if (record) record->addRow(name, definition, commentCell, comment.empty());
+    if (record) record->addRow(*entry, definition, commentCell, comment.empty());
     ++clientState.rowsAddedByKind[kindOfTitle(title)];
     return list;
 }
