@@ -30,6 +30,7 @@ struct TableRecord {
     static constexpr size_t kNone = static_cast<size_t>(-1);
     bool usable = false;  // false: the table is read from the host on every call
     size_t rows = 0;      // data rows recorded, in table order
+    ObjectId lastRow = 0;  // the row this collection added last; 0 before its first
     struct Match {
         size_t row = 0;            // the first row with the name and the definition
         ObjectId commentCell = 0;  // 0: the row has no column 3
@@ -227,14 +228,16 @@ Lookup findRowRecorded(TableRecord& record, ObjectId source, ObjectId list, cons
 }
 
 // A new last row: "Yes", name, definition, and the file name when the name was listed before.
-// The comment cell, or 0 after a failure.
+// The comment cell, or 0 after a failure. *lastRow: the table's last row when known (else 0, and
+// it is read), the new row afterwards.
 ObjectId addListRow(ObjectId list, ObjectId table, const std::string& name,
-                    const std::string& definition, const std::string& comment) {
-    ObjectId last = hostGetId(list, table, HP_LastRow);
+                    const std::string& definition, const std::string& comment, ObjectId* lastRow) {
+    ObjectId last = *lastRow ? *lastRow : hostGetId(list, table, HP_LastRow);
     if (last == 0) return fail("No mil_rowId! ");
     hostAddRows(list, last, ADDROWS_Below, 1);
     ObjectId row = hostGetId(list, last, HP_NextRow);
     if (row == 0) return fail("No row! ");
+    *lastRow = row;
     ObjectId cell = hostGetId(list, row, HP_FirstCell);
     if (cell == 0) return fail("No FirstCell! ");
     hostAddText(list, {cell, 0}, std::string(kRowMark));
@@ -333,7 +336,10 @@ ObjectId recordInList(ObjectId source, ObjectId list, const std::string& name,
     }
 
     std::string comment = sameName >= 1 ? sourceFileName(source) : std::string();
-    ObjectId commentCell = addListRow(list, table, name, definition, comment);
+    // A row added below the last row is the last row: the record knows it from then on.
+    ObjectId unknownRow = 0;
+    ObjectId commentCell = addListRow(list, table, name, definition, comment,
+                                      record ? &record->lastRow : &unknownRow);
     if (commentCell == 0) {
         if (record) record->usable = false;  // a row may be half written
         return list;
