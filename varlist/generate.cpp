@@ -1,8 +1,9 @@
 #include "varlist/generate.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <map>
-#include <optional>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -24,12 +25,58 @@ constexpr int32_t kPageMargin = 1857710;
 constexpr int32_t kColumnWidths[] = {2786565, 5573130, 18577100, 7430840};
 constexpr int32_t kTableColumns = 4;
 
+// Entry numbers by the hash of their keys, in one array of slots (open addressing): a look-up
+// reads a slot or two, and then the entries they name, instead of a chain of nodes.
+class HashIndex {
+  public:
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+
+    // The first entry filed under the hash for which same(entry) holds; kNone when none.
+    template <class Same>
+    size_t find(size_t hash, Same same) const {
+        if (slots_.empty()) return kNone;
+        uint32_t tag = tagOf(hash);
+        for (size_t i = hash & mask(); slots_[i].entry; i = (i + 1) & mask())
+            if (slots_[i].tag == tag && same(size_t{slots_[i].entry - 1}))
+                return slots_[i].entry - 1;
+        return kNone;
+    }
+    void insert(size_t hash, size_t entry) {
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        place(tagOf(hash), hash, static_cast<uint32_t>(entry + 1));
+        ++used_;
+    }
+
+  private:
+    struct Slot {
+        uint32_t tag = 0;
+        uint32_t entry = 0;  // the entry's number + 1; 0: empty
+    };
+    // The slot keeps part of the hash, to pass over most other keys without reading them; its
+    // low bits, all that a slot's place depends on, lay the slots out anew when they grow.
+    static uint32_t tagOf(size_t hash) { return static_cast<uint32_t>(hash); }
+    size_t mask() const { return slots_.size() - 1; }
+    void place(uint32_t tag, size_t hash, uint32_t entry) {
+        size_t i = hash & mask();
+        while (slots_[i].entry) i = (i + 1) & mask();
+        slots_[i] = {tag, entry};
+    }
+    void grow() {
+        std::vector<Slot> old(std::max<size_t>(16, slots_.size() * 2));
+        old.swap(slots_);
+        for (const Slot& slot : old)
+            if (slot.entry) place(slot.tag, slot.tag, slot.entry);
+    }
+    std::vector<Slot> slots_;  // a power of two, at most half used
+    size_t used_ = 0;
+};
+
 // What recordInList compares of the data rows of a list table, by name, so that recording a
 // format looks up its name once and at the rows of its name only.
 struct TableRecord {
-    static constexpr size_t kNone = static_cast<size_t>(-1);
-    bool usable = false;  // false: the table is read from the host on every call
-    size_t rows = 0;      // data rows recorded, in table order
+    static constexpr size_t kNone = HashIndex::kNone;
+    bool usable = false;   // false: the table is read from the host on every call
+    size_t rows = 0;       // data rows recorded, in table order
     ObjectId lastRow = 0;  // the row this collection added last; 0 before its first
     struct Match {
         size_t row = 0;            // the first row with the name and the definition
@@ -37,38 +84,77 @@ struct TableRecord {
         bool commentEmpty = true;
     };
     struct Name {
+        std::string name;
         int rows = 0;                           // rows with the name
         size_t firstWithoutDefinition = kNone;  // the first of them without a column 2
-        // The first row of each definition: most names have one, kept beside the name; the
-        // others, when there are any, by definition.
-        std::optional<std::pair<std::string, Match>> first;
-        std::unordered_map<std::string, Match> further;
-
-        const Match* match(const std::string& definition) const {
-            if (!first) return nullptr;
-            if (first->first == definition) return &first->second;
-            auto it = further.find(definition);
-            return it == further.end() ? nullptr : &it->second;
-        }
-        void add(const std::string& definition, const Match& m) {
-            if (!first)
-                first.emplace(definition, m);
-            else if (first->first != definition)
-                further.try_emplace(definition, m);
-        }
+        size_t firstDefinition = kNone;         // the definition of its first row
+        bool further = false;                   // its rows have other definitions too
     };
-    std::unordered_map<std::string, Name> names;
+    // The first row of each name and definition.
+    struct Definition {
+        size_t name;
+        std::string definition;
+        Match match;
+    };
+    std::vector<Name> names;
+    std::vector<Definition> definitions;
+    HashIndex nameIndex;
+    HashIndex furtherIndex;  // the definitions of a name but its first
+
+    // The name's entry, made when it has none.
+    size_t nameEntry(const std::string& name) {
+        size_t hash = std::hash<std::string>()(name);
+        size_t entry = nameIndex.find(hash, [&](size_t e) { return names[e].name == name; });
+        if (entry != kNone) return entry;
+        names.push_back({name});
+        nameIndex.insert(hash, names.size() - 1);
+        return names.size() - 1;
+    }
+    static size_t furtherHash(size_t name, const std::string& definition) {
+        return std::hash<std::string>()(definition) ^
+               (name * static_cast<size_t>(0x9e3779b97f4a7c15ull));
+    }
+    const Match* match(size_t name, const std::string& definition) const {
+        const Name& n = names[name];
+        if (n.firstDefinition == kNone) return nullptr;
+        if (definitions[n.firstDefinition].definition == definition)
+            return &definitions[n.firstDefinition].match;
+        if (!n.further) return nullptr;
+        size_t entry = furtherIndex.find(furtherHash(name, definition), [&](size_t e) {
+            return definitions[e].name == name && definitions[e].definition == definition;
+        });
+        return entry == kNone ? nullptr : &definitions[entry].match;
+    }
 
     void addRowWithoutDefinition(const std::string& name) {
-        Name& n = names[name];
+        Name& n = names[nameEntry(name)];
         if (n.firstWithoutDefinition == kNone) n.firstWithoutDefinition = rows;
         ++n.rows;
         ++rows;
     }
-    void addRow(Name& n, const std::string& definition, ObjectId commentCell, bool commentEmpty) {
+    // A row of a definition that the name has no row of yet.
+    void addFirstRowOf(size_t name, const std::string& definition, ObjectId commentCell,
+                       bool commentEmpty) {
+        Name& n = names[name];
         ++n.rows;
-        n.add(definition, Match{rows, commentCell, commentEmpty});
+        definitions.push_back({name, definition, Match{rows, commentCell, commentEmpty}});
+        if (n.firstDefinition == kNone) {
+            n.firstDefinition = definitions.size() - 1;
+        } else {
+            n.further = true;
+            furtherIndex.insert(furtherHash(name, definition), definitions.size() - 1);
+        }
         ++rows;
+    }
+    void addRow(const std::string& name, const std::string& definition, ObjectId commentCell,
+                bool commentEmpty) {
+        size_t entry = nameEntry(name);
+        if (match(entry, definition)) {
+            ++names[entry].rows;
+            ++rows;
+        } else {
+            addFirstRowOf(entry, definition, commentCell, commentEmpty);
+        }
     }
 };
 
@@ -134,7 +220,7 @@ TableRecord readTable(ObjectId list, ObjectId table) {
         std::string definition = cellText(list, definitionCell);
         ObjectId commentCell = hostGetId(list, definitionCell, HP_NextCell);
         bool commentEmpty = commentCell == 0 || cellText(list, commentCell).empty();
-        record.addRow(record.names[name], definition, commentCell, commentEmpty);
+        record.addRow(name, definition, commentCell, commentEmpty);
     }
     if (walk.stopped()) return {};
     record.usable = true;
@@ -211,10 +297,10 @@ Lookup findRowOnHost(ObjectId source, ObjectId list, ObjectId table, const std::
 // row of the name without a definition cell comes before it. *entry: the name's entry, which a
 // row added for it goes into.
 Lookup findRowRecorded(TableRecord& record, ObjectId source, ObjectId list, const std::string& name,
-                       const std::string& definition, int* sameName, TableRecord::Name** entry) {
-    TableRecord::Name& n = record.names[name];
-    *entry = &n;
-    const TableRecord::Match* match = n.match(definition);
+                       const std::string& definition, int* sameName, size_t* entry) {
+    *entry = record.nameEntry(name);
+    const TableRecord::Name& n = record.names[*entry];
+    const TableRecord::Match* match = record.match(*entry, definition);
     if (n.firstWithoutDefinition != TableRecord::kNone &&
         (!match || n.firstWithoutDefinition < match->row))
         return failLookup("No Cellid! ");
@@ -326,7 +412,7 @@ ObjectId recordInList(ObjectId source, ObjectId list, const std::string& name,
     TableRecord* record = tableRecord(recorded, list, table);
     if (record) rememberTable(recorded, list, title, table);
     int sameName = 0;
-    TableRecord::Name* entry = nullptr;
+    size_t entry = TableRecord::kNone;
     Lookup found =
         record ? findRowRecorded(*record, source, list, name, definition, &sameName, &entry)
                : findRowOnHost(source, list, table, name, definition, &sameName);
@@ -344,7 +430,7 @@ ObjectId recordInList(ObjectId source, ObjectId list, const std::string& name,
         if (record) record->usable = false;  // a row may be half written
         return list;
     }
-    if (record) record->addRow(*entry, definition, commentCell, comment.empty());
+    if (record) record->addFirstRowOf(entry, definition, commentCell, comment.empty());
     ++clientState.rowsAddedByKind[kindOfTitle(title)];
     return list;
 }
