@@ -37,6 +37,13 @@ int32_t parseArgument(const std::string& argument, bool* caseSensitive, std::vec
     return keys->empty() ? err::kBadParam : 0;
 }
 
+// How many rows ahead the sorter asks for the rows it is going to read.
+constexpr size_t kAhead = 8;
+
+void prefetch(const void* object) {
+    if (object) __builtin_prefetch(object);
+}
+
 // The text of a cell: its paragraphs' texts, joined.
 std::string cellText(const Model& m, const Cell& cell) {
     std::string out;
@@ -73,8 +80,16 @@ int32_t tableSort(Host& h, const std::string& argument) {
     cells.reserve(height * width);
     std::vector<std::string> texts;  // keys.size() per row
     texts.reserve(height * keys.size());
+    // The rows of a long table lie all over memory: the row a few rows ahead is asked for
+    // early, so that its read overlaps the work on this one.
     VsObjectId rowId = t->rows[static_cast<size_t>(sel.top)];
+    VsObjectId ahead = rowId;
+    for (size_t i = 0; i < kAhead && ahead; ++i) ahead = t->rows.next(ahead);
     for (size_t r = 0; r < height; ++r, rowId = t->rows.next(rowId)) {
+        if (ahead) {
+            prefetch(m.find(ahead));
+            ahead = t->rows.next(ahead);
+        }
         Row* row = m.get<Row>(rowId, Kind::Row);
         if (!row) return err::kBadSelection;
         for (int c = sel.left; c <= sel.right; ++c) {
@@ -117,6 +132,8 @@ int32_t tableSort(Host& h, const std::string& argument) {
         take(start, &first);
         size_t at = start;
         for (; order[at] != start; at = order[at]) {
+            // The cells two steps on, asked for early as above.
+            for (size_t c = 0; c < width; ++c) prefetch(cells[order[order[at]] * width + c]);
             take(order[at], &moving);
             receive(at, &moving);
             placed[at] = true;
