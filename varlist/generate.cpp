@@ -168,16 +168,6 @@ int kindOfTitle(std::string_view title) {
     return kindIndex(title == kNoTranTitle ? ListKind::NoTran : ListKind::Tran);
 }
 
-std::string sourceFileName(ObjectId source) {
-    return fileNameOfPath(hostGetString(0, source, HP_DocPath));
-}
-
-// Puts the source's file name and ", " in front of the comment.
-void prependFileName(ObjectId source, ObjectId list, ObjectId commentCell) {
-    hostAddText(list, {commentCell, 0}, std::string(kCommentSeparator));
-    hostAddText(list, {commentCell, 0}, sourceFileName(source));
-}
-
 }  // namespace
 
 struct RecordedRows::Tables {
@@ -191,12 +181,34 @@ struct RecordedRows::Tables {
         ObjectId table;
     };
     std::vector<Titled> titled;
+    // The path of the source document read last: a collection records one document's formats
+    // after another.
+    ObjectId namedSource = 0;
+    std::string sourcePath;
 };
 
 RecordedRows::RecordedRows() : tables_(std::make_unique<Tables>()) {}
 RecordedRows::~RecordedRows() = default;
 
 namespace {
+
+std::string sourceFileName(ObjectId source, RecordedRows* recorded) {
+    if (!recorded) return fileNameOfPath(hostGetString(0, source, HP_DocPath));
+    // An empty path, a read that may have failed, is read again the next time.
+    auto& tables = recorded->tables();
+    if (tables.namedSource != source || tables.sourcePath.empty()) {
+        tables.sourcePath = hostGetString(0, source, HP_DocPath);
+        tables.namedSource = source;
+    }
+    return fileNameOfPath(tables.sourcePath);
+}
+
+// Puts the source's file name and ", " in front of the comment.
+void prependFileName(ObjectId source, ObjectId list, ObjectId commentCell,
+                     RecordedRows* recorded) {
+    hostAddText(list, {commentCell, 0}, std::string(kCommentSeparator));
+    hostAddText(list, {commentCell, 0}, sourceFileName(source, recorded));
+}
 
 // Reads the table's data rows once; the first row, the heading line, is not one. A table without
 // rows, or whose rows lack a name cell, stays unusable, so that the walk of every call meets it
@@ -286,7 +298,8 @@ Lookup findRowOnHost(ObjectId source, ObjectId list, ObjectId table, const std::
         if (cellText(list, definitionCell) != definition) continue;
         ObjectId commentCell = hostGetId(list, definitionCell, HP_NextCell);
         if (commentCell == 0) return failLookup("No Cellid! ");
-        if (!cellText(list, commentCell).empty()) prependFileName(source, list, commentCell);
+        if (!cellText(list, commentCell).empty())
+            prependFileName(source, list, commentCell, nullptr);
         return Lookup::Matched;
     }
     if (walk.stopped()) return failLookup("No mil_rowId! ");
@@ -296,8 +309,9 @@ Lookup findRowOnHost(ObjectId source, ObjectId list, ObjectId table, const std::
 // What the same walk gives, from the record: the first row with name and definition, unless a
 // row of the name without a definition cell comes before it. *entry: the name's entry, which a
 // row added for it goes into.
-Lookup findRowRecorded(TableRecord& record, ObjectId source, ObjectId list, const std::string& name,
-                       const std::string& definition, int* sameName, size_t* entry) {
+Lookup findRowRecorded(RecordedRows* recorded, TableRecord& record, ObjectId source, ObjectId list,
+                       const std::string& name, const std::string& definition, int* sameName,
+                       size_t* entry) {
     *entry = record.nameEntry(name);
     const TableRecord::Name& n = record.names[*entry];
     const TableRecord::Match* match = record.match(*entry, definition);
@@ -309,7 +323,7 @@ Lookup findRowRecorded(TableRecord& record, ObjectId source, ObjectId list, cons
         return Lookup::NotFound;
     }
     if (match->commentCell == 0) return failLookup("No Cellid! ");
-    if (!match->commentEmpty) prependFileName(source, list, match->commentCell);
+    if (!match->commentEmpty) prependFileName(source, list, match->commentCell, recorded);
     return Lookup::Matched;
 }
 
@@ -414,14 +428,15 @@ ObjectId recordInList(ObjectId source, ObjectId list, const std::string& name,
     int sameName = 0;
     size_t entry = TableRecord::kNone;
     Lookup found =
-        record ? findRowRecorded(*record, source, list, name, definition, &sameName, &entry)
+        record ? findRowRecorded(recorded, *record, source, list, name, definition, &sameName,
+                                 &entry)
                : findRowOnHost(source, list, table, name, definition, &sameName);
     if (found != Lookup::NotFound) {
         if (found == Lookup::Failed && record) record->usable = false;
         return list;
     }
 
-    std::string comment = sameName >= 1 ? sourceFileName(source) : std::string();
+    std::string comment = sameName >= 1 ? sourceFileName(source, recorded) : std::string();
     // A row added below the last row is the last row: the record knows it from then on.
     ObjectId unknownRow = 0;
     ObjectId commentCell = addListRow(list, table, name, definition, comment,
