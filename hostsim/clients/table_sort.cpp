@@ -44,11 +44,21 @@ void prefetch(const void* object) {
     if (object) __builtin_prefetch(object);
 }
 
-// The text of a cell: its paragraphs' texts, joined.
+// The text of a cell: its paragraphs' characters as UTF-8, joined (what paragraphText gives,
+// written straight into one string: a key is read from every row).
 std::string cellText(const Model& m, const Cell& cell) {
     std::string out;
-    for (VsObjectId pid : cell.pgfs)
-        if (const Paragraph* p = m.pgf(pid)) out += paragraphText(*p);
+    for (VsObjectId pid : cell.pgfs) {
+        const Paragraph* p = m.pgf(pid);
+        if (!p) continue;
+        for (const Pos& pos : p->pos) {
+            if (pos.anchor) continue;
+            if (pos.ch < 0x80)
+                out += static_cast<char>(pos.ch);
+            else
+                out += encodeUtf8(pos.ch);
+        }
+    }
     return out;
 }
 
@@ -82,14 +92,18 @@ int32_t tableSort(Host& h, const std::string& argument) {
     texts.reserve(height * keys.size());
     // The rows of a long table lie all over memory: the row a few rows ahead is asked for
     // early, so that its read overlaps the work on this one.
-    VsObjectId rowId = t->rows[static_cast<size_t>(sel.top)];
-    VsObjectId ahead = rowId;
-    for (size_t i = 0; i < kAhead && ahead; ++i) ahead = t->rows.next(ahead);
-    for (size_t r = 0; r < height; ++r, rowId = t->rows.next(rowId)) {
-        if (ahead) {
-            prefetch(m.find(ahead));
-            ahead = t->rows.next(ahead);
-        }
+    // The walk ahead keeps the ids it passed over, for the rows to come.
+    VsObjectId passed[kAhead] = {};
+    VsObjectId ahead = t->rows[static_cast<size_t>(sel.top)];
+    for (size_t i = 0; i < kAhead; ++i) {
+        passed[i] = ahead;
+        ahead = ahead ? t->rows.next(ahead) : 0;
+    }
+    for (size_t r = 0; r < height; ++r) {
+        VsObjectId rowId = passed[r % kAhead];
+        prefetch(m.find(ahead));
+        passed[r % kAhead] = ahead;
+        ahead = ahead ? t->rows.next(ahead) : 0;
         Row* row = m.get<Row>(rowId, Kind::Row);
         if (!row) return err::kBadSelection;
         for (int c = sel.left; c <= sel.right; ++c) {
