@@ -3,6 +3,7 @@
 // so the same files and actions give the same ids, and an id is never used again.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -471,8 +472,13 @@ class Model {
     // Removes a document or book and everything it owns.
     void eraseOwner(VsObjectId owner);
     VsObjectId peekNextId() const { return nextId_; }
-    // Makes room for that many more objects at once (a file about to be loaded).
-    void reserve(size_t objects) { objects_.reserve(objects_.size() + objects); }
+    // Makes room for that many more objects at once (a file about to be loaded). The room grows
+    // at least twofold, so that loading file after file does not copy the table each time.
+    void reserve(size_t objects) {
+        size_t needed = objects_.size() + objects;
+        if (needed > objects_.capacity())
+            objects_.reserve(std::max(needed, 2 * objects_.capacity()));
+    }
 
     // ---- Application ----
     IdList openOrder;   // documents and books in open order

@@ -80,9 +80,15 @@ int32_t addRows(Host& h, VsObjectId doc, VsObjectId refRow, int32_t position, in
     // New rows belong to the part (heading, body, footing) of their reference row.
     RowPart part = rowPart(t, refRow);
     VsObjectId after = position == code::kRowsBelow ? refRow : t.rows.previous(refRow);
+    // Rows added below the last row (a list growing) go to the end without looking up their
+    // neighbours.
+    bool atEnd = after == t.rows.back();
     for (int i = 0; i < count; ++i) {
         VsObjectId row = newRow(m, *d, t);
-        t.rows.insertAfter(after, row);
+        if (atEnd)
+            t.rows.push_back(row);
+        else
+            t.rows.insertAfter(after, row);
         after = row;
     }
     if (part == RowPart::Heading)

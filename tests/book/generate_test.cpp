@@ -83,6 +83,38 @@ TEST_F(GenerateTest, TheRecordGivesTheListsOfTheFullWalk) {
         << noTranRecorded;
 }
 
+// Enough names, and definitions of one name, that the record's look-ups grow many times over:
+// each chapter lists names of its own, names of every chapter with definitions that come back
+// in later chapters, and names whose definition is their name.
+TEST_F(GenerateTest, ManyNamesAndDefinitionsGiveTheListsOfTheFullWalk) {
+    std::vector<std::string> chapters;
+    for (int c = 0; c < 12; ++c) {
+        std::vector<std::pair<std::string, std::string>> formats;
+        for (int i = 0; i < 20; ++i) {
+            std::string shared = "Shared " + std::to_string(i);
+            formats.push_back({shared, "text " + std::to_string((c * (i + 1)) % 5)});
+            formats.push_back({"Own " + std::to_string(c) + "." + std::to_string(i), "own"});
+            if (i % 4 == 0) formats.push_back({"Same " + std::to_string(i + c % 3), ""});
+        }
+        for (auto& [name, definition] : formats)
+            if (definition.empty()) definition = name;
+        chapters.push_back("ch" + std::to_string(c) + ".hdoc");
+        write(chapters.back(), chapter(formats));
+    }
+    auto [tranRecorded, noTranRecorded] = collect(chapters, true);
+    int tranRows = clientState.rowsAddedByKind[kindIndex(ListKind::Tran)];
+    int noTranRows = clientState.rowsAddedByKind[kindIndex(ListKind::NoTran)];
+    auto [tranRead, noTranRead] = collect(chapters, false);
+    EXPECT_EQ(clientState.rowsAddedByKind[kindIndex(ListKind::Tran)], tranRows);
+    EXPECT_EQ(clientState.rowsAddedByKind[kindIndex(ListKind::NoTran)], noTranRows);
+    auto tableOf = [](const std::string& show) { return show.substr(show.find("  title ")); };
+    EXPECT_EQ(tableOf(tranRecorded), tableOf(tranRead));
+    EXPECT_EQ(tableOf(noTranRecorded), tableOf(noTranRead));
+    // The own names alone are 240 rows; the shared ones came back with comments.
+    EXPECT_GT(tranRows, 240);
+    EXPECT_NE(tranRecorded.find(".hdoc, ch"), std::string::npos) << tranRecorded;
+}
+
 // The heading line is no data row: a format with its name is listed as any other, and leaves the
 // heading as it is, with and without the record.
 TEST_F(GenerateTest, TheHeadingLineTakesNoPartInTheSearch) {

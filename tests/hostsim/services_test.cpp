@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "fixture.h"
@@ -349,6 +351,75 @@ TEST_F(ServicesTest, TableSortSortsTheActiveDocumentsSelection) {
     ASSERT_EQ(s->callClient(s, "TableSort", "row case 0 ascending -1 ascending"), 0);
     EXPECT_EQ(column(first), "habc");
     EXPECT_EQ(id(0, 0, code::kActiveDocument), first) << "sorting brings nothing to the front";
+}
+
+// A longer table against a stable sort of the same rows made here: ties, rows that keep their
+// place and rows that trade places in cycles of every length; the cells outside the selected
+// columns keep their contents, and each paragraph belongs to the cell it now stands in.
+TEST_F(ServicesTest, TableSortMatchesAStableSortOfTheSelectedRows) {
+    struct Case {
+        const char* argument;
+        int left, right;  // selected columns
+        std::vector<int> keys;
+        bool ascending, caseSensitive;
+    };
+    const Case cases[] = {
+        {"row case 1 ascending 3 ascending -1 ascending", 0, 3, {1, 3}, true, true},
+        {"row nocase 2 descending -1 ascending", 1, 2, {2}, false, false},
+        {"row case 0 descending 1 descending -1 ascending", 0, 1, {0, 1}, false, true},
+    };
+    constexpr int kRows = 60, kColumns = 4;
+    // Few distinct texts, in both cases, so that many rows tie on the first key or on all.
+    std::vector<std::vector<std::string>> cells(kRows, std::vector<std::string>(kColumns));
+    std::string rows = R"(["h0", "h1", "h2", "h3"])";
+    for (int r = 0; r < kRows; ++r) {
+        rows += ", [";
+        for (int c = 0; c < kColumns; ++c) {
+            unsigned pick = static_cast<unsigned>(r * 7 + c * 13) * 2654435761u >> 27;
+            cells[r][c] = std::string(1, "abAB"[pick % 4]) + std::to_string(pick % (c + 2));
+            if (c == kColumns - 1) cells[r][c] += "#" + std::to_string(r);  // the row's own
+            rows += (c ? ", \"" : "\"") + cells[r][c] + "\"";
+        }
+        rows += "]";
+    }
+    const std::string file =
+        R"({"hdoc": 1, "text": [{"content": [{"table": {"title": "T", "rows": [)" + rows +
+        "]}}]}]}";
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        VsObjectId doc = openText(file, "sorted" + std::to_string(++number) + ".hdoc");
+        VsObjectId table = id(0, doc, code::kFirstTbl);
+        ASSERT_EQ(s->selectTableCells(s, doc, table, 1, kRows, c.left, c.right), 0);
+        ASSERT_EQ(s->callClient(s, "TableSort", c.argument), 0);
+
+        auto key = [&](int row, int column) {
+            std::string text = cells[row][column];
+            if (!c.caseSensitive)
+                for (char& ch : text) ch = static_cast<char>(std::tolower(ch));
+            return text;
+        };
+        std::vector<int> order(kRows);
+        for (int r = 0; r < kRows; ++r) order[r] = r;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            for (int k : c.keys)
+                if (key(a, k) != key(b, k)) return c.ascending ? key(a, k) < key(b, k)
+                                                               : key(a, k) > key(b, k);
+            return false;
+        });
+        const Model& m = host.model();
+        VsObjectId row = id(doc, id(doc, table, code::kFirstRow), code::kNextRow);
+        for (int r = 0; r < kRows; ++r, row = id(doc, row, code::kNextRow)) {
+            VsObjectId cell = id(doc, row, code::kFirstCell);
+            for (int col = 0; col < kColumns; ++col, cell = id(doc, cell, code::kNextCell)) {
+                bool moved = col >= c.left && col <= c.right;
+                EXPECT_EQ(text(doc, cell), cells[moved ? order[r] : r][col])
+                    << "row " << r + 1 << ", column " << col;
+                for (VsObjectId p : m.get<Cell>(cell, Kind::Cell)->pgfs)
+                    EXPECT_EQ(m.pgf(p)->container, cell) << "row " << r + 1 << ", column " << col;
+            }
+        }
+    }
 }
 
 TEST_F(ServicesTest, ActiveDocumentFollowsOpenFrontAndClose) {
