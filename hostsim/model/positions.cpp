@@ -66,11 +66,16 @@ void Runs::remove(size_t from, size_t to, size_t n) {
 // ---- Positions ----
 
 VsObjectId Positions::anchor(size_t i) const {
-    for (const Anchor& a : anchors_) {
-        if (a.at == i) return a.id;
-        if (a.at > i) break;
+    if (anchors_.size() <= 8) {  // a short walk beats the search
+        for (const Anchor& a : anchors_) {
+            if (a.at == i) return a.id;
+            if (a.at > i) break;
+        }
+        return 0;
     }
-    return 0;
+    auto it = std::lower_bound(anchors_.begin(), anchors_.end(), i,
+                               [](const Anchor& a, size_t pos) { return a.at < pos; });
+    return it != anchors_.end() && it->at == i ? it->id : 0;
 }
 
 void Positions::putChar(size_t i, char32_t c) {

@@ -65,14 +65,24 @@ const Kept* kept(Kind k, int32_t prop) {
 VsTextRange rangeOf(const Model& m, VsObjectId pgf, VsObjectId obj, bool ranged) {
     const Paragraph* p = m.pgf(pgf);
     if (!p) return {};
-    int first = -1, last = -1;
-    for (size_t i = 0; i < p->pos.size(); ++i) {
-        if ((ranged ? p->pos[i].ranged : p->pos[i].anchor) != obj) continue;
-        if (first < 0) first = static_cast<int>(i);
-        last = static_cast<int>(i);
+    // An anchored object's one position, or the stretch a cross-reference's runs cover.
+    if (!ranged) {
+        for (const Positions::Anchor& a : p->pos.anchors())
+            if (a.id == obj) return {{pgf, static_cast<int>(a.at)}, {pgf, static_cast<int>(a.at) + 1}};
+        return {};
     }
-    if (first < 0) return {};
-    return {{pgf, first}, {pgf, last + 1}};
+    const auto& runs = p->pos.rangedRuns();
+    size_t first = 0, end = 0;
+    bool found = false;
+    for (size_t k = 0; k < runs.size(); ++k) {
+        size_t to = k + 1 < runs.size() ? runs[k + 1].start : p->pos.size();
+        if (runs[k].value != obj || to <= runs[k].start) continue;
+        if (!found) first = runs[k].start;
+        found = true;
+        end = to;
+    }
+    if (!found) return {};
+    return {{pgf, static_cast<int>(first)}, {pgf, static_cast<int>(end)}};
 }
 
 class Reader {
