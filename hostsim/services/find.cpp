@@ -41,24 +41,40 @@ int32_t parse(const VsPropertyList* params, Query* q) {
 }
 
 // An anchor that the text search passes over inside a hit: every anchored object but a variable.
-bool invisibleAnchor(const Model& m, const Pos& pos) {
-    if (!pos.anchor) return false;
-    const Object* o = m.find(pos.anchor);
+bool invisibleAnchor(const Model& m, VsObjectId anchor) {
+    if (!anchor) return false;
+    const Object* o = m.find(anchor);
     return o && o->kind != Kind::Var;
 }
 
-// The first hit in p that begins at or after `from` (and before `before`); -1 none.
+// The first hit in p that begins at or after `from` (and before `before`); -1 none. The anchors
+// are read in order beside the characters, a cursor for the start and one for the match.
 int textHit(const Model& m, const Paragraph& p, const std::u32string& text, int from, int before,
             int* end) {
     int n = static_cast<int>(p.pos.size()), len = static_cast<int>(text.size());
-    for (int i = std::max(from, 0); i < n && i < before; ++i) {
+    const std::vector<Positions::Anchor>& anchors = p.pos.anchors();
+    auto anchorAt = [&](size_t& cursor, int at) -> VsObjectId {
+        while (cursor < anchors.size() && anchors[cursor].at < static_cast<uint32_t>(at)) ++cursor;
+        return cursor < anchors.size() && anchors[cursor].at == static_cast<uint32_t>(at)
+                   ? anchors[cursor].id
+                   : 0;
+    };
+    const int first = std::max(from, 0);
+    size_t startCursor = static_cast<size_t>(
+        std::lower_bound(anchors.begin(), anchors.end(), static_cast<uint32_t>(first),
+                         [](const Positions::Anchor& a, uint32_t at) { return a.at < at; }) -
+        anchors.begin());
+    for (int i = first; i < n && i < before; ++i) {
         int k = 0, at = i;
+        anchorAt(startCursor, i);
+        size_t cursor = startCursor;
         while (k < len && at < n) {
-            if (k > 0 && invisibleAnchor(m, p.pos[at])) {
+            VsObjectId a = anchorAt(cursor, at);
+            if (k > 0 && invisibleAnchor(m, a)) {
                 ++at;
                 continue;
             }
-            if (p.pos[at].anchor || p.pos[at].ch != text[k]) break;
+            if (a || p.pos.ch(at) != text[k]) break;
             ++k;
             ++at;
         }
@@ -73,13 +89,14 @@ int textHit(const Model& m, const Paragraph& p, const std::u32string& text, int 
 int tagHit(const Document& d, const Paragraph& p, const std::set<std::string>& tags, int from,
            int before, int* end) {
     int n = static_cast<int>(p.pos.size());
-    auto carries = [&](int i) {
-        return !p.pos[i].anchor && tags.count(d.styles[p.pos[i].style].tag) > 0;
-    };
+    // Which positions carry one of the tags, read in one pass.
+    std::vector<char> carries;
+    carries.reserve(p.pos.size());
+    for (const Pos pos : p.pos) carries.push_back(!pos.anchor && tags.count(d.styles[pos.style].tag) > 0);
     for (int i = 0; i < n && i < before; ++i) {
-        if (!carries(i)) continue;
+        if (!carries[static_cast<size_t>(i)]) continue;
         int e = i;
-        while (e < n && carries(e)) ++e;
+        while (e < n && carries[static_cast<size_t>(e)]) ++e;
         if (i >= from) {  // a run that began before the start is not a new hit
             *end = e;
             return i;
