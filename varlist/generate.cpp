@@ -5,11 +5,11 @@
 #include <unordered_set>
 #include <utility>
 
-#include "apply/delete_unused.h"
 #include "client/host/read_check.h"
 #include "client/host/walk_bound.h"
 #include "client/messages.h"
 #include "client/state.h"
+#include "client/used_formats.h"
 #include "varlist/format.h"
 #include "varlist/read_list.h"
 
