@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "hostsim/colour.h"
 #include "hostsim/utf8.h"
 
 namespace hostsim::render {
@@ -98,17 +99,7 @@ std::string pageHtml(const Page& page) {
 }
 
 std::string cssColour(const int32_t cmyk[4]) {
-    auto fraction = [](int32_t metric) {
-        return std::clamp(static_cast<double>(metric) / 6553600.0, 0.0, 1.0);
-    };
-    double k = fraction(cmyk[3]);
-    auto channel = [&](int32_t ink) {
-        return static_cast<int>(std::lround(255.0 * (1.0 - fraction(ink)) * (1.0 - k)));
-    };
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", channel(cmyk[0]), channel(cmyk[1]),
-                  channel(cmyk[2]));
-    return buf;
+    return rgbOfCmyk(cmyk);
 }
 
 std::string points(int32_t metric) {
