@@ -3,7 +3,6 @@
 
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "client/commands.h"
 #include "tests/support/host_fixture.h"
@@ -215,12 +214,7 @@ TEST_F(HostFixture, BookCommandsLeaveEveryDocumentOpenAndUnsaved) {
         std::string a = write("a.hdoc", chapter({{"Product", "Widget"}, {"-Old", "Legacy"}}));
         std::string b = write("b.hdoc", chapter({{"Menu", "Menu"}}));
         write("book.hbook", book({"a.hdoc", "b.hdoc"}));
-        auto bytes = [](const std::string& path) {
-            std::ostringstream out;
-            out << std::ifstream(path).rdbuf();
-            return out.str();
-        };
-        std::string before = bytes(a) + bytes(b);
+        std::string before = testsupport::readFile(a) + testsupport::readFile(b);
         testsupport::TestUser commandUser;
         hostsim::Host commandHost(commandUser);
         hostConnect(commandHost.services());
@@ -238,7 +232,7 @@ TEST_F(HostFixture, BookCommandsLeaveEveryDocumentOpenAndUnsaved) {
             }
         }
         EXPECT_EQ(open, 2) << command;
-        EXPECT_EQ(bytes(a) + bytes(b), before) << command;
+        EXPECT_EQ(testsupport::readFile(a) + testsupport::readFile(b), before) << command;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "hostsim/model/model.h"
 #include "resources/dialogs.h"
 #include "tests/render/chromium.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -24,16 +25,8 @@ using nlohmann::json;
 const std::string kSource = VARSYNC_SOURCE;
 const std::string kArtifacts = RENDER_ARTIFACTS;
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    return buf.str();
-}
-
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 // Runs hostsim with these arguments in that folder; its output goes to the log file. Answers the
 // exit status.
@@ -55,7 +48,7 @@ struct Pages {
     Pages() {
         work = testbrowser::freshFolder("varsync-render");
         fs::copy(kSource + "/examples/guide", work + "/guide", fs::copy_options::recursive);
-        writeText(work + "/mark.scenario.json",
+        writeFile(work + "/mark.scenario.json",
                   R"({"open": ["guide/guide.hbook"], "steps": [{"command": 65}]})");
         markReport = work + "/mark-report.html";
         make("run " + work + "/mark.scenario.json --client " VARSYNC_PATH " --save " + work +
@@ -85,8 +78,8 @@ struct Pages {
                      const std::string& folder = ".") {
         std::string log = work + "/" + name + ".log";
         if (hostsim(args, log, folder) != 0 && error.empty())
-            error = "hostsim " + args + " failed:\n" + readText(log);
-        return readText(log);
+            error = "hostsim " + args + " failed:\n" + readFile(log);
+        return readFile(log);
     }
 };
 
@@ -163,11 +156,11 @@ std::string rgbOf(const hostsim::Model& m, VsObjectId colour) {
         const char* rgb;
     };
     static const Known known[] = {
-        {0, 0, 0, 100, "rgb(0, 0, 0)"},        // black
-        {0, 0, 0, 50, "rgb(128, 128, 128)"},   // grey: half the white is left
-        {0, 100, 100, 0, "rgb(255, 0, 0)"},    // red
-        {100, 0, 100, 0, "rgb(0, 255, 0)"},    // green
-        {100, 50, 0, 0, "rgb(0, 128, 255)"},   // blue, half magenta
+        {0, 0, 0, 100, "rgb(0, 0, 0)"},       // black
+        {0, 0, 0, 50, "rgb(128, 128, 128)"},  // grey: half the white is left
+        {0, 100, 100, 0, "rgb(255, 0, 0)"},   // red
+        {100, 0, 100, 0, "rgb(0, 255, 0)"},   // green
+        {100, 50, 0, 0, "rgb(0, 128, 255)"},  // blue, half magenta
     };
     constexpr int32_t kPercent = 65536;
     for (const Known& k : known)
