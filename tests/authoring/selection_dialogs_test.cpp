@@ -69,8 +69,8 @@ int32_t VS_CALL pressingInTurn(const VsHostServices*, int32_t, VsObjectId) {
     return 0;
 }
 
-int32_t VS_CALL readingStates(const VsHostServices* s, VsObjectId doc, VsObjectId obj,
-                              int32_t prop, int32_t* out) {
+int32_t VS_CALL readingStates(const VsHostServices* s, VsObjectId doc, VsObjectId obj, int32_t prop,
+                              int32_t* out) {
     if (prop == HP_ItemState && ++stateReads == failingStateRead) return -1;
     return fake::Host::current->services()->getInt(s, doc, obj, prop, out);
 }

@@ -337,9 +337,8 @@ TEST_F(GenerateTest, AFailedReadOfTheTablesMakesNoSecondListTable) {
     };
     const Case cases[] = {
         {"first table", listOf("{\"table\": " + listTable + "}"), HP_FirstTbl, 0},
-        {"next table",
-         listOf("{\"table\": " + otherTable + "}, {\"table\": " + listTable + "}"), HP_NextTbl,
-         0},
+        {"next table", listOf("{\"table\": " + otherTable + "}, {\"table\": " + listTable + "}"),
+         HP_NextTbl, 0},
         {"title of the list table", listOf("{\"table\": " + listTable + "}"), 0, 1},
         {"title of a table before it",
          listOf("{\"table\": " + otherTable + "}, {\"table\": " + listTable + "}"), 0, 1},
