@@ -33,12 +33,6 @@ void fail(const std::string& message) {
     clientState.continueFlag = 0;
 }
 
-// A dialog item that cannot be read is no answer of the user's: the command ends as one that the
-// user stopped (continueFlag 2, no message), with nothing changed.
-void stopUnanswered() {
-    clientState.continueFlag = 2;
-}
-
 std::string selectedText(ObjectId document, const TextRange& selection) {
     std::string text;
     for (const TextItem& item : hostGetTextForRange(document, selection, TI_String))
@@ -99,13 +93,15 @@ bool openDialog(ObjectId document, const StringList& names) {
     return true;
 }
 
-// The list's selected index after a run; false when the list is missing (after its message) and
-// when its selection cannot be read (as a stop by the user).
+// The list's selected index after a run; false (after its message) when the list is missing or
+// its selection cannot be read. An item whose state cannot be read is no answer of the user's:
+// the command ends with nothing changed, and says so as for a missing item (a silent end would
+// pass for done).
 bool readSelection(int32_t& selected) {
     ObjectId list = hostDialogItem(clientState.dialogId, kItemList);
     if (list == 0) return fail("itemId error! "), false;
     std::optional<int32_t> state = hostReadInt(clientState.dialogId, list, HP_ItemState);
-    if (!state) return stopUnanswered(), false;
+    if (!state) return fail("itemId error! "), false;
     selected = *state;
     return true;
 }
@@ -139,7 +135,7 @@ ObjectId chosenFormat(ObjectId document) {
     ObjectId list = hostDialogItem(dialog, kItemList);
     if (list == 0) return fail("itemId error! "), 0;
     std::optional<int32_t> selected = hostReadInt(dialog, list, HP_ItemState);
-    if (!selected) return stopUnanswered(), 0;
+    if (!selected) return fail("itemId error! "), 0;
     if (*selected == kNoSelection) *selected = 0;
     ObjectId format = formatOfEntry(document, list, *selected);
     if (format == 0) fail("varfmtId error! ");
@@ -152,7 +148,7 @@ bool rememberColourChoice(ListKind mode) {
     ObjectId no = hostDialogItem(dialog, kItemNo);
     if (no == 0) return fail("itemId error! "), false;
     std::optional<int32_t> noOn = hostReadInt(dialog, no, HP_ItemState);
-    if (!noOn) return stopUnanswered(), false;
+    if (!noOn) return fail("itemId error! "), false;
     if (*noOn == 1) {
         clientState.settingChoice = ColourOwn;
         return true;
@@ -160,7 +156,7 @@ bool rememberColourChoice(ListKind mode) {
     ObjectId yes = hostDialogItem(dialog, kItemYes);
     if (yes == 0) return fail("itemId error! "), false;
     std::optional<int32_t> yesOn = hostReadInt(dialog, yes, HP_ItemState);
-    if (!yesOn) return stopUnanswered(), false;
+    if (!yesOn) return fail("itemId error! "), false;
     if (*yesOn == 1) clientState.settingChoice = kindIndex(mode);
     return true;
 }

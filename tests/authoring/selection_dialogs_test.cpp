@@ -169,8 +169,8 @@ TEST_F(SelectionDialogs, ADialogTheHostCannotShowIsNotActedOn) {
     EXPECT_EQ(clientState.settingChoice, 2);
 }
 
-// A selection or a colour button that cannot be read is no answer: the command ends as one the
-// user stopped, with the text and the kept colour choice as they were.
+// A selection or a colour button that cannot be read is no answer: the command ends with its
+// message, the text and the kept colour choice as they were.
 TEST_F(SelectionDialogs, AnItemStateThatCannotBeReadChangesNothing) {
     struct Case {
         const char* name;
@@ -203,8 +203,8 @@ TEST_F(SelectionDialogs, AnItemStateThatCannotBeReadChangesNothing) {
 
         createFromSelection(0);
         EXPECT_GE(stateReads, c.failingRead) << "the failing read is made";
-        EXPECT_TRUE(messages().empty());
-        EXPECT_EQ(clientState.continueFlag, 2);
+        EXPECT_EQ(messages(), Strings{"itemId error! "});
+        EXPECT_EQ(clientState.continueFlag, 0);
         EXPECT_FALSE(textTouched());
         EXPECT_EQ(clientState.settingChoice, 2) << "the choice is kept";
     }
