@@ -38,6 +38,13 @@ class GenerateTest : public testsupport::HostFixture {
         };
         return {shown(ListKind::Tran), shown(ListKind::NoTran)};
     }
+    // A list document of this text, in a file of its own for each case.
+    VsObjectId openList(const std::string& text) {
+        std::string file = "list" + std::to_string(++lists) + ".hdoc";
+        write(file, text);
+        return open(file);
+    }
+    int lists = 0;
 };
 
 // Names met again with other definitions, definitions met again in later chapters, and a format
@@ -284,17 +291,11 @@ TEST_F(GenerateTest, EachMissingPartOfTheListTableHasItsMessage) {
     hostServicesSeen = host.services();
     table.getId = getIdOrMissing;
     table.addRows = addRowsOrNot;
-    int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetClientState();
         user.alerts.clear();
-        VsObjectId list = 0;
-        if (!c.list.empty()) {
-            std::string file = "list" + std::to_string(++number) + ".hdoc";
-            write(file, c.list);
-            list = open(file);
-        }
+        VsObjectId list = c.list.empty() ? 0 : openList(c.list);
         missingId = c.missingId;
         added = c.added;
         rowJustAdded = false;
@@ -348,16 +349,13 @@ TEST_F(GenerateTest, AFailedReadOfTheTablesMakesNoSecondListTable) {
     hostServicesSeen = host.services();
     table.getId = getIdOrMissing;
     table.getText = getTextOrFail;
-    int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (bool withRecord : {false, true}) {
             SCOPED_TRACE(withRecord ? "recorded" : "read");
             resetClientState();
             user.alerts.clear();
-            std::string file = "failing" + std::to_string(++number) + ".hdoc";
-            write(file, c.list);
-            VsObjectId list = open(file);
+            VsObjectId list = openList(c.list);
             std::string before = host.show(list);
             RecordedRows recorded;
             missingId = c.missingId;
