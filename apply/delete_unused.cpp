@@ -4,6 +4,7 @@
 #include "client/host/walk_bound.h"
 #include "client/messages.h"
 #include "client/state.h"
+#include "client/used_formats.h"
 
 namespace {
 
@@ -12,15 +13,6 @@ bool isSystemFormat(ObjectId doc, ObjectId format) {
 }
 
 }  // namespace
-
-std::unordered_set<ObjectId> usedFormats(ObjectId doc) {
-    std::unordered_set<ObjectId> used;
-    HostWalk walk;  // a walk that does not end fails as a read does
-    for (ObjectId var = hostGetId(0, doc, HP_FirstVar); walk.more(var);
-         var = hostGetId(doc, var, HP_NextVar))
-        used.insert(hostGetId(doc, var, HP_VarFmt));
-    return used;
-}
 
 void deleteUnusedVarFmts(ObjectId doc) {
     ObjectId format = hostGetId(0, doc, HP_FirstVarFmt);

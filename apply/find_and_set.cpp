@@ -92,14 +92,13 @@ int chosenColourMode(int mode) {
         fail("ft_itemId error! ");
         return -1;
     }
-    HostReadCheck check;
-    int noOn = hostGetInt(dialog, no, HP_ItemState);
+    std::optional<int32_t> noOn = hostReadInt(dialog, no, HP_ItemState);
     // A button that cannot be read chooses no colour.
-    if (check.failed()) {
+    if (!noOn) {
         fail("ft_itemId error! ");
         return -1;
     }
-    return noOn == 1 ? ColourOwn : mode;
+    return *noOn == 1 ? ColourOwn : mode;
 }
 
 // Shows dialog 1 once. A dialog that the host cannot show ends the run as a cancelled one would

@@ -7,6 +7,7 @@
 #include "apply/find_and_set.h"
 #include "authoring/import_from_list.h"
 #include "authoring/replace_with_variable.h"
+#include "client/host/read_check.h"
 #include "client/host/services.h"
 #include "client/host/walk_bound.h"
 #include "client/messages.h"
@@ -92,11 +93,16 @@ bool openDialog(ObjectId document, const StringList& names) {
     return true;
 }
 
-// The list's selected index after a run; false (after its message) when the list is missing.
+// The list's selected index after a run; false (after its message) when the list is missing or
+// its selection cannot be read. An item whose state cannot be read is no answer of the user's:
+// the command ends with nothing changed, and says so as for a missing item (a silent end would
+// pass for done).
 bool readSelection(int32_t& selected) {
     ObjectId list = hostDialogItem(clientState.dialogId, kItemList);
     if (list == 0) return fail("itemId error! "), false;
-    selected = hostGetInt(clientState.dialogId, list, HP_ItemState);
+    std::optional<int32_t> state = hostReadInt(clientState.dialogId, list, HP_ItemState);
+    if (!state) return fail("itemId error! "), false;
+    selected = *state;
     return true;
 }
 
@@ -128,9 +134,10 @@ ObjectId chosenFormat(ObjectId document) {
     ObjectId dialog = clientState.dialogId;
     ObjectId list = hostDialogItem(dialog, kItemList);
     if (list == 0) return fail("itemId error! "), 0;
-    int32_t selected = hostGetInt(dialog, list, HP_ItemState);
-    if (selected == kNoSelection) selected = 0;
-    ObjectId format = formatOfEntry(document, list, selected);
+    std::optional<int32_t> selected = hostReadInt(dialog, list, HP_ItemState);
+    if (!selected) return fail("itemId error! "), 0;
+    if (*selected == kNoSelection) *selected = 0;
+    ObjectId format = formatOfEntry(document, list, *selected);
     if (format == 0) fail("varfmtId error! ");
     return format;
 }
@@ -140,13 +147,17 @@ bool rememberColourChoice(ListKind mode) {
     ObjectId dialog = clientState.dialogId;
     ObjectId no = hostDialogItem(dialog, kItemNo);
     if (no == 0) return fail("itemId error! "), false;
-    if (hostGetInt(dialog, no, HP_ItemState) == 1) {
+    std::optional<int32_t> noOn = hostReadInt(dialog, no, HP_ItemState);
+    if (!noOn) return fail("itemId error! "), false;
+    if (*noOn == 1) {
         clientState.settingChoice = ColourOwn;
         return true;
     }
     ObjectId yes = hostDialogItem(dialog, kItemYes);
     if (yes == 0) return fail("itemId error! "), false;
-    if (hostGetInt(dialog, yes, HP_ItemState) == 1) clientState.settingChoice = kindIndex(mode);
+    std::optional<int32_t> yesOn = hostReadInt(dialog, yes, HP_ItemState);
+    if (!yesOn) return fail("itemId error! "), false;
+    if (*yesOn == 1) clientState.settingChoice = kindIndex(mode);
     return true;
 }
 

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "apply/delete_unused.h"
 #include "client/host/read_check.h"
 #include "client/host/walk_bound.h"
 #include "client/messages.h"
 #include "client/state.h"
+#include "client/used_formats.h"
 #include "varlist/format.h"
 #include "varlist/read_list.h"
 
@@ -398,14 +398,18 @@ std::string fileNameOfPath(std::string_view path) {
 }
 
 ObjectId findOrCreateListTable(ObjectId list, std::string_view title) {
+    // A failed read must not pass for a list without the table: that would make a second one.
+    HostReadCheck check;
     HostWalk walk;
     for (ObjectId table = hostGetId(0, list, HP_FirstTbl); walk.more(table);
          table = hostGetId(list, table, HP_NextTbl)) {
         ObjectId titlePgf = hostGetId(list, table, HP_TblTitle);
         if (titlePgf == 0) return fail("No table title ! ");
-        if (cellText(list, titlePgf) == title) return table;
+        std::string text = cellText(list, titlePgf);
+        if (check.failed()) return fail("No table title ! ");
+        if (text == title) return table;
     }
-    if (walk.stopped()) return fail("No table title ! ");
+    if (walk.stopped() || check.failed()) return fail("No table title ! ");
     return newListTable(list, title);
 }
 

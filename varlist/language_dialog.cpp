@@ -109,12 +109,8 @@ std::optional<int> selectedLanguage() {
         return std::nullopt;
     }
     // A selection that cannot be read is no choice of the first entry.
-    HostReadCheck check;
-    int selected = hostGetInt(dialog, list, HP_ItemState);
-    if (check.failed()) {
-        failWith("gll_itemId error! ");
-        return std::nullopt;
-    }
+    std::optional<int32_t> selected = hostReadInt(dialog, list, HP_ItemState);
+    if (!selected) failWith("gll_itemId error! ");
     return selected;
 }
 
@@ -122,20 +118,19 @@ std::optional<int> selectedLanguage() {
 bool recordCondition() {
     ObjectId dialog = clientState.dialogId;
     // A button that cannot be read leaves the condition unknown, not "as before".
-    HostReadCheck check;
     ObjectId all = hostDialogItem(dialog, kItemAll);
     if (all == 0) return failWith("gll_itemId error! ") != 0;
-    int allOn = hostGetInt(dialog, all, HP_ItemState);
-    if (check.failed()) return failWith("gll_itemId error! ") != 0;
-    if (allOn == 1) {
+    std::optional<int32_t> allOn = hostReadInt(dialog, all, HP_ItemState);
+    if (!allOn) return failWith("gll_itemId error! ") != 0;
+    if (*allOn == 1) {
         clientState.settingChoice = kSettingAll;
         return true;
     }
     ObjectId usedOnly = hostDialogItem(dialog, kItemUsedOnly);
     if (usedOnly == 0) return failWith("gll_itemId error! ") != 0;
-    int usedOnlyOn = hostGetInt(dialog, usedOnly, HP_ItemState);
-    if (check.failed()) return failWith("gll_itemId error! ") != 0;
-    if (usedOnlyOn == 1) clientState.settingChoice = kSettingUsedOnly;
+    std::optional<int32_t> usedOnlyOn = hostReadInt(dialog, usedOnly, HP_ItemState);
+    if (!usedOnlyOn) return failWith("gll_itemId error! ") != 0;
+    if (*usedOnlyOn == 1) clientState.settingChoice = kSettingUsedOnly;
     return true;
 }
 

@@ -46,3 +46,12 @@ inline std::optional<ObjectId> hostReadId(ObjectId doc, ObjectId obj, int32_t pr
     if (check.failed()) return std::nullopt;
     return id;
 }
+
+// An integer read so that a failed read is told apart from the answer 0 (a button that is off,
+// the first entry of a list chosen).
+inline std::optional<int32_t> hostReadInt(ObjectId doc, ObjectId obj, int32_t prop) {
+    HostReadCheck check;
+    int32_t value = hostGetInt(doc, obj, prop);
+    if (check.failed()) return std::nullopt;
+    return value;
+}

@@ -5,24 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "hostsim/colour.h"
+#include "hostsim/utf8.h"
+
 namespace hostsim::render {
 namespace {
-
-// Length of the well-formed UTF-8 sequence starting at text[i]; 0 when it is not one.
-size_t utf8Length(std::string_view text, size_t i) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char c = byte(i);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return 0;
-    for (size_t k = 1; k < n; ++k)
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    if (n == 1) return 1;
-    uint32_t cp = c & (0x7F >> n);
-    for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (byte(i + k) & 0x3F);
-    static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kSmallest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
 
 const char* kCommonCss = R"css(
 :root { color-scheme: light; }
@@ -112,17 +99,7 @@ std::string pageHtml(const Page& page) {
 }
 
 std::string cssColour(const int32_t cmyk[4]) {
-    auto fraction = [](int32_t metric) {
-        return std::clamp(static_cast<double>(metric) / 6553600.0, 0.0, 1.0);
-    };
-    double k = fraction(cmyk[3]);
-    auto channel = [&](int32_t ink) {
-        return static_cast<int>(std::lround(255.0 * (1.0 - fraction(ink)) * (1.0 - k)));
-    };
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", channel(cmyk[0]), channel(cmyk[1]),
-                  channel(cmyk[2]));
-    return buf;
+    return rgbOfCmyk(cmyk);
 }
 
 std::string points(int32_t metric) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hostsim/services/services.h"
+#include "hostsim/utf8.h"
 
 namespace hostsim::svc {
 namespace {
@@ -15,10 +16,10 @@ constexpr int32_t kHostFailure = -1;
 // a count of INT_MAX is refused instead of tried.
 constexpr int32_t kMaxPropertyListEntries = 1 << 16;
 
-// True when the string is absent or valid UTF-8 (what every string from the plug-in must be).
+// True when the string is absent or valid UTF-8 (what every string from the plug-in must be);
+// read where it lies, nothing copied.
 bool isUtf8(const char* text) {
-    std::u32string chars;
-    return !text || decodeUtf8(text, &chars);
+    return !text || hostsim::isUtf8(text);
 }
 
 bool areUtf8(std::initializer_list<const char*> texts) {

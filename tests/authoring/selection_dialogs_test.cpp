@@ -51,6 +51,30 @@ VsObjectId itemId(int index) {
     return kDialog * 100 + static_cast<VsObjectId>(index) + 1;
 }
 
+// The button each showing of the dialog ends with, in order, and the list's selection and the
+// colour buttons as the user leaves them.
+std::vector<int> pressed;
+int32_t listState = 0, noState = 0, yesState = 0;
+int failingStateRead = 0;  // this read of an item's state (1-based) fails; 0: none
+int stateReads = 0;
+
+int32_t VS_CALL pressingInTurn(const VsHostServices*, int32_t, VsObjectId) {
+    if (pressed.empty()) return -1;
+    clientState.lastDialogItem = pressed.front();
+    pressed.erase(pressed.begin());
+    std::map<fake::Key, int32_t>& ints = fake::Host::current->ints;
+    ints[{kDialog, itemId(1), HP_ItemState}] = listState;
+    ints[{kDialog, itemId(6), HP_ItemState}] = noState;
+    ints[{kDialog, itemId(5), HP_ItemState}] = yesState;
+    return 0;
+}
+
+int32_t VS_CALL readingStates(const VsHostServices* s, VsObjectId doc, VsObjectId obj, int32_t prop,
+                              int32_t* out) {
+    if (prop == HP_ItemState && ++stateReads == failingStateRead) return -1;
+    return fake::Host::current->services()->getInt(s, doc, obj, prop, out);
+}
+
 class SelectionDialogs : public ListFixture {
   protected:
     void SetUp() override {
@@ -143,6 +167,47 @@ TEST_F(SelectionDialogs, ADialogTheHostCannotShowIsNotActedOn) {
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(clientState.continueFlag, 2);
     EXPECT_EQ(clientState.settingChoice, 2);
+}
+
+// A selection or a colour button that cannot be read is no answer: the command ends with its
+// message, the text and the kept colour choice as they were.
+TEST_F(SelectionDialogs, AnItemStateThatCannotBeReadChangesNothing) {
+    struct Case {
+        const char* name;
+        std::vector<int> pressed;
+        int32_t list, no, yes;
+        int failingRead;
+    };
+    const Case cases[] = {
+        // "Set" with nothing chosen, then "Cancel": only a read taken for a choice would set.
+        {"the list after \"Set\" without a choice", {3, 4}, -1, 0, 0, 1},
+        {"the list when the choice is taken", {3}, 0, 1, 0, 2},
+        {"\"No\"", {3}, 0, 1, 0, 3},
+        {"\"Yes\" with \"No\" off", {3}, 0, 0, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        host.log.clear();
+        host.alerts.clear();
+        host.ints.clear();
+        services().modalDialog = pressingInTurn;
+        services().getInt = readingStates;
+        pressed = c.pressed;
+        listState = c.list;
+        noState = c.no;
+        yesState = c.yes;
+        failingStateRead = c.failingRead;
+        stateReads = 0;
+        clientState.settingChoice = 2;
+
+        createFromSelection(0);
+        EXPECT_GE(stateReads, c.failingRead) << "the failing read is made";
+        EXPECT_EQ(messages(), Strings{"itemId error! "});
+        EXPECT_EQ(clientState.continueFlag, 0);
+        EXPECT_FALSE(textTouched());
+        EXPECT_EQ(clientState.settingChoice, 2) << "the choice is kept";
+    }
 }
 
 TEST_F(SelectionDialogs, AModeThatNamesNoKindDoesNothing) {

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "client/host/codes.h"
@@ -16,6 +15,7 @@
 #include "hostsim/ui/scenario.h"
 #include "hostsim/ui/scripted_user.h"
 #include "hostsim/ui/transcript.h"
+#include "tests/support/files.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -37,12 +37,7 @@ const char* kList = R"({
   ]}}]}]
 })";
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using testsupport::readFile;
 
 class SelectionInHost : public ::testing::Test {
   protected:
@@ -50,7 +45,7 @@ class SelectionInHost : public ::testing::Test {
         folder = testsupport::freshTestFolder("selection-");
         std::ofstream(folder / "target.hdoc") << kTarget;
         std::ofstream(folder / "list.hdoc") << kList;
-        listBytes = readAll(folder / "list.hdoc");
+        listBytes = readFile(folder / "list.hdoc");
     }
     void TearDown() override { fs::remove_all(folder); }
 
@@ -103,14 +98,14 @@ TEST_F(SelectionInHost, TheListStaysOpenChangedAndUnsavedAndIsUsedAgain) {
     std::optional<hostsim::OpenFile> list = openFile("list.hdoc");
     ASSERT_TRUE(list) << "the list is still open";
     EXPECT_TRUE(list->changed);
-    EXPECT_EQ(readAll(folder / "list.hdoc"), listBytes) << "nothing was saved";
+    EXPECT_EQ(readFile(folder / "list.hdoc"), listBytes) << "nothing was saved";
     std::string shown = host->show(list->id);
     for (const char* name : {"Apply", "OK"}) {
         std::regex row(std::string("\\[\\d+\\] \"Yes\" \\| \\[\\d+\\] \"") + name +
                        "\" \\| \\[\\d+\\] \"" + name + "\" \\| \\[\\d+\\]\n");
         EXPECT_TRUE(std::regex_search(shown, row)) << name << " has a new row:\n" << shown;
     }
-    EXPECT_EQ(readAll(folder / "target.hdoc"), kTarget) << "nor the target";
+    EXPECT_EQ(readFile(folder / "target.hdoc"), kTarget) << "nor the target";
 }
 
 TEST_F(SelectionInHost, ARememberedListThatLostItsTableIsNoList) {

@@ -38,6 +38,13 @@ class GenerateTest : public testsupport::HostFixture {
         };
         return {shown(ListKind::Tran), shown(ListKind::NoTran)};
     }
+    // A list document of this text, in a file of its own for each case.
+    VsObjectId openList(const std::string& text) {
+        std::string file = "list" + std::to_string(++lists) + ".hdoc";
+        write(file, text);
+        return open(file);
+    }
+    int lists = 0;
 };
 
 // Names met again with other definitions, definitions met again in later chapters, and a format
@@ -316,17 +323,11 @@ TEST_F(GenerateTest, EachMissingPartOfTheListTableHasItsMessage) {
     hostServicesSeen = host.services();
     table.getId = getIdOrMissing;
     table.addRows = addRowsOrNot;
-    int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetClientState();
         user.alerts.clear();
-        VsObjectId list = 0;
-        if (!c.list.empty()) {
-            std::string file = "list" + std::to_string(++number) + ".hdoc";
-            write(file, c.list);
-            list = open(file);
-        }
+        VsObjectId list = c.list.empty() ? 0 : openList(c.list);
         missingId = c.missingId;
         added = c.added;
         rowJustAdded = false;
@@ -341,6 +342,67 @@ TEST_F(GenerateTest, EachMissingPartOfTheListTableHasItsMessage) {
             EXPECT_EQ(result, list);
         }
         EXPECT_EQ(clientState.rowsAddedByKind[kindIndex(ListKind::Tran)], 0);
+    }
+}
+
+int32_t failingGetText = 0;  // the getText call of this number fails; 0: none
+
+int32_t VS_CALL getTextOrFail(const VsHostServices* self, VsObjectId doc, VsObjectId obj,
+                              int32_t mask, VsTextItemList** out) {
+    if (failingGetText != 0 && --failingGetText == 0) return -1;
+    return hostServicesSeen->getText(self, doc, obj, mask, out);
+}
+
+// A failed read of the list's tables or of their titles is no list without the table: the
+// recording ends with its messages and the list keeps the tables it has, with no second one.
+TEST_F(GenerateTest, AFailedReadOfTheTablesMakesNoSecondListTable) {
+    const std::string listTable =
+        R"({"title": "Variable list", "rows": [["Set", "Variable name", "English", "Comment"]]})";
+    const std::string otherTable = R"({"title": "Other", "columns": 1, "rows": [["x"]]})";
+    auto listOf = [](const std::string& tables) {
+        return R"({"hdoc": 1, "text": [{"content": [)" + tables + "]}]}";
+    };
+    struct Case {
+        const char* name;
+        std::string list;
+        int32_t missingId;       // 0: none
+        int32_t failingGetText;  // 0: none
+    };
+    const Case cases[] = {
+        {"first table", listOf("{\"table\": " + listTable + "}"), HP_FirstTbl, 0},
+        {"next table", listOf("{\"table\": " + otherTable + "}, {\"table\": " + listTable + "}"),
+         HP_NextTbl, 0},
+        {"title of the list table", listOf("{\"table\": " + listTable + "}"), 0, 1},
+        {"title of a table before it",
+         listOf("{\"table\": " + otherTable + "}, {\"table\": " + listTable + "}"), 0, 1},
+    };
+    write("src.hdoc", chapter({{"A", "a1"}}));
+    VsObjectId src = open("src.hdoc");
+    hostServicesSeen = host.services();
+    table.getId = getIdOrMissing;
+    table.getText = getTextOrFail;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool withRecord : {false, true}) {
+            SCOPED_TRACE(withRecord ? "recorded" : "read");
+            resetClientState();
+            user.alerts.clear();
+            VsObjectId list = openList(c.list);
+            std::string before = host.show(list);
+            RecordedRows recorded;
+            missingId = c.missingId;
+            failingGetText = c.failingGetText;
+            VsObjectId result =
+                recordInList(src, list, "A", "a1", kTranTitle, withRecord ? &recorded : nullptr);
+            missingId = 0;
+            failingGetText = 0;
+            EXPECT_EQ(result, list);
+            EXPECT_EQ(user.alerts,
+                      (std::vector<std::string>{"No table title ! ", "No mil_tableId! "}));
+            EXPECT_EQ(clientState.continueFlag, 0);
+            EXPECT_EQ(host.show(list), before);
+            EXPECT_EQ(clientState.rowsAddedByKind[kindIndex(ListKind::Tran)], 0);
+        }
     }
 }
 

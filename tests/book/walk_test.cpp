@@ -2,7 +2,7 @@
 #include "book/walk.h"
 
 #include <map>
-#include <sstream>
+#include <set>
 
 #include "client/commands.h"
 #include "tests/support/host_fixture.h"
@@ -104,6 +104,41 @@ TEST_F(WalkTest, AStopDuringAnOpenStillProcessesThatComponent) {
     EXPECT_EQ(host.model().displaying, 1);
 }
 
+std::set<int> failingStopChecks;  // these checks (1-based) fail without asking the user
+int stopChecks = 0;
+
+int32_t VS_CALL checkingStops(const VsHostServices* self, int32_t* out) {
+    if (failingStopChecks.count(++stopChecks)) return -1;
+    return realServices->userCancelled(self, out);
+}
+
+// A stop check the host does not answer is asked once more: the user's answer to the second
+// asking counts. Where that fails as well, the walk goes on, and the next component's check asks
+// the user.
+TEST_F(WalkTest, AStopCheckThatFailsIsAskedOnceMore) {
+    write("book.hbook", book({"a.hdoc", "b.hdoc", "c.hdoc", "d.hdoc"}));
+    open("book.hbook");
+    table.userCancelled = checkingStops;
+    struct Case {
+        std::set<int> failing;
+        std::size_t opened;
+        int checks;
+    };
+    // The user asks to stop at the second answer.
+    for (const Case& c : {Case{{}, 2, 2}, Case{{2}, 2, 3}, Case{{1}, 2, 3}, Case{{2, 3}, 3, 4}}) {
+        SCOPED_TRACE(::testing::PrintToString(c.failing));
+        openCalls.clear();
+        stopChecks = 0;
+        failingStopChecks = c.failing;
+        user.stops = {false, true};
+        processBookComponents(recordingWalk());
+        EXPECT_EQ(openCalls.size(), c.opened);
+        EXPECT_EQ(stopChecks, c.checks);
+        EXPECT_EQ(clientState.continueFlag, 1);
+        EXPECT_TRUE(user.alerts.empty());
+    }
+}
+
 TEST_F(WalkTest, AComponentThatDoesNotOpenEndsTheCommandWithDisplayOn) {
     write("book.hbook", book({"a.hdoc", "gone.hdoc", "c.hdoc"}));
     open("book.hbook");
@@ -179,12 +214,7 @@ TEST_F(HostFixture, BookCommandsLeaveEveryDocumentOpenAndUnsaved) {
         std::string a = write("a.hdoc", chapter({{"Product", "Widget"}, {"-Old", "Legacy"}}));
         std::string b = write("b.hdoc", chapter({{"Menu", "Menu"}}));
         write("book.hbook", book({"a.hdoc", "b.hdoc"}));
-        auto bytes = [](const std::string& path) {
-            std::ostringstream out;
-            out << std::ifstream(path).rdbuf();
-            return out.str();
-        };
-        std::string before = bytes(a) + bytes(b);
+        std::string before = testsupport::readFile(a) + testsupport::readFile(b);
         testsupport::TestUser commandUser;
         hostsim::Host commandHost(commandUser);
         hostConnect(commandHost.services());
@@ -202,7 +232,7 @@ TEST_F(HostFixture, BookCommandsLeaveEveryDocumentOpenAndUnsaved) {
             }
         }
         EXPECT_EQ(open, 2) << command;
-        EXPECT_EQ(bytes(a) + bytes(b), before) << command;
+        EXPECT_EQ(testsupport::readFile(a) + testsupport::readFile(b), before) << command;
     }
 }
 

@@ -225,7 +225,15 @@ TEST_F(BoundaryTest, ACommandArrivingInsideACommandIsIgnored) {
         ++nested;
         EXPECT_EQ(clientCallbacks().command(11), 0);
         EXPECT_EQ(clientCallbacks().initialize(1), 0);
-        EXPECT_EQ(clientCallbacks().quit(), 0);
+        // Quit does nothing, inside a command least of all: no host call, the state kept.
+        std::size_t calls = host.log.size();
+        clientState.settingChoice = 1;
+        clientState.listDocByKind[0] = 77;
+        clientCallbacks().quit();
+        EXPECT_EQ(host.log.size(), calls);
+        EXPECT_EQ(clientState.settingChoice, 1);
+        EXPECT_EQ(clientState.listDocByKind[0], 77u);
+        EXPECT_EQ(clientState.continueFlag, 1);
         *answer = 0;
         return 0;
     };

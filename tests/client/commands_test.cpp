@@ -200,6 +200,36 @@ TEST_F(RowStepsTest, AClosedDialogIsNotClosedAgainByTheNextCommand) {
     EXPECT_EQ(host.alerts.back().message, "Processing ended.");
 }
 
+int dialogClosesRefused = 0;  // so many closes fail before the host carries one out
+
+int32_t VS_CALL refusingDialogCloses(const VsHostServices* s, VsObjectId obj, int32_t flags) {
+    if (dialogClosesRefused > 0) {
+        --dialogClosesRefused;
+        return -1;
+    }
+    return fake::Host::current->services()->close(s, obj, flags);
+}
+
+// A dialog close that the host does not carry out is asked for once more, and only once; the
+// dialog is forgotten either way, so that the next command does not close it again.
+TEST_F(RowStepsTest, ADialogWhoseCloseFailsIsClosedOnTheSecondAsking) {
+    VsHostServices table = *host.services();
+    table.close = refusingDialogCloses;
+    hostConnect(&table);
+    for (int refused : {1, 2}) {
+        SCOPED_TRACE(refused);
+        host.closed.clear();
+        host.log.clear();
+        dialogClosesRefused = refused;
+        operationOpensDialog = 2002;
+        runCommand({3, nullptr, testOperation, 0, true, false});
+        EXPECT_EQ(dialogClosesRefused, 0) << "each refusal is met";
+        using Closes = std::vector<std::pair<VsObjectId, int32_t>>;
+        EXPECT_EQ(host.closed, (refused == 1 ? Closes{{2002, CLOSE_Flags}} : Closes{}));
+        EXPECT_EQ(clientState.dialogId, 0u);
+    }
+}
+
 TEST_F(DispatchTest, EveryCommandStartsWithTheFlagAtOne) {
     clientState.continueFlag = 0;
     dispatchCommand(11);

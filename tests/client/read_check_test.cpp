@@ -24,6 +24,16 @@ TEST_F(ReadCheckTest, AnAbsentObjectIsAnAnswerAFailedReadIsNot) {
     EXPECT_EQ(hostReadId(1, 2, HP_NextVar), std::nullopt);
 }
 
+TEST_F(ReadCheckTest, AStateOfZeroIsAnAnswerAFailedReadIsNot) {
+    for (int32_t state : {0, 1, -1}) {
+        host.errors.clear();
+        host.ints[{7, 8, HP_ItemState}] = state;
+        EXPECT_EQ(hostReadInt(7, 8, HP_ItemState), std::optional<int32_t>(state));
+        host.errors[{7, 8, HP_ItemState}] = -1;
+        EXPECT_EQ(hostReadInt(7, 8, HP_ItemState), std::nullopt) << state;
+    }
+}
+
 TEST_F(ReadCheckTest, ANameNotFoundAndANothingFoundAreAnswers) {
     struct Case {
         int32_t error;

@@ -2,7 +2,6 @@
 // dialogs' values, and (when the Windows resource compiler is at hand) with what it makes of the
 // generated resource script.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "resources/dialogs.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -538,8 +538,7 @@ TEST(ResourceScript, NamesEveryDialogInLanguage1041) {
 #if defined(VARSYNC_WINDRES) && defined(VARSYNC_RCGEN)
 TEST(ResourceScript, TheResourceCompilerMakesTheSameBytes) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("varsync_rc_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    fs::path dir = testsupport::freshTestFolder("rc-");
     fs::path rc = dir / "dialogs.rc";
     fs::path res = dir / "dialogs.res";
     std::string generate = std::string("\"") + VARSYNC_RCGEN + "\" \"" + rc.string() + "\"";

@@ -57,6 +57,7 @@
 #include <vector>
 
 #include "tests/faults/documents.h"
+#include "tests/support/files.h"
 
 extern char** environ;
 
@@ -107,12 +108,7 @@ struct Counts {
     uint64_t calls = 0, entered = 0, returned = 0, failed = 0, held = 0, dialogs = 0;
 };
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::readFile;
 
 // Runs hostsim with the arguments in the folder, its output in files below work.
 Outcome runHostsim(const Options& o, const std::vector<std::string>& args,

@@ -3,19 +3,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "fixture.h"
+#include "tests/support/files.h"
 
 namespace hostsim::test {
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::readFile;
 
 const std::string kChapter = std::string(HOSTSIM_TEST_DATA) + "/chapter.hdoc";
 

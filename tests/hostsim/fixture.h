@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "hostsim/host.h"
 #include "hostsim/model/model.h"
 #include "hostsim/ui/transcript.h"
+#include "tests/support/files.h"
+#include "tests/support/test_folder.h"
 
 namespace hostsim::test {
 
@@ -52,16 +53,9 @@ class HostTest : public ::testing::Test {
 
     // Writes a file into a fresh folder of this test.
     std::string write(const std::string& name, const std::string& text) {
-        std::filesystem::create_directories(dir());
-        std::string path = (dir() / name).string();
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
+        return testsupport::writeFile(dir() / name, text);
     }
-    std::filesystem::path dir() {
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        return std::filesystem::temp_directory_path() / "hostsim_tests" /
-               (std::string(info->test_suite_name()) + "." + info->name());
-    }
+    std::filesystem::path dir() { return testsupport::testFolder("hostsim-"); }
     void SetUp() override { std::filesystem::remove_all(dir()); }
 
     VsObjectId openText(const std::string& json, const std::string& name = "doc.hdoc") {

@@ -3,23 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "fixture.h"
 #include "hostsim/io/files.h"
+#include "tests/support/files.h"
 
 namespace hostsim::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::readFile;
 
 // A file that does not load: its one-line error begins with the path, then this.
 struct Refused {

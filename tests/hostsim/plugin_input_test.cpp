@@ -18,8 +18,9 @@ const char* kDoc = R"({
 })";
 
 // Invalid UTF-8 of several kinds: a stray continuation byte, a cut sequence, an overlong form,
-// a surrogate.
-const char* const kBadTexts[] = {"Ger\x80t", "Ger\xc3", "\xc0\xaf", "\xed\xa0\x80"};
+// a surrogate, a value beyond U+10FFFF, a cut four-byte sequence.
+const char* const kBadTexts[] = {"Ger\x80t",     "Ger\xc3",          "\xc0\xaf",
+                                 "\xed\xa0\x80", "\xf4\x90\x80\x80", "ok\xf0\x9f\x98"};
 
 struct Context {
     const VsHostServices* s;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hostsim/program/program.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ namespace fs = std::filesystem;
 class ShellTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / "hostsim_tests" /
-                 (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(folder);
+        folder = testsupport::freshTestFolder("shell-");
         fs::create_directories(folder / "with blank");
         doc = (folder / "with blank" / "a doc.hdoc").string();
         std::ofstream(doc) << R"({"hdoc": 1, "text": ["Hello Widget"]})"

@@ -3,7 +3,6 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
-#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -11,6 +10,7 @@
 #include "hostsim/io/odf/odf.h"
 #include "hostsim/io/odf/package.h"
 #include "tests/hostsim/fixture.h"
+#include "tests/support/files.h"
 
 namespace hostsim::test {
 namespace {
@@ -40,12 +40,7 @@ std::string package(const std::map<std::string, std::string>& entries) {
     return out;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::readFile;
 
 std::string entry(const std::string& bytes, const std::string& name) {
     odf::Package p;

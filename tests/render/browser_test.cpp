@@ -15,6 +15,7 @@
 #include "hostsim/model/model.h"
 #include "resources/dialogs.h"
 #include "tests/render/chromium.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -24,16 +25,8 @@ using nlohmann::json;
 const std::string kSource = VARSYNC_SOURCE;
 const std::string kArtifacts = RENDER_ARTIFACTS;
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    return buf.str();
-}
-
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 // Runs hostsim with these arguments in that folder; its output goes to the log file. Answers the
 // exit status.
@@ -55,7 +48,7 @@ struct Pages {
     Pages() {
         work = testbrowser::freshFolder("varsync-render");
         fs::copy(kSource + "/examples/guide", work + "/guide", fs::copy_options::recursive);
-        writeText(work + "/mark.scenario.json",
+        writeFile(work + "/mark.scenario.json",
                   R"({"open": ["guide/guide.hbook"], "steps": [{"command": 65}]})");
         markReport = work + "/mark-report.html";
         make("run " + work + "/mark.scenario.json --client " VARSYNC_PATH " --save " + work +
@@ -85,8 +78,8 @@ struct Pages {
                      const std::string& folder = ".") {
         std::string log = work + "/" + name + ".log";
         if (hostsim(args, log, folder) != 0 && error.empty())
-            error = "hostsim " + args + " failed:\n" + readText(log);
-        return readText(log);
+            error = "hostsim " + args + " failed:\n" + readFile(log);
+        return readFile(log);
     }
 };
 
@@ -152,16 +145,30 @@ hostsim::Document& load(hostsim::Model& model, const std::string& path) {
     return *d;
 }
 
-// The colour a browser computes for text in this host colour (none: the page's black).
+// The colour a browser computes for text in this host colour (none: the page's black): the
+// colours of the pages tested, by their CMYK percentages, as a person reads them off a colour
+// chart. A colour not listed here fails the test.
 std::string rgbOf(const hostsim::Model& m, VsObjectId colour) {
     const hostsim::Color* c = m.get<hostsim::Color>(colour, hostsim::Kind::Color);
     if (!c) return "rgb(0, 0, 0)";
-    double k = c->cmyk[3] / 6553600.0;
-    auto channel = [&](int32_t ink) {
-        return std::to_string(std::lround(255 * (1 - ink / 6553600.0) * (1 - k)));
+    struct Known {
+        int cyan, magenta, yellow, black;  // whole percentages
+        const char* rgb;
     };
-    return "rgb(" + channel(c->cmyk[0]) + ", " + channel(c->cmyk[1]) + ", " + channel(c->cmyk[2]) +
-           ")";
+    static const Known known[] = {
+        {0, 0, 0, 100, "rgb(0, 0, 0)"},       // black
+        {0, 0, 0, 50, "rgb(128, 128, 128)"},  // grey: half the white is left
+        {0, 100, 100, 0, "rgb(255, 0, 0)"},   // red
+        {100, 0, 100, 0, "rgb(0, 255, 0)"},   // green
+        {100, 50, 0, 0, "rgb(0, 128, 255)"},  // blue, half magenta
+    };
+    constexpr int32_t kPercent = 65536;
+    for (const Known& k : known)
+        if (c->cmyk[0] == k.cyan * kPercent && c->cmyk[1] == k.magenta * kPercent &&
+            c->cmyk[2] == k.yellow * kPercent && c->cmyk[3] == k.black * kPercent)
+            return k.rgb;
+    ADD_FAILURE() << "a colour the test does not know: " << c->name;
+    return "unknown";
 }
 
 std::u32string codePoints(const std::string& utf8) {

@@ -14,13 +14,13 @@
 #include "hostsim/render/document.h"
 #include "hostsim/render/html.h"
 #include "tests/hostsim/dialog_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/test_folder.h"
 
 namespace {
 
 using namespace hostsim;
-
-std::string readText(const std::filesystem::path& path);
+using testsupport::readFile;
 
 struct EscapeCase {
     const char* name;
@@ -256,10 +256,10 @@ TEST(Page, TheFixturePageIsAsCommitted) {
     int status = renderCommand(options, out, err);
     std::filesystem::current_path(here);
     ASSERT_EQ(status, kExitOk) << err.str();
-    std::string actual = readText(options.output);
+    std::string actual = readFile(options.output);
     std::string golden = RENDER_TEST_DATA "/everything.expected.html";
     if (std::getenv("RENDER_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << actual;
-    EXPECT_EQ(lineDiff(readText(golden), actual), "");
+    EXPECT_EQ(lineDiff(readFile(golden), actual), "");
 }
 
 TEST(DialogDrawing, ListsHiddenAndOffScreenControls) {
@@ -285,13 +285,6 @@ TEST(DialogDrawing, ListsHiddenAndOffScreenControls) {
         << html;  // item 3 at 85, 38, 21 × 10 dialog units
 }
 
-std::string readText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    return buf.str();
-}
-
 struct Rendered {
     int status;
     std::string out, err, page;
@@ -303,7 +296,7 @@ Rendered renderFiles(const std::vector<std::string>& files, const std::filesyste
     options.output = output.string();
     std::ostringstream out, err;
     int status = renderCommand(options, out, err);
-    return {status, out.str(), err.str(), readText(output)};
+    return {status, out.str(), err.str(), readFile(output)};
 }
 
 TEST(RenderCommand, AFileThatDoesNotLoadWritesNoPage) {

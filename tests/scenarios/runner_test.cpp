@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <sstream>
 
 #include "hostsim/program/program.h"
+#include "tests/support/files.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -16,25 +16,13 @@ namespace fs = std::filesystem;
 
 class RunnerTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("hostsim-runner-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-    }
+    void SetUp() override { dir_ = testsupport::freshTestFolder("runner-"); }
     void TearDown() override { fs::remove_all(dir_); }
 
     std::string write(const std::string& name, const std::string& text) {
-        fs::path p = dir_ / name;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
+        return testsupport::writeFile(dir_ / name, text);
     }
-    std::string read(const std::string& name) {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string read(const std::string& name) { return testsupport::readFile(dir_ / name); }
 
     int run(const std::string& scenarioText, hostsim::RunOptions options = {}) {
         options.scenario = write("s.scenario.json", scenarioText);

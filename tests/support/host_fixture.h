@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "client/state.h"
 #include "hostsim/host.h"
 #include "hostsim/model/model.h"
+#include "tests/support/files.h"
 #include "tests/support/test_folder.h"
 #include "tests/support/test_user.h"
 
@@ -32,9 +32,7 @@ class HostFixture : public ::testing::Test {
     }
 
     std::string write(const std::string& file, const std::string& text) {
-        std::filesystem::path path = folder / file;
-        std::ofstream(path) << text;
-        return path.string();
+        return writeFile(folder / file, text);
     }
     VsObjectId open(const std::string& file) {
         std::string error;

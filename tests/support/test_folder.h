@@ -9,12 +9,17 @@
 
 namespace testsupport {
 
-inline std::filesystem::path freshTestFolder(const std::string& prefix) {
+// Where the running test's folder is; nothing is made or removed.
+inline std::filesystem::path testFolder(const std::string& prefix) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = prefix + test->test_suite_name() + "." + test->name();
     for (char& c : name)
         if (c == '/') c = '_';  // parameterised tests
-    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / name;
+    return std::filesystem::path(::testing::TempDir()) / name;
+}
+
+inline std::filesystem::path freshTestFolder(const std::string& prefix) {
+    std::filesystem::path folder = testFolder(prefix);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

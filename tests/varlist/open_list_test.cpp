@@ -235,6 +235,40 @@ TEST_F(OpenList, AListOfTheOtherKindIsClosedAgain) {
               indexOf("alert(3,Cancelled, file is not target variable document.)"));
 }
 
+int closesRefused = 0;  // so many closes fail before the host carries one out
+
+int32_t VS_CALL refusingCloses(const VsHostServices* s, VsObjectId obj, int32_t flags) {
+    if (closesRefused > 0) {
+        --closesRefused;
+        fake::Host::current->log.push_back("refused close");
+        return -1;
+    }
+    return fake::Host::current->services()->close(s, obj, flags);
+}
+
+// A close of the refused list that the host does not carry out is asked for once more, and only
+// once: the list is closed when the host takes the second, and the command ends as refused either
+// way.
+TEST_F(OpenList, ARefusedListWhoseCloseFailsIsClosedOnTheSecondAsking) {
+    services().close = refusingCloses;
+    for (int refused : {1, 2}) {
+        SCOPED_TRACE(refused);
+        resetClientState();
+        host.closed.clear();
+        host.alerts.clear();
+        closesRefused = refused;
+        VsObjectId doc = host.nextId;
+        addTable(doc, 100, 0, "No trans", {});
+        EXPECT_EQ(openListDocument(ListKind::Tran, kTarget), 0u);
+        EXPECT_EQ(closesRefused, 0) << "each refusal is met";
+        using Closes = std::vector<std::pair<VsObjectId, int32_t>>;
+        EXPECT_EQ(host.closed, (refused == 1 ? Closes{{doc, 0}} : Closes{}));
+        EXPECT_EQ(clientState.continueFlag, 0);
+        EXPECT_EQ(clientState.listDocByKind[0], 0u);
+        EXPECT_EQ(messages(), Strings{"Cancelled, file is not target variable document."});
+    }
+}
+
 // The host answers a file that is open already by its document: one the user had open before the
 // command is refused, but never closed.
 TEST_F(OpenList, ADocumentOpenBeforeTheCommandIsNotClosedWhenRefused) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hostsim/colour.h"
 #include "hostsim/io/odf/source.h"
 
 namespace hostsim::odf {
@@ -149,13 +150,7 @@ FormatState formatState(const Model& m, const Format& f) {
 }
 
 std::string rgbOf(const Color& c) {
-    auto channel = [&](int i) {
-        double v = 255.0 * (1.0 - c.cmyk[i] / 6553600.0) * (1.0 - c.cmyk[3] / 6553600.0);
-        return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0)));
-    };
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", channel(0), channel(1), channel(2));
-    return buf;
+    return rgbOfCmyk(c.cmyk);
 }
 
 void cmykOf(const std::string& rgb, int32_t cmyk[4]) {
