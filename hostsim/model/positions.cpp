@@ -1,6 +1,7 @@
 #include "hostsim/model/positions.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace hostsim {
@@ -120,7 +121,61 @@ void Positions::pushAny(const Pos& p) {
     ranged_.append(i, p.ranged);
 }
 
+uint64_t Positions::freshObject() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+Positions::Positions(const Positions& o)
+    : chars_(o.chars_), anchors_(o.anchors_), styles_(o.styles_), ranged_(o.ranged_),
+      shift_(o.shift_), object_(o.object_ ? freshObject() : 0) {}
+
+Positions::Positions(Positions&& o) noexcept
+    : chars_(std::move(o.chars_)), anchors_(std::move(o.anchors_)),
+      styles_(std::move(o.styles_)), ranged_(std::move(o.ranged_)), shift_(o.shift_),
+      object_(o.object_), version_(o.version_) {
+    o.forget();
+}
+
+Positions& Positions::operator=(const Positions& o) {
+    if (this != &o) {
+        chars_ = o.chars_;
+        anchors_ = o.anchors_;
+        styles_ = o.styles_;
+        ranged_ = o.ranged_;
+        shift_ = o.shift_;
+        object_ = freshObject();
+        version_ = 0;
+    }
+    return *this;
+}
+
+Positions& Positions::operator=(Positions&& o) noexcept {
+    if (this != &o) {
+        chars_ = std::move(o.chars_);
+        anchors_ = std::move(o.anchors_);
+        styles_ = std::move(o.styles_);
+        ranged_ = std::move(o.ranged_);
+        shift_ = o.shift_;
+        object_ = o.object_;
+        version_ = o.version_;
+        o.forget();
+    }
+    return *this;
+}
+
+void Positions::forget() {
+    chars_.clear();
+    anchors_.clear();
+    styles_.clear();
+    ranged_.clear();
+    shift_ = 0;
+    object_ = 0;
+    version_ = 0;
+}
+
 void Positions::appendNarrow(const char* chars, size_t count, uint32_t style, VsObjectId ranged) {
+    touch();
     if (count == 0) return;
     size_t n = size();
     if (shift_ == 0) {
@@ -134,6 +189,7 @@ void Positions::appendNarrow(const char* chars, size_t count, uint32_t style, Vs
 }
 
 void Positions::set(size_t i, const Pos& p) {
+    touch();
     bool wasWide = shiftFor(ch(i)) == shift_ && shift_ > 0;
     if (shiftFor(p.ch) > shift_) reshape(shiftFor(p.ch));
     putChar(i, p.ch);
@@ -152,6 +208,7 @@ void Positions::set(size_t i, const Pos& p) {
 }
 
 void Positions::insertAt(size_t where, const Pos* added, size_t count) {
+    touch();
     if (count == 0) return;
     unsigned shift = shift_;
     for (size_t k = 0; k < count; ++k) shift = std::max(shift, shiftFor(added[k].ch));
@@ -187,6 +244,7 @@ void Positions::insertAt(size_t where, const Pos* added, size_t count) {
 }
 
 Positions::const_iterator Positions::erase(const_iterator first, const_iterator last) {
+    touch();
     size_t from = first.index(), to = std::min(last.index(), size());
     if (from >= to) return {this, from};
     size_t n = size();
@@ -204,6 +262,7 @@ Positions::const_iterator Positions::erase(const_iterator first, const_iterator 
 }
 
 void Positions::clear() {
+    touch();
     chars_.clear();
     anchors_.clear();
     styles_.clear();
@@ -212,6 +271,7 @@ void Positions::clear() {
 }
 
 void Positions::shrink_to_fit() {
+    touch();
     chars_.shrink_to_fit();
     anchors_.shrink_to_fit();
     styles_.shrink_to_fit();
@@ -224,6 +284,8 @@ void Positions::swap(Positions& o) noexcept {
     std::swap(styles_, o.styles_);
     std::swap(ranged_, o.ranged_);
     std::swap(shift_, o.shift_);
+    std::swap(object_, o.object_);
+    std::swap(version_, o.version_);
 }
 
 bool Positions::operator==(const Positions& o) const {

@@ -133,6 +133,11 @@ class Positions {
     using value_type = Pos;
 
     Positions() = default;
+    // A copy has a stamp of its own; a move takes the stamp with the positions.
+    Positions(const Positions& o);
+    Positions(Positions&& o) noexcept;
+    Positions& operator=(const Positions& o);
+    Positions& operator=(Positions&& o) noexcept;
     Positions(std::initializer_list<Pos> list) { insert(end(), list.begin(), list.end()); }
     template <class It>
     Positions(It first, It last) {
@@ -152,9 +157,16 @@ class Positions {
     const_iterator end() const { return {this, size()}; }
 
     void set(size_t i, const Pos& p);
-    void setStyle(size_t i, uint32_t style) { styles_.assign(i, i + 1, style, size()); }
-    void setRanged(size_t i, VsObjectId ranged) { ranged_.assign(i, i + 1, ranged, size()); }
+    void setStyle(size_t i, uint32_t style) {
+        touch();
+        styles_.assign(i, i + 1, style, size());
+    }
+    void setRanged(size_t i, VsObjectId ranged) {
+        touch();
+        ranged_.assign(i, i + 1, ranged, size());
+    }
     void push_back(const Pos& p) {
+        touch();
         // Most positions are one more character like the one before.
         if (shift_ == 0 && p.ch < 0x100 && !p.anchor && styles_.continues(p.style) &&
             ranged_.continues(p.ranged))
@@ -167,6 +179,7 @@ class Positions {
     const_iterator insert(const_iterator at, const Pos& p) { return insert(at, &p, &p + 1); }
     template <class It>
     const_iterator insert(const_iterator at, It first, It last) {
+        touch();
         size_t where = at.index();
         if (where == size()) {
             // At the end: read one by one (the source may be these positions themselves).
@@ -182,7 +195,10 @@ class Positions {
     const_iterator erase(const_iterator at) { return erase(at, at + 1); }
     void clear();
     // Room for n characters (of the width the positions have now).
-    void reserve(size_t n) { chars_.reserve(n << shift_); }
+    void reserve(size_t n) {
+        touch();
+        chars_.reserve(n << shift_);
+    }
     void shrink_to_fit();
     void swap(Positions& o) noexcept;
     bool operator==(const Positions& o) const;
@@ -206,6 +222,15 @@ class Positions {
     }
     // A 64-bit hash of the positions: equal positions hash alike, whatever was done to them.
     uint64_t hash() const;
+    // Tells these positions as they are now from what they were before any change: every
+    // method that changes them (and a copy) gives them a stamp no positions in the process had,
+    // a move or a swap takes it along with them. Equal stamps are equal positions; equal
+    // positions may have different stamps (hash them then).
+    struct Stamp {
+        uint64_t object = 0, version = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp stamp() const { return {object_, version_}; }
 
   private:
     friend class const_iterator;
@@ -236,6 +261,17 @@ class Positions {
     std::vector<Anchor> anchors_;  // by position
     Runs styles_, ranged_;
     uint8_t shift_ = 0;
+    // The stamp: a number from a process-wide counter, taken by the first change (0 for
+    // positions empty since made or moved from, which need none) and by a copy; and the changes
+    // made since, counted by every changing method.
+    static uint64_t freshObject();
+    // Empty, as made (what a move leaves behind).
+    void forget();
+    void touch() {
+        if (!object_) object_ = freshObject();
+        ++version_;
+    }
+    uint64_t object_ = 0, version_ = 0;
 };
 
 }  // namespace hostsim

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,83 @@ TEST(PositionsHashTest, TellsChangesApartAndIgnoresHistory) {
     Positions longer = plain;
     longer.push_back({0, 0, 0, 0});
     EXPECT_NE(longer.hash(), plain.hash());
+}
+
+// The stamp tells positions changed since it was taken without hashing them: every way of
+// changing them gives one never seen before, reading keeps it, and no two positions that differ
+// ever share one, whatever is copied, moved or swapped.
+TEST(PositionsStampTest, EveryChangeIsSeenAndEqualStampsAreEqualPositions) {
+    const std::vector<Pos> text = {{'a', 0, 0, 0}, {0xe9, 0, 0, 0}, {0, 9, 0, 1}, {'c', 0, 4, 1}};
+    struct Change {
+        const char* what;
+        std::function<void(Positions&)> apply;
+    };
+    const Change changes[] = {
+        {"push_back", [](Positions& p) { p.push_back({'d', 0, 0, 1}); }},
+        {"push_back of a wide character", [](Positions& p) { p.push_back({0x1f600, 0, 0, 0}); }},
+        {"appendNarrow", [](Positions& p) { p.appendNarrow("xy", 2, 1, 4); }},
+        {"set", [](Positions& p) { p.set(0, {'z', 0, 0, 0}); }},
+        {"set to what it holds", [](Positions& p) { p.set(0, p[0]); }},
+        {"setStyle", [](Positions& p) { p.setStyle(1, 7); }},
+        {"setRanged", [](Positions& p) { p.setRanged(1, 5); }},
+        {"insert", [](Positions& p) { p.insert(p.begin() + 1, Pos{'q', 0, 0, 0}); }},
+        {"insert at the end", [](Positions& p) { p.insert(p.end(), Pos{'q', 0, 0, 0}); }},
+        {"erase", [](Positions& p) { p.erase(p.begin() + 2); }},
+        {"clear", [](Positions& p) { p.clear(); }},
+        {"reserve", [](Positions& p) { p.reserve(100); }},
+        {"shrink_to_fit", [](Positions& p) { p.shrink_to_fit(); }},
+        {"copy-assigned", [&](Positions& p) { p = Positions(text.begin(), text.begin() + 2); }},
+        {"copy-assigned alike", [](Positions& p) {
+             Positions same = p;
+             p = same;
+         }},
+        {"move-assigned", [](Positions& p) { p = Positions{{'m', 0, 0, 0}}; }},
+        {"swapped", [](Positions& p) {
+             Positions other{{'s', 0, 0, 0}};
+             p.swap(other);
+         }},
+    };
+    // Every stamp seen, with the positions that had it.
+    std::vector<std::pair<Positions::Stamp, std::vector<Pos>>> seen;
+    auto note = [&](const Positions& p) {
+        seen.push_back({p.stamp(), std::vector<Pos>(p.begin(), p.end())});
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        Positions p(text.begin(), text.end());
+        Positions::Stamp before = p.stamp();
+        note(p);
+        // Reading changes nothing.
+        (void)p.hash();
+        (void)std::vector<Pos>(p.begin(), p.end());
+        EXPECT_TRUE(p == Positions(text.begin(), text.end()));
+        EXPECT_EQ(p.stamp(), before);
+        c.apply(p);
+        EXPECT_NE(p.stamp(), before);
+        note(p);
+        // A copy has a stamp of its own: changing either is seen apart from the other.
+        Positions copy = p;
+        EXPECT_NE(copy.stamp(), p.stamp());
+        note(copy);
+        copy.push_back({'k', 0, 0, 0});
+        note(copy);
+        p.push_back({'p', 0, 0, 0});
+        note(p);
+        // A move takes the stamp along; what is left behind is empty.
+        Positions::Stamp was = p.stamp();
+        Positions moved = std::move(p);
+        EXPECT_EQ(moved.stamp(), was);
+        note(moved);
+        note(p);  // NOLINT(bugprone-use-after-move): a move leaves the positions empty
+        EXPECT_TRUE(p.empty());
+        p.push_back({'n', 0, 0, 0});
+        note(p);
+    }
+    for (size_t i = 0; i < seen.size(); ++i)
+        for (size_t k = i + 1; k < seen.size(); ++k)
+            if (seen[i].first == seen[k].first) {
+                ASSERT_EQ(seen[i].second, seen[k].second) << "stamps " << i << " and " << k;
+            }
 }
 
 }  // namespace

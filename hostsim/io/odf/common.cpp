@@ -77,12 +77,13 @@ void addObject(const Model& m, VsObjectId anchor, Strings& h, bool* others) {
     h.add(a->text);
 }
 
-uint64_t paragraphHash(const Model& m, const Paragraph& p, bool* others) {
+// positionsHash: p.pos.hash(), given by the caller where it is known.
+uint64_t paragraphHash(const Model& m, const Paragraph& p, uint64_t positionsHash, bool* others) {
     Strings strings;
     for (const Positions::Anchor& a : p.pos.anchors()) addObject(m, a.id, strings, others);
     for (const Runs::Run& r : p.pos.rangedRuns())
         if (const XRef* x = m.get<XRef>(r.value, Kind::XRef)) strings.add(x->name);
-    return mum(p.pos.hash() ^ strings.h, kSeed[1] ^ p.pos.size());
+    return mum(positionsHash ^ strings.h, kSeed[1] ^ p.pos.size());
 }
 
 }  // namespace
@@ -92,7 +93,9 @@ void remember(const Model& m, const Paragraph& p, ParagraphState& st) {
     st.format = p.format;
     st.length = p.pos.size();
     st.othersAnchored = false;
-    st.hash = paragraphHash(m, p, &st.othersAnchored);
+    st.positionsHash = p.pos.hash();
+    st.stamp = p.pos.stamp();
+    st.hash = paragraphHash(m, p, st.positionsHash, &st.othersAnchored);
     if (!st.kept.empty() || !st.wrappers.empty()) st.positions = p.pos;
 }
 
@@ -108,8 +111,10 @@ bool changedSince(const Model& m, const Paragraph& p, const ParagraphState& st,
             const Anchored* v = m.get<Anchored>(a.id, Kind::Var);
             if (v && v->format < changes.varFmts.size() && changes.varFmts[v->format]) return true;
         }
+    // Positions not changed since need no hashing again; what their objects hold does.
+    uint64_t positionsHash = p.pos.stamp() == st.stamp ? st.positionsHash : p.pos.hash();
     bool others = false;
-    return paragraphHash(m, p, &others) != st.hash;
+    return paragraphHash(m, p, positionsHash, &others) != st.hash;
 }
 
 std::string colorsSignature(const Model& m, const Document& d) {

@@ -33,6 +33,9 @@ struct ParagraphState {
     std::string format;
     size_t length = 0;
     uint64_t hash = 0;  // of its positions and of what the objects anchored there hold
+    // The positions' own hash, and their stamp then: while the stamp is the same, so is the hash.
+    uint64_t positionsHash = 0;
+    Positions::Stamp stamp;
     // Something else than a variable, marker, footnote or frame is anchored there (a table):
     // while the paragraph stays as it was remembered, one without needs no look for tables.
     bool othersAnchored = true;
