@@ -326,7 +326,8 @@ class Reader {
         for (pugi::xml_node n : parent.children()) {
             if (n.type() != pugi::node_element) continue;
             if (is(n, "text:p") || is(n, "text:h")) {
-                if (paragraphFormat(n) == "Table" && nextElement(n) && is(nextElement(n), "table:table")) {
+                // The next element first: few paragraphs come before a table.
+                if (is(nextElement(n), "table:table") && paragraphFormat(n) == "Table") {
                     caption = n;
                     continue;
                 }

@@ -250,9 +250,14 @@ struct SystemField {
 };
 const std::vector<SystemField>& systemFields();
 
-// An element of that name.
+// An element of that name. Compared here, byte by byte: names mostly differ early or are
+// short, and a call of strcmp costs more than the comparison.
 inline bool is(pugi::xml_node n, const char* name) {
-    return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
+    if (n.type() != pugi::node_element) return false;
+    for (const char* at = n.name();; ++at, ++name) {
+        if (*at != *name) return false;
+        if (!*at) return true;
+    }
 }
 
 inline bool endsWith(const std::string& s, const char* tail) {

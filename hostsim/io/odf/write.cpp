@@ -353,8 +353,12 @@ class Writer {
             const Paragraph* p = m_.pgf(pid);
             if (!p) continue;
             reach(pid);
-            bool onlyTables = std::all_of(p->pos.begin(), p->pos.end(),
-                                          [&](const Pos& pos) { return isTable(pos.anchor); });
+            // Every position a table: as many anchors as positions, each a table.
+            const auto& anchors = p->pos.anchors();
+            bool onlyTables = anchors.size() == p->pos.size() &&
+                              std::all_of(anchors.begin(), anchors.end(), [&](const auto& a) {
+                                  return isTable(a.id);
+                              });
             if (!(s_.synthetic.count(pid) && onlyTables && !s_.nodes.get(pid))) {
                 s_.synthetic.erase(pid);
                 pugi::xml_node node = paragraphNode(*p, false);
@@ -363,8 +367,8 @@ class Writer {
                 // Its state is as the paragraph is now.
                 if (!s_.paragraphs[pid].othersAnchored) continue;
             }
-            for (const Pos& pos : p->pos) {
-                const Table* t = isTable(pos.anchor) ? m_.get<Table>(pos.anchor, Kind::Table) : nullptr;
+            for (const Positions::Anchor& a : p->pos.anchors()) {
+                const Table* t = isTable(a.id) ? m_.get<Table>(a.id, Kind::Table) : nullptr;
                 if (!t) continue;
                 reach(t->id);
                 if (const Paragraph* title = m_.pgf(t->title)) {
