@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <optional>
+#include <array>
 #include <sstream>
 #include <string_view>
 
@@ -489,13 +489,16 @@ class Reader {
 
     Anchored& anchored(Kind k) { return m_.make<Anchored>(d_.id, k); }
 
-    // The document's index of these properties; runs of text mostly repeat the last ones.
+    // The document's index of these properties; runs of text mostly repeat one of the last few
+    // (a paragraph's own and a span's).
     uint32_t intern(const CharProps& cp) {
-        if (!lastStyle_ || !(*lastStyle_ == cp)) {
-            lastIndex_ = d_.intern(cp);
-            lastStyle_ = cp;
-        }
-        return lastIndex_;
+        for (const Recent& r : recentStyles_)
+            if (r.index != kNoStyle && r.props == cp) return r.index;
+        Recent& r = recentStyles_[nextRecent_];
+        nextRecent_ = (nextRecent_ + 1) % recentStyles_.size();
+        r.index = d_.intern(cp);
+        r.props = cp;
+        return r.index;
     }
 
     std::string plainText(pugi::xml_node n) {
@@ -521,11 +524,7 @@ class Reader {
             return appendChars(pid, n.value(), skip, cp, ranged, n);
         if (n.type() != pugi::node_element) return;
         const char* name = n.name();
-        size_t length = std::strlen(name);
-        // Lengths first: most names differ in theirs.
-        auto named = [name, length](const char* what) {
-            return std::strlen(what) == length && std::memcmp(name, what, length) == 0;
-        };
+        auto named = [name](const char* what) { return sameName(name, what); };
         int before = static_cast<int>(cur_->pos.size());
         if (named("text:span")) {
             CharProps inner = spanProps(n, cp);
@@ -709,8 +708,14 @@ class Reader {
     bool space_ = true;
     Positions spare_;           // the room positions are read into
     Paragraph* cur_ = nullptr;  // the paragraph being read (objects stay where they are made)
-    std::optional<CharProps> lastStyle_;
-    uint32_t lastIndex_ = 0;
+    // Properties interned lately, the oldest at nextRecent_ (index kNoStyle: none yet).
+    static constexpr uint32_t kNoStyle = UINT32_MAX;
+    struct Recent {
+        CharProps props;
+        uint32_t index = kNoStyle;
+    };
+    std::array<Recent, 4> recentStyles_;
+    size_t nextRecent_ = 0;
     std::map<std::string, std::string> autoParagraph_, styleDisplay_;
     std::map<std::string, CharProps> autoText_;
     // What a span's style name gives: an automatic style's properties, or a character format.

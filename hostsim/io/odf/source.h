@@ -250,14 +250,18 @@ struct SystemField {
 };
 const std::vector<SystemField>& systemFields();
 
-// An element of that name. Compared here, byte by byte: names mostly differ early or are
-// short, and a call of strcmp costs more than the comparison.
-inline bool is(pugi::xml_node n, const char* name) {
-    if (n.type() != pugi::node_element) return false;
-    for (const char* at = n.name();; ++at, ++name) {
-        if (*at != *name) return false;
-        if (!*at) return true;
+// Whether two element names are the same, compared here byte by byte: names are short and
+// mostly differ early, and a call of strcmp costs more than the comparison.
+inline bool sameName(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        if (*a != *b) return false;
+        if (!*a) return true;
     }
+}
+
+// An element of that name.
+inline bool is(pugi::xml_node n, const char* name) {
+    return n.type() == pugi::node_element && sameName(n.name(), name);
 }
 
 inline bool endsWith(const std::string& s, const char* tail) {
