@@ -285,7 +285,7 @@ class Reader {
 
     // ---- variable formats ----
     void readVarFmts() {
-        for (pugi::xml_node decls : s_.officeText.children("text:user-field-decls")) {
+        for (pugi::xml_node decls : childElements(s_.officeText, "text:user-field-decls")) {
             for (pugi::xml_node decl : decls.children("text:user-field-decl")) {
                 std::string name = decl.attribute("text:name").value();
                 if (name.empty()) fail(decl, "a user field declaration without a name");

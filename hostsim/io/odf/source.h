@@ -264,6 +264,15 @@ inline bool is(pugi::xml_node n, const char* name) {
     return n.type() == pugi::node_element && sameName(n.name(), name);
 }
 
+// The child elements of that name, in order: for a parent of many children (the text), where
+// pugixml's own search by name costs a call of strcmp a child.
+inline std::vector<pugi::xml_node> childElements(pugi::xml_node parent, const char* name) {
+    std::vector<pugi::xml_node> out;
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+        if (is(c, name)) out.push_back(c);
+    return out;
+}
+
 inline bool endsWith(const std::string& s, const char* tail) {
     size_t n = std::strlen(tail);
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;

@@ -334,7 +334,7 @@ class Writer {
             setAttr(decl, "text:name", f->name);
             removeAttr(decl, "office:value");
         }
-        for (pugi::xml_node ds : s_.officeText.children("text:user-field-decls")) {
+        for (pugi::xml_node ds : childElements(s_.officeText, "text:user-field-decls")) {
             for (pugi::xml_node decl = ds.first_child(); decl;) {
                 pugi::xml_node next = decl.next_sibling();
                 if (is(decl, "text:user-field-decl") && !keep.count(decl.internal_object())) {
