@@ -158,6 +158,47 @@ TEST_F(OdfTest, SavingUnchangedGivesTheSameBytes) {
     EXPECT_EQ(save(doc, "again.odt"), bytes);
 }
 
+// A change to a paragraph's positions that keeps their number is written, whichever way the
+// positions were changed, also in a document saved before (its paragraphs remembered then).
+TEST_F(OdfTest, APositionsChangeOfTheSameLengthIsWritten) {
+    struct Edit {
+        const char* what;
+        std::function<void(Positions&)> apply;
+    };
+    const Edit edits[] = {
+        {"set", [](Positions& p) { p.set(1, {'0', 0, 0, p.style(1)}); }},
+        {"erase and insert", [](Positions& p) {
+             Pos at = p[1];
+             p.erase(p.begin() + 1);
+             at.ch = '0';
+             p.insert(p.begin() + 1, at);
+         }},
+        {"assigned a changed copy", [](Positions& p) {
+             Positions copy = p;
+             copy.set(1, {'0', 0, 0, copy.style(1)});
+             p = copy;
+         }},
+        {"swapped with a changed copy", [](Positions& p) {
+             Positions copy = p;
+             copy.set(1, {'0', 0, 0, copy.style(1)});
+             p.swap(copy);
+         }},
+    };
+    for (bool savedBefore : {false, true}) {
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(std::string(e.what) + (savedBefore ? ", saved before" : ""));
+            VsObjectId doc = openPackage({{"mimetype", kMime},
+                                          {"content.xml", content("<text:p>once</text:p><text:p>kept</text:p>")}});
+            if (savedBefore) save(doc, "before.odt");
+            e.apply(paragraph(doc, 0).pos);
+            std::string saved = entry(save(doc, "edited.odt"), "content.xml");
+            EXPECT_NE(saved.find("<text:p>o0ce</text:p><text:p>kept</text:p>"), std::string::npos)
+                << saved;
+            ASSERT_EQ(s->close(s, doc, 1), 0);
+        }
+    }
+}
+
 TEST_F(OdfTest, AChangeKeepsEverythingElse) {
     std::string picture("\x89PNG\r\n\x1a\n\0\0binary", 16);
     std::string body = kDecls +
