@@ -314,7 +314,7 @@ class Reader {
         f.system = system;
         Model::addName(d_, code::kVarFmt, name, f.id);
         d_.varFmts.push_back(f.id);
-        if (!system) userFields_.emplace(f.name, f.id);
+        if (!system) userFields_.add(f.name, f.id);
         if (node) s_.nodes.set(f.id, node);
     }
 
@@ -549,8 +549,8 @@ class Reader {
         if (named("text:tab")) return appendLiteral(pid, '\t', 1, cp, ranged);
         if (named("text:line-break")) return appendLiteral(pid, '\n', 1, cp, ranged);
         if (named("text:user-field-get")) {
-            auto f = userFields_.find(n.attribute("text:name").value());
-            if (f != userFields_.end()) return variable(pid, f->second, cp, n);
+            if (VsObjectId f = userFields_.find(n.attribute("text:name").value()))
+                return variable(pid, f, cp, n);
         }
         for (const SystemField& sf : systemFields())
             if (named(sf.element))
@@ -742,8 +742,55 @@ class Reader {
     };
     ByStyleName<SpanStyle> spanStyles_;
     ByStyleName<std::string> formatOf_;
-    // The document's user fields by name (the names stay where they are while the file loads).
-    std::unordered_map<std::string_view, VsObjectId> userFields_;
+    // The document's user fields by name (the names stay where they are while the file loads),
+    // in a table of open addressing: looked up once a field shown, with the name as the
+    // attribute holds it, measured while it is hashed.
+    class FieldsByName {
+      public:
+        // The first of a name stays.
+        void add(std::string_view name, VsObjectId id) {
+            if ((count_ + 1) * 2 > slots_.size()) {
+                std::vector<Slot> old(std::max<size_t>(16, slots_.size() * 2));
+                old.swap(slots_);
+                for (const Slot& s : old)
+                    if (s.id) slots_[indexOf(s.name, s.hash)] = s;
+            }
+            uint64_t h = hashOf(name.data(), name.size());
+            Slot& s = slots_[indexOf(name, h)];
+            if (s.id) return;
+            s = {name, h, id};
+            ++count_;
+        }
+        // 0: none of that name.
+        VsObjectId find(const char* name) const {
+            if (slots_.empty()) return 0;
+            size_t n = std::strlen(name);
+            return slots_[indexOf({name, n}, hashOf(name, n))].id;
+        }
+
+      private:
+        struct Slot {
+            std::string_view name;
+            uint64_t hash = 0;
+            VsObjectId id = 0;  // 0: empty
+        };
+        static uint64_t hashOf(const char* at, size_t n) {
+            uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
+            for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(at[i])) * 0x100000001b3ull;
+            return h;
+        }
+        // The slot holding the name, or the empty one where it would go.
+        size_t indexOf(std::string_view name, uint64_t h) const {
+            size_t mask = slots_.size() - 1;
+            for (size_t i = h & mask;; i = (i + 1) & mask) {
+                const Slot& s = slots_[i];
+                if (!s.id || (s.hash == h && s.name == name)) return i;
+            }
+        }
+        std::vector<Slot> slots_;  // a power of two of them, at most half full
+        size_t count_ = 0;
+    };
+    FieldsByName userFields_;
     std::map<std::string, int32_t> columnWidth_;
     Model& m_;
     Document& d_;
