@@ -5,6 +5,7 @@
 // sort is stable.
 #include <algorithm>
 #include <sstream>
+#include <string_view>
 
 #include "hostsim/services/services.h"
 
@@ -44,28 +45,32 @@ void prefetch(const void* object) {
     if (object) __builtin_prefetch(object);
 }
 
-// The text of a cell: its paragraphs' characters as UTF-8, joined (what paragraphText gives,
-// written straight into one string: a key is read from every row).
-std::string cellText(const Model& m, const Cell& cell) {
-    std::string out;
+// Appends the text of a cell to out: its paragraphs' characters as UTF-8, joined (what
+// paragraphText gives). A key is read from every row, so all of them go into one buffer.
+void appendCellText(const Model& m, const Cell& cell, std::string* out) {
     for (VsObjectId pid : cell.pgfs) {
         const Paragraph* p = m.pgf(pid);
         if (!p) continue;
-        for (const Pos& pos : p->pos) {
-            if (pos.anchor) continue;
-            if (pos.ch < 0x80)
-                out += static_cast<char>(pos.ch);
+        const Positions& pos = p->pos;
+        const auto& anchors = pos.anchors();
+        size_t anchor = 0;
+        for (size_t i = 0, n = pos.size(); i < n; ++i) {
+            if (anchor < anchors.size() && anchors[anchor].at == i) {
+                ++anchor;
+                continue;
+            }
+            char32_t c = pos.ch(i);
+            if (c < 0x80)
+                out->push_back(static_cast<char>(c));
             else
-                out += encodeUtf8(pos.ch);
+                *out += encodeUtf8(c);
         }
     }
-    return out;
 }
 
-std::string folded(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
+void fold(char* first, char* last) {
+    for (; first != last; ++first)
+        if (*first >= 'A' && *first <= 'Z') *first = static_cast<char>(*first - 'A' + 'a');
 }
 
 }  // namespace
@@ -88,8 +93,11 @@ int32_t tableSort(Host& h, const std::string& argument) {
     const size_t width = static_cast<size_t>(sel.right - sel.left + 1);
     std::vector<Cell*> cells;
     cells.reserve(height * width);
-    std::vector<std::string> texts;  // keys.size() per row
-    texts.reserve(height * keys.size());
+    // The keys' texts, keys.size() per row, one after another in one buffer: key i holds
+    // keyText[keyEnd[i - 1], keyEnd[i]) (from 0 for the first).
+    std::string keyText;
+    std::vector<size_t> keyEnd;
+    keyEnd.reserve(height * keys.size());
     // The rows of a long table lie all over memory: the row a few rows ahead is asked for
     // early, so that its read overlaps the work on this one.
     // The walk ahead keeps the ids it passed over, for the rows to come.
@@ -113,16 +121,22 @@ int32_t tableSort(Host& h, const std::string& argument) {
         }
         for (const Key& k : keys) {
             const Cell& cell = *cells[r * width + static_cast<size_t>(k.column - sel.left)];
-            std::string text = cellText(m, cell);
-            texts.push_back(caseSensitive ? std::move(text) : folded(std::move(text)));
+            size_t from = keyText.size();
+            appendCellText(m, cell, &keyText);
+            if (!caseSensitive) fold(keyText.data() + from, keyText.data() + keyText.size());
+            keyEnd.push_back(keyText.size());
         }
     }
     // order[r]: the row whose contents row r receives.
+    auto key = [&](size_t i) {
+        size_t from = i == 0 ? 0 : keyEnd[i - 1];
+        return std::string_view(keyText).substr(from, keyEnd[i] - from);
+    };
     std::vector<size_t> order(height);
     for (size_t i = 0; i < height; ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         for (size_t k = 0; k < keys.size(); ++k) {
-            int c = texts[a * keys.size() + k].compare(texts[b * keys.size() + k]);
+            int c = key(a * keys.size() + k).compare(key(b * keys.size() + k));
             if (c != 0) return keys[k].ascending ? c < 0 : c > 0;
         }
         return false;
