@@ -4,6 +4,8 @@
 // a column of -1 ends the keys. Comparison is byte for byte (nocase folds ASCII letters); the
 // sort is stable.
 #include <algorithm>
+#include <compare>
+#include <cstdint>
 #include <sstream>
 #include <string_view>
 
@@ -68,6 +70,28 @@ void appendCellText(const Model& m, const Cell& cell, std::string* out) {
     }
 }
 
+// The first 16 bytes of a key as two numbers, in the order the bytes compare (missing bytes
+// count as 0): two keys whose heads differ compare as their heads do; equal heads say nothing.
+struct Head {
+    uint64_t high = 0, low = 0;
+    auto operator<=>(const Head&) const = default;
+};
+
+Head headOf(std::string_view key) {
+    Head head;
+    for (size_t i = 0; i < 16; ++i) {
+        uint64_t byte = i < key.size() ? static_cast<unsigned char>(key[i]) : 0u;
+        uint64_t& half = i < 8 ? head.high : head.low;
+        half = half << 8 | byte;
+    }
+    return head;
+}
+
+struct Entry {
+    Head head;
+    size_t row;
+};
+
 void fold(char* first, char* last) {
     for (; first != last; ++first)
         if (*first >= 'A' && *first <= 'Z') *first = static_cast<char>(*first - 'A' + 'a');
@@ -127,20 +151,25 @@ int32_t tableSort(Host& h, const std::string& argument) {
             keyEnd.push_back(keyText.size());
         }
     }
-    // order[r]: the row whose contents row r receives.
     auto key = [&](size_t i) {
         size_t from = i == 0 ? 0 : keyEnd[i - 1];
         return std::string_view(keyText).substr(from, keyEnd[i] - from);
     };
-    std::vector<size_t> order(height);
-    for (size_t i = 0; i < height; ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    // Each row goes into the sort with the first bytes of its first key, which order most pairs
+    // of rows without reading their keys.
+    std::vector<Entry> entries(height);
+    for (size_t r = 0; r < height; ++r) entries[r] = {headOf(key(r * keys.size())), r};
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        if (a.head != b.head) return keys[0].ascending ? a.head < b.head : a.head > b.head;
         for (size_t k = 0; k < keys.size(); ++k) {
-            int c = key(a * keys.size() + k).compare(key(b * keys.size() + k));
+            int c = key(a.row * keys.size() + k).compare(key(b.row * keys.size() + k));
             if (c != 0) return keys[k].ascending ? c < 0 : c > 0;
         }
         return false;
     });
+    // order[r]: the row whose contents row r receives.
+    std::vector<size_t> order(height);
+    for (size_t i = 0; i < height; ++i) order[i] = entries[i].row;
     // The contents go round each cycle of the order, so that a row that keeps its place is not
     // touched and every other one is written once.
     auto receive = [&](size_t to, std::vector<IdList>* from) {
