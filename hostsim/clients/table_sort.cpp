@@ -4,7 +4,6 @@
 // a column of -1 ends the keys. Comparison is byte for byte (nocase folds ASCII letters); the
 // sort is stable.
 #include <algorithm>
-#include <compare>
 #include <cstdint>
 #include <sstream>
 #include <string_view>
@@ -71,15 +70,18 @@ void appendCellText(const Model& m, const Cell& cell, std::string* out) {
 }
 
 // The first 16 bytes of a key as two numbers, in the order the bytes compare (missing bytes
-// count as 0): two keys whose heads differ compare as their heads do; equal heads say nothing.
+// count as 0), and its length. Keys whose heads differ compare as their heads do; keys of equal
+// heads and at most 16 bytes compare as their lengths do (the shorter is a prefix of the other).
 struct Head {
     uint64_t high = 0, low = 0;
-    auto operator<=>(const Head&) const = default;
+    size_t length = 0;
+    static constexpr size_t kBytes = 16;
 };
 
 Head headOf(std::string_view key) {
     Head head;
-    for (size_t i = 0; i < 16; ++i) {
+    head.length = key.size();
+    for (size_t i = 0; i < Head::kBytes; ++i) {
         uint64_t byte = i < key.size() ? static_cast<unsigned char>(key[i]) : 0u;
         uint64_t& half = i < 8 ? head.high : head.low;
         half = half << 8 | byte;
@@ -87,6 +89,17 @@ Head headOf(std::string_view key) {
     return head;
 }
 
+// <0, 0 or >0 as key i compares with key j, from their heads a and b where they tell.
+template <class Key>
+int compareKeys(const Head& a, const Head& b, const Key& key, size_t i, size_t j) {
+    if (a.high != b.high) return a.high < b.high ? -1 : 1;
+    if (a.low != b.low) return a.low < b.low ? -1 : 1;
+    if (a.length <= Head::kBytes && b.length <= Head::kBytes)
+        return a.length == b.length ? 0 : a.length < b.length ? -1 : 1;
+    return key(i).compare(key(j));
+}
+
+// A row in the sort, with the head of its first key.
 struct Entry {
     Head head;
     size_t row;
@@ -155,14 +168,16 @@ int32_t tableSort(Host& h, const std::string& argument) {
         size_t from = i == 0 ? 0 : keyEnd[i - 1];
         return std::string_view(keyText).substr(from, keyEnd[i] - from);
     };
-    // Each row goes into the sort with the first bytes of its first key, which order most pairs
-    // of rows without reading their keys.
+    // Each key's head; a row goes into the sort with the head of its first key beside it.
+    std::vector<Head> heads(keyEnd.size());
+    for (size_t i = 0; i < keyEnd.size(); ++i) heads[i] = headOf(key(i));
     std::vector<Entry> entries(height);
-    for (size_t r = 0; r < height; ++r) entries[r] = {headOf(key(r * keys.size())), r};
+    for (size_t r = 0; r < height; ++r) entries[r] = {heads[r * keys.size()], r};
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        if (a.head != b.head) return keys[0].ascending ? a.head < b.head : a.head > b.head;
         for (size_t k = 0; k < keys.size(); ++k) {
-            int c = key(a.row * keys.size() + k).compare(key(b.row * keys.size() + k));
+            size_t i = a.row * keys.size() + k, j = b.row * keys.size() + k;
+            int c = compareKeys(k == 0 ? a.head : heads[i], k == 0 ? b.head : heads[j],
+                                key, i, j);
             if (c != 0) return keys[k].ascending ? c < 0 : c > 0;
         }
         return false;
