@@ -39,11 +39,18 @@ int32_t parseArgument(const std::string& argument, bool* caseSensitive, std::vec
     return keys->empty() ? err::kBadParam : 0;
 }
 
-// How many rows ahead the sorter asks for the rows it is going to read.
-constexpr size_t kAhead = 8;
+// How many rows the sorter reads a step at a time.
+constexpr size_t kBlock = 32;
 
 void prefetch(const void* object) {
     if (object) __builtin_prefetch(object);
+}
+
+// Both cache lines of the start of an object, where its members lie.
+void prefetchObject(const void* object) {
+    if (!object) return;
+    __builtin_prefetch(object);
+    __builtin_prefetch(static_cast<const char*>(object) + 64);
 }
 
 // Appends the text of a cell to out: its paragraphs' characters as UTF-8, joined (what
@@ -135,33 +142,49 @@ int32_t tableSort(Host& h, const std::string& argument) {
     std::string keyText;
     std::vector<size_t> keyEnd;
     keyEnd.reserve(height * keys.size());
-    // The rows of a long table lie all over memory: the row a few rows ahead is asked for
-    // early, so that its read overlaps the work on this one.
-    // The walk ahead keeps the ids it passed over, for the rows to come.
-    VsObjectId passed[kAhead] = {};
-    VsObjectId ahead = t->rows[static_cast<size_t>(sel.top)];
-    for (size_t i = 0; i < kAhead; ++i) {
-        passed[i] = ahead;
-        ahead = ahead ? t->rows.next(ahead) : 0;
-    }
-    for (size_t r = 0; r < height; ++r) {
-        VsObjectId rowId = passed[r % kAhead];
-        prefetch(m.find(ahead));
-        passed[r % kAhead] = ahead;
-        ahead = ahead ? t->rows.next(ahead) : 0;
-        Row* row = m.get<Row>(rowId, Kind::Row);
-        if (!row) return err::kBadSelection;
-        for (int c = sel.left; c <= sel.right; ++c) {
-            Cell* cell = m.get<Cell>(row->cells[static_cast<size_t>(c)], Kind::Cell);
-            if (!cell) return err::kBadSelection;
-            cells.push_back(cell);
+    // The rows of a long table lie all over memory. They are read a block at a time, one step
+    // for the whole block before the next (the rows, their cells' ids, the cells, the keys'
+    // paragraphs, the keys), so that the reads of one step overlap instead of waiting one by one.
+    VsObjectId rowId = t->rows[static_cast<size_t>(sel.top)];
+    std::vector<const Paragraph*> keyPgfs(kBlock * keys.size());
+    for (size_t top = 0; top < height; top += kBlock) {
+        const size_t n = std::min(kBlock, height - top);
+        Row* block[kBlock];
+        for (size_t i = 0; i < n; ++i, rowId = rowId ? t->rows.next(rowId) : 0) {
+            block[i] = m.get<Row>(rowId, Kind::Row);
+            if (!block[i]) return err::kBadSelection;
         }
-        for (const Key& k : keys) {
-            const Cell& cell = *cells[r * width + static_cast<size_t>(k.column - sel.left)];
-            size_t from = keyText.size();
-            appendCellText(m, cell, &keyText);
-            if (!caseSensitive) fold(keyText.data() + from, keyText.data() + keyText.size());
-            keyEnd.push_back(keyText.size());
+        const size_t first = cells.size();
+        for (size_t i = 0; i < n; ++i)
+            for (int c = sel.left; c <= sel.right; ++c)
+                prefetch(m.find(block[i]->cells[static_cast<size_t>(c)]));
+        for (size_t i = 0; i < n; ++i) {
+            for (int c = sel.left; c <= sel.right; ++c) {
+                Cell* cell = m.get<Cell>(block[i]->cells[static_cast<size_t>(c)], Kind::Cell);
+                if (!cell) return err::kBadSelection;
+                cells.push_back(cell);
+            }
+        }
+        auto keyCell = [&](size_t i, const Key& k) -> const Cell& {
+            return *cells[first + i * width + static_cast<size_t>(k.column - sel.left)];
+        };
+        // A paragraph's characters are asked for once the paragraph itself has come.
+        for (size_t i = 0; i < n; ++i) {
+            for (size_t k = 0; k < keys.size(); ++k) {
+                const Paragraph* p = m.pgf(keyCell(i, keys[k]).pgfs.front());
+                keyPgfs[i * keys.size() + k] = p;
+                prefetchObject(p);
+            }
+        }
+        for (size_t i = 0; i < n * keys.size(); ++i)
+            if (keyPgfs[i]) prefetch(keyPgfs[i]->pos.charData());
+        for (size_t i = 0; i < n; ++i) {
+            for (const Key& k : keys) {
+                size_t from = keyText.size();
+                appendCellText(m, keyCell(i, k), &keyText);
+                if (!caseSensitive) fold(keyText.data() + from, keyText.data() + keyText.size());
+                keyEnd.push_back(keyText.size());
+            }
         }
     }
     auto key = [&](size_t i) {
