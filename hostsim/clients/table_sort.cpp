@@ -4,7 +4,9 @@
 // a column of -1 ends the keys. Comparison is byte for byte (nocase folds ASCII letters); the
 // sort is stable.
 #include <algorithm>
+#include <cstdint>
 #include <sstream>
+#include <string_view>
 
 #include "hostsim/services/services.h"
 
@@ -37,35 +39,82 @@ int32_t parseArgument(const std::string& argument, bool* caseSensitive, std::vec
     return keys->empty() ? err::kBadParam : 0;
 }
 
-// How many rows ahead the sorter asks for the rows it is going to read.
-constexpr size_t kAhead = 8;
+// How many rows the sorter reads a step at a time.
+constexpr size_t kBlock = 32;
 
 void prefetch(const void* object) {
     if (object) __builtin_prefetch(object);
 }
 
-// The text of a cell: its paragraphs' characters as UTF-8, joined (what paragraphText gives,
-// written straight into one string: a key is read from every row).
-std::string cellText(const Model& m, const Cell& cell) {
-    std::string out;
+// Both cache lines of the start of an object, where its members lie.
+void prefetchObject(const void* object) {
+    if (!object) return;
+    __builtin_prefetch(object);
+    __builtin_prefetch(static_cast<const char*>(object) + 64);
+}
+
+// Appends the text of a cell to out: its paragraphs' characters as UTF-8, joined (what
+// paragraphText gives). A key is read from every row, so all of them go into one buffer.
+void appendCellText(const Model& m, const Cell& cell, std::string* out) {
     for (VsObjectId pid : cell.pgfs) {
         const Paragraph* p = m.pgf(pid);
         if (!p) continue;
-        for (const Pos& pos : p->pos) {
-            if (pos.anchor) continue;
-            if (pos.ch < 0x80)
-                out += static_cast<char>(pos.ch);
+        const Positions& pos = p->pos;
+        const auto& anchors = pos.anchors();
+        size_t anchor = 0;
+        for (size_t i = 0, n = pos.size(); i < n; ++i) {
+            if (anchor < anchors.size() && anchors[anchor].at == i) {
+                ++anchor;
+                continue;
+            }
+            char32_t c = pos.ch(i);
+            if (c < 0x80)
+                out->push_back(static_cast<char>(c));
             else
-                out += encodeUtf8(pos.ch);
+                *out += encodeUtf8(c);
         }
     }
-    return out;
 }
 
-std::string folded(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
+// The first 16 bytes of a key as two numbers, in the order the bytes compare (missing bytes
+// count as 0), and its length. Keys whose heads differ compare as their heads do; keys of equal
+// heads and at most 16 bytes compare as their lengths do (the shorter is a prefix of the other).
+struct Head {
+    uint64_t high = 0, low = 0;
+    size_t length = 0;
+    static constexpr size_t kBytes = 16;
+};
+
+Head headOf(std::string_view key) {
+    Head head;
+    head.length = key.size();
+    for (size_t i = 0; i < Head::kBytes; ++i) {
+        uint64_t byte = i < key.size() ? static_cast<unsigned char>(key[i]) : 0u;
+        uint64_t& half = i < 8 ? head.high : head.low;
+        half = half << 8 | byte;
+    }
+    return head;
+}
+
+// <0, 0 or >0 as key i compares with key j, from their heads a and b where they tell.
+template <class Key>
+int compareKeys(const Head& a, const Head& b, const Key& key, size_t i, size_t j) {
+    if (a.high != b.high) return a.high < b.high ? -1 : 1;
+    if (a.low != b.low) return a.low < b.low ? -1 : 1;
+    if (a.length <= Head::kBytes && b.length <= Head::kBytes)
+        return a.length == b.length ? 0 : a.length < b.length ? -1 : 1;
+    return key(i).compare(key(j));
+}
+
+// A row in the sort, with the head of its first key.
+struct Entry {
+    Head head;
+    size_t row;
+};
+
+void fold(char* first, char* last) {
+    for (; first != last; ++first)
+        if (*first >= 'A' && *first <= 'Z') *first = static_cast<char>(*first - 'A' + 'a');
 }
 
 }  // namespace
@@ -88,45 +137,77 @@ int32_t tableSort(Host& h, const std::string& argument) {
     const size_t width = static_cast<size_t>(sel.right - sel.left + 1);
     std::vector<Cell*> cells;
     cells.reserve(height * width);
-    std::vector<std::string> texts;  // keys.size() per row
-    texts.reserve(height * keys.size());
-    // The rows of a long table lie all over memory: the row a few rows ahead is asked for
-    // early, so that its read overlaps the work on this one.
-    // The walk ahead keeps the ids it passed over, for the rows to come.
-    VsObjectId passed[kAhead] = {};
-    VsObjectId ahead = t->rows[static_cast<size_t>(sel.top)];
-    for (size_t i = 0; i < kAhead; ++i) {
-        passed[i] = ahead;
-        ahead = ahead ? t->rows.next(ahead) : 0;
-    }
-    for (size_t r = 0; r < height; ++r) {
-        VsObjectId rowId = passed[r % kAhead];
-        prefetch(m.find(ahead));
-        passed[r % kAhead] = ahead;
-        ahead = ahead ? t->rows.next(ahead) : 0;
-        Row* row = m.get<Row>(rowId, Kind::Row);
-        if (!row) return err::kBadSelection;
-        for (int c = sel.left; c <= sel.right; ++c) {
-            Cell* cell = m.get<Cell>(row->cells[static_cast<size_t>(c)], Kind::Cell);
-            if (!cell) return err::kBadSelection;
-            cells.push_back(cell);
+    // The keys' texts, keys.size() per row, one after another in one buffer: key i holds
+    // keyText[keyEnd[i - 1], keyEnd[i]) (from 0 for the first).
+    std::string keyText;
+    std::vector<size_t> keyEnd;
+    keyEnd.reserve(height * keys.size());
+    // The rows of a long table lie all over memory. They are read a block at a time, one step
+    // for the whole block before the next (the rows, their cells' ids, the cells, the keys'
+    // paragraphs, the keys), so that the reads of one step overlap instead of waiting one by one.
+    VsObjectId rowId = t->rows[static_cast<size_t>(sel.top)];
+    std::vector<const Paragraph*> keyPgfs(kBlock * keys.size());
+    for (size_t top = 0; top < height; top += kBlock) {
+        const size_t n = std::min(kBlock, height - top);
+        Row* block[kBlock];
+        for (size_t i = 0; i < n; ++i, rowId = rowId ? t->rows.next(rowId) : 0) {
+            block[i] = m.get<Row>(rowId, Kind::Row);
+            if (!block[i]) return err::kBadSelection;
         }
-        for (const Key& k : keys) {
-            const Cell& cell = *cells[r * width + static_cast<size_t>(k.column - sel.left)];
-            std::string text = cellText(m, cell);
-            texts.push_back(caseSensitive ? std::move(text) : folded(std::move(text)));
+        const size_t first = cells.size();
+        for (size_t i = 0; i < n; ++i)
+            for (int c = sel.left; c <= sel.right; ++c)
+                prefetch(m.find(block[i]->cells[static_cast<size_t>(c)]));
+        for (size_t i = 0; i < n; ++i) {
+            for (int c = sel.left; c <= sel.right; ++c) {
+                Cell* cell = m.get<Cell>(block[i]->cells[static_cast<size_t>(c)], Kind::Cell);
+                if (!cell) return err::kBadSelection;
+                cells.push_back(cell);
+            }
+        }
+        auto keyCell = [&](size_t i, const Key& k) -> const Cell& {
+            return *cells[first + i * width + static_cast<size_t>(k.column - sel.left)];
+        };
+        // A paragraph's characters are asked for once the paragraph itself has come.
+        for (size_t i = 0; i < n; ++i) {
+            for (size_t k = 0; k < keys.size(); ++k) {
+                const Paragraph* p = m.pgf(keyCell(i, keys[k]).pgfs.front());
+                keyPgfs[i * keys.size() + k] = p;
+                prefetchObject(p);
+            }
+        }
+        for (size_t i = 0; i < n * keys.size(); ++i)
+            if (keyPgfs[i]) prefetch(keyPgfs[i]->pos.charData());
+        for (size_t i = 0; i < n; ++i) {
+            for (const Key& k : keys) {
+                size_t from = keyText.size();
+                appendCellText(m, keyCell(i, k), &keyText);
+                if (!caseSensitive) fold(keyText.data() + from, keyText.data() + keyText.size());
+                keyEnd.push_back(keyText.size());
+            }
         }
     }
-    // order[r]: the row whose contents row r receives.
-    std::vector<size_t> order(height);
-    for (size_t i = 0; i < height; ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    auto key = [&](size_t i) {
+        size_t from = i == 0 ? 0 : keyEnd[i - 1];
+        return std::string_view(keyText).substr(from, keyEnd[i] - from);
+    };
+    // Each key's head; a row goes into the sort with the head of its first key beside it.
+    std::vector<Head> heads(keyEnd.size());
+    for (size_t i = 0; i < keyEnd.size(); ++i) heads[i] = headOf(key(i));
+    std::vector<Entry> entries(height);
+    for (size_t r = 0; r < height; ++r) entries[r] = {heads[r * keys.size()], r};
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
         for (size_t k = 0; k < keys.size(); ++k) {
-            int c = texts[a * keys.size() + k].compare(texts[b * keys.size() + k]);
+            size_t i = a.row * keys.size() + k, j = b.row * keys.size() + k;
+            int c = compareKeys(k == 0 ? a.head : heads[i], k == 0 ? b.head : heads[j],
+                                key, i, j);
             if (c != 0) return keys[k].ascending ? c < 0 : c > 0;
         }
         return false;
     });
+    // order[r]: the row whose contents row r receives.
+    std::vector<size_t> order(height);
+    for (size_t i = 0; i < height; ++i) order[i] = entries[i].row;
     // The contents go round each cycle of the order, so that a row that keeps its place is not
     // touched and every other one is written once.
     auto receive = [&](size_t to, std::vector<IdList>* from) {

@@ -225,7 +225,10 @@ IdList& IdList::operator=(IdList&& o) noexcept {
 }
 
 void IdList::reserve(size_t n) {
-    if (n <= kFew) return;
+    if (n <= kFew) {
+        if (!linked_) few_.reserve(n);
+        return;
+    }
     if (!linked_) link();
 }
 

@@ -194,6 +194,8 @@ class Positions {
     const_iterator erase(const_iterator first, const_iterator last);
     const_iterator erase(const_iterator at) { return erase(at, at + 1); }
     void clear();
+    // Where the characters lie, for a reader that asks for them early (prefetch).
+    const void* charData() const { return chars_.data(); }
     // Room for n characters (of the width the positions have now).
     void reserve(size_t n) {
         touch();

@@ -20,6 +20,7 @@ bool withinCellLimit(int64_t rows, int64_t columns) {
 VsObjectId newRow(Model& m, Document& d, Table& t) {
     Row& r = m.make<Row>(d.id);
     r.table = t.id;
+    r.cells.reserve(static_cast<size_t>(t.columns));
     for (int c = 0; c < t.columns; ++c) {
         Cell& cell = m.make<Cell>(d.id);
         cell.row = r.id;

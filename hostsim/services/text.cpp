@@ -204,14 +204,17 @@ int32_t resolve(Host& h, Document& d, const VsTextLoc& loc, Place* out) {
     Object* o = m.inDoc(d.id, loc.obj);
     if (!o) return err::kInvalidObj;
     if (o->kind != Kind::Paragraph && o->kind != Kind::Cell) return err::kNotTextObject;
-    std::vector<VsObjectId> pgfs = m.textParagraphs(d, loc.obj);
-    if (pgfs.empty()) return err::kNotTextObject;
+    // A paragraph is its own text; a cell's text runs through its paragraphs, each paragraph
+    // end taking one position.
+    const IdList* cellPgfs = o->kind == Kind::Cell ? &static_cast<Cell*>(o)->pgfs : nullptr;
+    size_t count = cellPgfs ? cellPgfs->size() : 1;
+    if (count == 0) return err::kNotTextObject;
     int offset = loc.offset;
     if (offset < 0) return err::kBadOffset;
-    // A cell's text runs through its paragraphs; each paragraph end takes one position.
-    for (size_t i = 0; i < pgfs.size(); ++i) {
-        Paragraph* p = m.pgf(pgfs[i]);
-        bool last = i + 1 == pgfs.size();
+    VsObjectId pid = cellPgfs ? cellPgfs->front() : loc.obj;
+    for (size_t i = 0; i < count; ++i, pid = cellPgfs ? cellPgfs->next(pid) : 0) {
+        Paragraph* p = m.pgf(pid);
+        bool last = i + 1 == count;
         if (loc.offset == VS_OFFSET_END && last) {
             *out = {p, length(*p)};
             return 0;
@@ -261,18 +264,29 @@ int32_t addText(Host& h, VsObjectId doc, const VsTextLoc& loc, const char* text,
     Document* d;
     if (int32_t e = docOf(h, doc, &d)) return e;
     if (!text) return err::kBadParam;
+    // Most text is ASCII: a character a byte, nothing to decode.
+    size_t bytes = 0;
+    bool ascii = true;
+    for (; text[bytes]; ++bytes) ascii = ascii && static_cast<unsigned char>(text[bytes]) < 0x80;
     std::u32string chars;
-    if (!decodeUtf8(text, &chars)) return err::kBadParam;
+    if (!ascii && !decodeUtf8(text, &chars)) return err::kBadParam;
     Place at;
     if (int32_t e = resolve(h, *d, loc, &at)) return e;
     uint32_t style = styleForInsert(*at.pgf, at.offset);
     VsObjectId ranged = rangedForInsert(*at.pgf, at.offset);
-    std::vector<Pos> inserted;
-    for (char32_t c : chars) inserted.push_back(Pos{c, 0, ranged, style});
-    at.pgf->pos.insert(at.pgf->pos.begin() + at.offset, inserted.begin(), inserted.end());
+    Positions& pos = at.pgf->pos;
+    if (ascii && at.offset == length(*at.pgf)) {
+        pos.appendNarrow(text, bytes, style, ranged);
+    } else {
+        if (ascii) chars.assign(text, text + bytes);
+        std::vector<Pos> inserted;
+        inserted.reserve(chars.size());
+        for (char32_t c : chars) inserted.push_back(Pos{c, 0, ranged, style});
+        pos.insert(pos.begin() + at.offset, inserted.begin(), inserted.end());
+    }
     d->markChanged();
     if (after) {
-        int n = static_cast<int>(chars.size());
+        int n = static_cast<int>(ascii ? bytes : chars.size());
         *after = loc.offset == VS_OFFSET_END ? VsTextLoc{at.pgf->id, at.offset + n}
                                              : VsTextLoc{loc.obj, loc.offset + n};
     }

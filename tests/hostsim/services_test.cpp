@@ -319,6 +319,69 @@ TEST_F(ServicesTest, TablesRowsSelectionAndTableSortOnTwoKeys) {
     EXPECT_EQ(s->callClient(s, "TableSort", "sideways"), -43);
 }
 
+// The sorter's order on keys that are alike for many bytes, prefixes of one another, wider than
+// ASCII or apart only in case: each row is "key|tag", and the tags are read back in row order.
+struct SortCase {
+    const char* name;
+    const char* argument;
+    std::vector<std::string> rows;
+    std::string tags;  // after the sort
+};
+
+const SortCase kSortCases[] = {
+    {"AlikeForMoreThanSixteenBytes", "row case 0 ascending -1 ascending",
+     {"variable name number 2|a", "variable name number 10|b", "variable name number 1|c"}, "cba"},
+    {"PrefixesAscending", "row case 0 ascending -1 ascending",
+     {"abc|a", "abcdefghijklmnopq|b", "ab|c", "abcdefghijklmnop|d", "|e"}, "ecadb"},
+    {"PrefixesDescending", "row case 0 descending -1 ascending",
+     {"abc|a", "abcdefghijklmnopq|b", "ab|c", "abcdefghijklmnop|d", "|e"}, "bdace"},
+    {"EqualLongKeysKeepTheirOrder", "row case 0 descending -1 ascending",
+     {"the same key of twenty bytes|a", "the same key of twenty bytez|b",
+      "the same key of twenty bytes|c"},
+     "bac"},
+    {"CaseCounts", "row case 0 ascending -1 ascending", {"Zeta|a", "alpha|b", "BETA|c"}, "cab"},
+    {"CaseFolded", "row nocase 0 ascending -1 ascending", {"Zeta|a", "alpha|b", "BETA|c"}, "bca"},
+    {"WideCharactersAfterAscii", "row case 0 ascending -1 ascending",
+     {"\xc3\xa9|a", "z|b", "e|c", "\xc3\xa9t\xc3\xa9 sans fin, et encore|d"}, "cbad"},
+    {"SecondKeyDecidesEqualShortFirstKeys", "row case 0 ascending 1 ascending -1 ascending",
+     {"k|b", "k|a", "k|c", "j|d"}, "dabc"},
+    {"SecondKeyDecidesEqualLongFirstKeys", "row case 0 ascending 1 descending -1 ascending",
+     {"a key longer than sixteen|b", "a key longer than sixteen|c", "a key longer than sixteen|a",
+      "a key longer than sixteen|d"},
+     "dcba"},
+};
+
+void PrintTo(const SortCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TableSortOrderTest : public ServicesTest, public ::testing::WithParamInterface<SortCase> {};
+
+TEST_P(TableSortOrderTest, RowsComeInKeyOrder) {
+    const SortCase& c = GetParam();
+    std::string rows = R"(["key", "tag"])";
+    for (const std::string& row : c.rows) {
+        size_t bar = row.find('|');
+        rows += R"(, [")" + row.substr(0, bar) + R"(", ")" + row.substr(bar + 1) + R"("])";
+    }
+    VsObjectId doc = openText(R"({"hdoc": 1, "text": [{"content": [{"table": {"title": "T", "rows": [)" +
+                              rows + "]}}]}]}");
+    VsObjectId table = id(0, doc, code::kFirstTbl);
+    int last = static_cast<int>(c.rows.size());
+    ASSERT_EQ(s->selectTableCells(s, doc, table, 1, last, 0, 1), 0);
+    ASSERT_EQ(s->callClient(s, "TableSort", c.argument), 0);
+    std::string tags;
+    VsObjectId row = id(doc, id(doc, table, code::kFirstRow), code::kNextRow);
+    for (; row; row = id(doc, row, code::kNextRow))
+        tags += text(doc, id(doc, id(doc, row, code::kFirstCell), code::kNextCell));
+    EXPECT_EQ(tags, c.tags);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TableSortOrderTest, ::testing::ValuesIn(kSortCases),
+                         [](const ::testing::TestParamInfo<SortCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // The table selected last is sorted, whichever document is in front: a plug-in selects and sorts
 // the tables of two documents in turn.
 TEST_F(ServicesTest, TableSortSortsTheActiveDocumentsSelection) {
