@@ -88,20 +88,24 @@ int textHit(const Model& m, const Paragraph& p, const std::u32string& text, int 
 
 int tagHit(const Document& d, const Paragraph& p, const std::set<std::string>& tags, int from,
            int before, int* end) {
-    int n = static_cast<int>(p.pos.size());
-    // Which positions carry one of the tags, read in one pass.
-    std::vector<char> carries;
-    carries.reserve(p.pos.size());
-    for (const Pos pos : p.pos) carries.push_back(!pos.anchor && tags.count(d.styles[pos.style].tag) > 0);
-    for (int i = 0; i < n && i < before; ++i) {
-        if (!carries[static_cast<size_t>(i)]) continue;
-        int e = i;
-        while (e < n && carries[static_cast<size_t>(e)]) ++e;
-        if (i >= from) {  // a run that began before the start is not a new hit
-            *end = e;
-            return i;
+    const int n = static_cast<int>(p.pos.size());
+    auto carries = [&](const Pos& pos) {
+        return !pos.anchor && tags.count(d.styles[pos.style].tag) > 0;
+    };
+    // One pass over the positions: a run that began before the start is not a new hit.
+    auto at = p.pos.begin();
+    for (int i = 0; i < n && i < before;) {
+        if (!carries(*at)) {
+            ++i;
+            ++at;
+            continue;
         }
-        i = e - 1;
+        const int start = i;
+        for (; i < n && carries(*at); ++i) ++at;
+        if (start >= from) {
+            *end = i;
+            return start;
+        }
     }
     return -1;
 }
