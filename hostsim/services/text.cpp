@@ -65,20 +65,21 @@ VsObjectId rangedForInsert(const Paragraph& p, int offset) {
 
 void textItems(const Model& m, const Paragraph& p, int from, int to, int base, int32_t mask,
                std::vector<VsTextItem>* items, std::vector<std::string>* texts) {
-    for (int i = from; i < to;) {
-        const Pos& ps = p.pos[i];
-        if (!ps.anchor) {
-            int e = i;
-            while (e < to && !p.pos[e].anchor) ++e;
-            if (mask & VS_TI_STRING) {
-                items->push_back({base + i, VS_TI_STRING, nullptr, 0});
-                texts->push_back(paragraphText(p, i, e));
-            }
-            i = e;
-            continue;
-        }
+    // The stretches of characters between the anchors, and the anchors, in order.
+    auto characters = [&](int i, int e) {
+        if (e <= i || !(mask & VS_TI_STRING)) return;
+        items->push_back({base + i, VS_TI_STRING, nullptr, 0});
+        texts->push_back(paragraphText(p, i, e));
+    };
+    const std::vector<Positions::Anchor>& anchors = p.pos.anchors();
+    auto a = std::lower_bound(anchors.begin(), anchors.end(), static_cast<uint32_t>(std::max(from, 0)),
+                              [](const Positions::Anchor& x, uint32_t at) { return x.at < at; });
+    int i = from;
+    for (; a != anchors.end() && static_cast<int>(a->at) < to; ++a) {
+        const int at = static_cast<int>(a->at);
+        characters(i, at);
         int32_t kind = 0;
-        if (Object* o = m.find(ps.anchor)) {
+        if (Object* o = m.find(a->id)) {
             switch (o->kind) {
                 case Kind::Frame:
                     kind = VS_TI_FRAME_ANCHOR;
@@ -97,11 +98,12 @@ void textItems(const Model& m, const Paragraph& p, int from, int to, int base, i
             }
         }
         if (kind & mask) {
-            items->push_back({base + i, kind, nullptr, ps.anchor});
+            items->push_back({base + at, kind, nullptr, a->id});
             texts->emplace_back();
         }
-        ++i;
+        i = at + 1;
     }
+    characters(i, to);
 }
 
 // A text property read from a PropVal, checked against its code.
