@@ -313,8 +313,13 @@ VsObjectId Model::menuNamed(const std::string& tag) const {
     return 0;
 }
 
+Model::~Model() {
+    for (Object* o : objects_)
+        if (o) destroy(o);
+}
+
 Object* Model::find(VsObjectId id) const {
-    return id < objects_.size() ? objects_[id].get() : nullptr;
+    return id < objects_.size() ? objects_[id] : nullptr;
 }
 
 Object* Model::inDoc(VsObjectId docId, VsObjectId id) const {
@@ -323,7 +328,11 @@ Object* Model::inDoc(VsObjectId docId, VsObjectId id) const {
 }
 
 void Model::erase(VsObjectId id) {
-    if (id < objects_.size()) objects_[id].reset();
+    if (id < objects_.size() && objects_[id]) {
+        Object* o = objects_[id];
+        objects_[id] = nullptr;
+        destroy(o);
+    }
 }
 
 void Model::eraseOwner(VsObjectId owner) {
@@ -331,6 +340,10 @@ void Model::eraseOwner(VsObjectId owner) {
         for (VsObjectId id : it->second)
             if (id != owner) erase(id);
         owned_.erase(it);
+        if (lastOwner_ == owner) {
+            lastOwner_ = 0;
+            lastOwned_ = nullptr;
+        }
     }
     erase(owner);
 }

@@ -18,6 +18,7 @@
 
 #include "client/host/abi.h"
 #include "hostsim/dialogs/dialog.h"
+#include "hostsim/model/pool.h"
 #include "hostsim/model/positions.h"
 
 namespace hostsim {
@@ -276,6 +277,7 @@ struct Object {
     Kind kind;
     VsObjectId id = 0;
     VsObjectId doc = 0;  // owning document or book; 0 for the application's objects
+    uint32_t bytes = 0;  // its size, as the model made it (what it gives back to its pool)
     Stored stored;
     explicit Object(Kind k) : kind(k) {}
     virtual ~Object() = default;
@@ -444,18 +446,32 @@ struct DialogItemObj : Object {
 class Model {
   public:
     Model();
+    ~Model();
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
 
     // ---- Objects ----
     template <class T, class... A>
     T& make(VsObjectId doc, A&&... args) {
-        auto p = std::make_unique<T>(std::forward<A>(args)...);
-        p->id = nextId_++;
+        static_assert(alignof(T) <= alignof(std::max_align_t));
+        VsObjectId id = nextId_;
+        if (objects_.size() <= id) objects_.resize(id + 1);
+        std::vector<VsObjectId>* owned = doc ? &ownedBy(doc) : nullptr;
+        void* room = pool_.allocate(sizeof(T));
+        T* p;
+        try {
+            p = new (room) T(std::forward<A>(args)...);
+        } catch (...) {
+            pool_.release(room, sizeof(T));
+            throw;
+        }
+        p->bytes = sizeof(T);
+        p->id = id;
         p->doc = doc;
-        T& ref = *p;
-        if (objects_.size() <= ref.id) objects_.resize(ref.id + 1);
-        objects_[ref.id] = std::move(p);
-        if (doc) owned_[doc].push_back(ref.id);
-        return ref;
+        objects_[id] = p;
+        ++nextId_;
+        if (owned) owned->push_back(id);
+        return *p;
     }
     Object* find(VsObjectId id) const;
     template <class T>
@@ -472,6 +488,8 @@ class Model {
     // Removes a document or book and everything it owns.
     void eraseOwner(VsObjectId owner);
     VsObjectId peekNextId() const { return nextId_; }
+    // Where the objects' memory comes from (for tests and figures).
+    const ObjectPool& pool() const { return pool_; }
     // Makes room for that many more objects at once (a file about to be loaded). The room grows
     // at least twofold, so that loading file after file does not copy the table each time.
     void reserve(size_t objects) {
@@ -551,10 +569,26 @@ class Model {
     // The one place the kept count of format uses changes: a variable of the document with that
     // format came (added) or went.
     static void countUse(const Document& d, VsObjectId format, bool added);
+    // The ids made for each owner, kept at hand for the owner last asked for.
+    std::vector<VsObjectId>& ownedBy(VsObjectId owner) {
+        if (owner != lastOwner_) {
+            lastOwned_ = &owned_[owner];
+            lastOwner_ = owner;
+        }
+        return *lastOwned_;
+    }
+    void destroy(Object* o) {
+        size_t bytes = o->bytes;
+        o->~Object();
+        pool_.release(o, bytes);
+    }
     VsObjectId nextId_ = 1;
-    std::vector<std::unique_ptr<Object>> objects_;  // by id; null: erased (or never made)
+    ObjectPool pool_;  // before the table: the objects go before their memory does
+    std::vector<Object*> objects_;  // by id, each from pool_; null: erased (or never made)
     // The ids made for each owner (some may be erased already: ids are never used again).
     std::unordered_map<VsObjectId, std::vector<VsObjectId>> owned_;
+    VsObjectId lastOwner_ = 0;
+    std::vector<VsObjectId>* lastOwned_ = nullptr;  // owned_[lastOwner_] (a map's node stays put)
     std::unordered_map<std::string, VsObjectId> openKeys_;
 };
 
