@@ -124,7 +124,9 @@ class NodeTable {
         size_t i = static_cast<size_t>(id) - base_;
         return id >= base_ && i < nodes_.size() ? pugi::xml_node(nodes_[i]) : pugi::xml_node();
     }
-    // block: the object is a paragraph, table, row or cell.
+    // block: the object is a paragraph, table, row or cell. A block's place in its part is
+    // kept with it, read while the element is at hand: the writer compares the places of
+    // thousands of blocks on every save without going to their elements.
     void set(VsObjectId id, pugi::xml_node node, bool block = false) {
         if (nodes_.empty()) base_ = id;
         if (id < base_) {
@@ -133,17 +135,28 @@ class NodeTable {
             VsObjectId low = id > slack ? static_cast<VsObjectId>(id - slack) : 0;
             nodes_.insert(nodes_.begin(), base_ - low, nullptr);
             blocks_.insert(blocks_.begin(), base_ - low, false);
+            offsets_.insert(offsets_.begin(), base_ - low, -1);
             base_ = low;
         }
         size_t i = static_cast<size_t>(id) - base_;
         if (i >= nodes_.size()) {
             nodes_.resize(std::max(i + 1, nodes_.size() * 3 / 2), nullptr);
             blocks_.resize(nodes_.size(), false);
+            offsets_.resize(nodes_.size(), -1);
         }
         count_ += !nodes_[i];
         nodes_[i] = node.internal_object();
         count_ -= !nodes_[i];
         blocks_[i] = block;
+        offsets_[i] = block ? node.offset_debug() : -1;
+    }
+    // Where the element of the block stands in its part (pugixml's offset_debug: -1 for one
+    // made since the part was read), without going to the element when it is the block's.
+    ptrdiff_t offsetOf(VsObjectId id, pugi::xml_node node) const {
+        size_t i = static_cast<size_t>(id) - base_;
+        if (id >= base_ && i < nodes_.size() && blocks_[i] && nodes_[i] == node.internal_object())
+            return offsets_[i];
+        return node.offset_debug();
     }
     void erase(VsObjectId id) {
         size_t i = static_cast<size_t>(id) - base_;
@@ -156,6 +169,7 @@ class NodeTable {
     void reserve(size_t n) {
         nodes_.reserve(n);
         blocks_.reserve(n);
+        offsets_.reserve(n);
     }
     // Every object with an element, the newest first: f(id, element, block).
     template <class F>
@@ -169,6 +183,7 @@ class NodeTable {
     size_t count_ = 0;
     std::vector<pugi::xml_node_struct*> nodes_;
     std::vector<bool> blocks_;
+    std::vector<ptrdiff_t> offsets_;  // of the blocks' elements
 };
 
 struct Source {
@@ -190,10 +205,11 @@ struct Source {
     // element as read stands where its text began in the part; one the writer put somewhere
     // takes the place of the element it went after (in placed); a new one is before all (-1).
     std::unordered_map<pugi::xml_node_struct*, double> placed;
-    double orderOf(pugi::xml_node n) const {
+    // id: the object the element stands for, when it is known (0 when not).
+    double orderOf(pugi::xml_node n, VsObjectId id = 0) const {
         if (!placed.empty())
             if (auto it = placed.find(n.internal_object()); it != placed.end()) return it->second;
-        return static_cast<double>(n.offset_debug());
+        return static_cast<double>(id ? nodes.offsetOf(id, n) : n.offset_debug());
     }
     // The document's character properties as loaded or last saved (colours deleted since
     // change them in place).

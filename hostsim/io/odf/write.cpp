@@ -112,6 +112,7 @@ class Writer {
             if (!(s_.charProps[i] == d_.styles[i])) changes_.styles[i] = changes_.anyStyle = true;
         changes_.anyVarFmt = changedVarFmts(m_, s_.varFmts, &changes_.varFmts);
         reached_.assign(m_.peekNextId(), false);
+        made_.assign(m_.peekNextId(), false);
         tables_.assign(m_.peekNextId(), false);
         for (VsObjectId t : d_.tables)
             if (t < tables_.size()) tables_[t] = true;
@@ -148,13 +149,24 @@ class Writer {
     bool parked(pugi::xml_node n) const { return n.parent() == park_; }
     double orderOf(pugi::xml_node n) const { return s_.orderOf(n); }
 
+    // A block's element and the object it stands for (0: none known). An element this save
+    // did not make for its object is in no park: it is not gone to to find that out.
+    struct Block {
+        pugi::xml_node node;
+        VsObjectId id = 0;
+        explicit operator bool() const { return bool(node); }
+    };
+    bool parked(const Block& b) const { return (!b.id || made(b.id)) && parked(b.node); }
+    double orderOf(const Block& b) const { return s_.orderOf(b.node, b.id); }
+
     // Puts node right after cursor (or first in container) unless it already stands in order.
-    void place(pugi::xml_node container, pugi::xml_node cursor, pugi::xml_node node, bool nested) {
-        bool inPlace = !parked(node) && (nested || node.parent() == container) &&
-                       (!cursor || orderOf(node) > orderOf(cursor));
+    void place(pugi::xml_node container, const Block& cursor, const Block& block, bool nested) {
+        pugi::xml_node node = block.node;
+        bool inPlace = !parked(block) && (nested || node.parent() == container) &&
+                       (!cursor || orderOf(block) > orderOf(cursor));
         if (inPlace) return;
         if (cursor) {
-            cursor.parent().insert_move_after(node, cursor);
+            cursor.node.parent().insert_move_after(node, cursor.node);
             s_.placed[node.internal_object()] = orderOf(cursor);
         } else if (pugi::xml_node start = startOf(container)) {
             container.insert_move_after(node, start);
@@ -348,7 +360,7 @@ class Writer {
 
     // ---- text ----
     void paragraphs(pugi::xml_node container, const IdList& list, bool body) {
-        pugi::xml_node cursor;
+        Block cursor;
         for (VsObjectId pid : list) {
             const Paragraph* p = m_.pgf(pid);
             if (!p) continue;
@@ -361,7 +373,7 @@ class Writer {
                               });
             if (!(s_.synthetic.count(pid) && onlyTables && !s_.nodes.get(pid))) {
                 s_.synthetic.erase(pid);
-                pugi::xml_node node = paragraphNode(*p, false);
+                Block node{paragraphNode(*p, false), pid};
                 place(container, cursor, node, body);
                 cursor = node;
                 // Its state is as the paragraph is now.
@@ -373,12 +385,12 @@ class Writer {
                 reach(t->id);
                 if (const Paragraph* title = m_.pgf(t->title)) {
                     reach(title->id);
-                    pugi::xml_node caption = paragraphNode(*title, true);
-                    s_.captions[t->id] = caption;
+                    Block caption{paragraphNode(*title, true), title->id};
+                    s_.captions[t->id] = caption.node;
                     place(container, cursor, caption, body);
                     cursor = caption;
                 }
-                pugi::xml_node tn = tableNode(*t);
+                Block tn{tableNode(*t), t->id};
                 place(container, cursor, tn, body);
                 cursor = tn;
             }
@@ -389,6 +401,7 @@ class Writer {
         pugi::xml_node node = s_.nodes.get(t.id);
         if (!node) {
             node = park_.append_child("table:table");
+            make(t.id);
             std::string name = "Table" + std::to_string(t.id);
             node.append_attribute("table:name") = name.c_str();
             node.append_attribute("table:style-name") = tableStyles(t, name).c_str();
@@ -405,16 +418,17 @@ class Writer {
             touch(node);
         }
         pugi::xml_node bodyRows = node.child("table:table-rows") ? node.child("table:table-rows") : node;
-        pugi::xml_node cursor;
+        Block cursor;
         for (size_t r = 0; r < t.rows.size(); ++r) {
             const Row* row = m_.get<Row>(t.rows[r], Kind::Row);
             if (!row) continue;
             reach(row->id);
-            pugi::xml_node rn = rowNode(*row);
+            Block rowBlock{rowNode(*row), row->id};
+            pugi::xml_node rn = rowBlock.node;
             bool heading = static_cast<int>(r) < t.headingRows;
             if (!heading && static_cast<int>(r) == t.headingRows) cursor = {};
             if (heading) {
-                place(header, cursor, rn, false);
+                place(header, cursor, rowBlock, false);
             } else if (!cursor && header && bodyRows == node) {
                 if (rn.parent() != node || orderOf(rn) <= orderOf(header)) {
                     node.insert_move_after(rn, header);
@@ -422,9 +436,9 @@ class Writer {
                     touch(node);
                 }
             } else {
-                place(bodyRows, cursor, rn, false);
+                place(bodyRows, cursor, rowBlock, false);
             }
-            cursor = rn;
+            cursor = rowBlock;
         }
         if (header && !header.child("table:table-row")) {
             node.remove_child(header);
@@ -462,9 +476,10 @@ class Writer {
         pugi::xml_node node = s_.nodes.get(row.id);
         if (!node) {
             node = park_.append_child("table:table-row");
+            make(row.id);
             s_.nodes.set(row.id, node, true);
         }
-        pugi::xml_node cursor;
+        Block cursor;
         for (VsObjectId cid : row.cells) {
             const Cell* cell = m_.get<Cell>(cid, Kind::Cell);
             if (!cell) continue;
@@ -472,11 +487,12 @@ class Writer {
             pugi::xml_node cn = s_.nodes.get(cid);
             if (!cn) {
                 cn = park_.append_child("table:table-cell");
+                make(cid);
                 cn.append_attribute("office:value-type") = "string";
                 s_.nodes.set(cid, cn, true);
             }
-            place(node, cursor, cn, false);
-            cursor = cn;
+            place(node, cursor, Block{cn, cid}, false);
+            cursor = Block{cn, cid};
             paragraphs(cn, cell->pgfs, false);
         }
         return node;
@@ -493,6 +509,7 @@ class Writer {
             // A new heading is a heading of the outline level its format's name ends with.
             bool heading = !title && p.format.rfind("Heading", 0) == 0;
             node = park_.append_child(heading ? "text:h" : "text:p");
+            make(p.id);
             if (heading) {
                 char last = p.format.empty() ? 0 : p.format.back();
                 node.append_attribute("text:outline-level") = last >= '1' && last <= '9' ? last - '0' : 1;
@@ -837,6 +854,12 @@ class Writer {
         if (id < reached_.size()) reached_[id] = true;
     }
     bool reached(VsObjectId id) const { return id < reached_.size() && reached_[id]; }
+    // The objects this save made an element for (in the park until placed), by id.
+    std::vector<bool> made_;
+    void make(VsObjectId id) {
+        if (id < made_.size()) made_[id] = true;
+    }
+    bool made(VsObjectId id) const { return id >= made_.size() || made_[id]; }
     // The span style of each of the document's character properties, once asked for.
     std::vector<std::optional<std::string>> spanStyles_;
 
