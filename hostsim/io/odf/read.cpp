@@ -517,91 +517,168 @@ class Reader {
         return out;
     }
 
+    // The elements of a paragraph's content the model holds, told apart by their names.
+    enum class Inline {
+        Span,
+        Link,
+        Space,
+        Tab,
+        LineBreak,
+        UserField,
+        SystemField,
+        Bookmark,
+        IndexMark,
+        TocMark,
+        Note,
+        Frame,
+        Reference,
+        Other
+    };
+
+    // The kind of an element by its name, looked at once: the names of the text's namespace
+    // are told apart by their first letter after "text:", so that an element is compared with
+    // a name or two, not with each of them in turn. *system: the built-in field it is.
+    static Inline inlineKind(const char* name, const SystemField** system) {
+        if (sameName(name, "draw:frame")) return Inline::Frame;
+        const char* local = name;
+        for (const char* prefix = "text:"; *prefix; ++prefix, ++local)
+            if (*local != *prefix) return Inline::Other;
+        auto named = [local](const char* what) { return sameName(local, what); };
+        switch (local[0]) {
+            case 's':
+                if (named("span")) return Inline::Span;
+                if (named("s")) return Inline::Space;
+                break;
+            case 'a':
+                if (named("a")) return Inline::Link;
+                if (named("alphabetical-index-mark")) return Inline::IndexMark;
+                break;
+            case 't':
+                if (named("tab")) return Inline::Tab;
+                if (named("toc-mark")) return Inline::TocMark;
+                break;
+            case 'l':
+                if (named("line-break")) return Inline::LineBreak;
+                break;
+            case 'u':
+                if (named("user-field-get")) return Inline::UserField;
+                break;
+            case 'b':
+                if (named("bookmark") || named("bookmark-start")) return Inline::Bookmark;
+                if (named("bookmark-ref")) return Inline::Reference;
+                break;
+            case 'r':
+                if (named("reference-ref")) return Inline::Reference;
+                break;
+            case 'n':
+                if (named("note")) return Inline::Note;
+                break;
+        }
+        for (const SystemField& sf : systemFields())
+            if (sameName(name, sf.element)) {
+                *system = &sf;
+                return Inline::SystemField;
+            }
+        return Inline::Other;
+    }
+
     void inlineNode(VsObjectId pid, pugi::xml_node n, const CharProps& cp, VsObjectId ranged,
                     size_t skip, int depth) {
         if (depth > kMaxDepth) fail(n, "elements nested too deeply");
-        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+        pugi::xml_node_type type = n.type();
+        if (type == pugi::node_pcdata || type == pugi::node_cdata)
             return appendChars(pid, n.value(), skip, cp, ranged, n);
-        if (n.type() != pugi::node_element) return;
-        const char* name = n.name();
-        auto named = [name](const char* what) { return sameName(name, what); };
+        if (type != pugi::node_element) return;
+        const SystemField* system = nullptr;
+        Inline kind = inlineKind(n.name(), &system);
         int before = static_cast<int>(cur_->pos.size());
-        if (named("text:span")) {
-            CharProps inner = spanProps(n, cp);
-            for (pugi::xml_node c : n.children()) inlineNode(pid, c, inner, ranged, 0, depth + 1);
-            return;
-        }
-        if (named("text:a") && !ranged) {
-            // A hyperlink's text is text of the paragraph; the link goes around it again.
-            for (pugi::xml_node c : n.children()) inlineNode(pid, c, cp, ranged, 0, depth + 1);
-            s_.paragraphs[pid].wrappers.push_back({n, before, static_cast<int>(cur_->pos.size())});
-            return;
-        }
-        if (named("text:s")) {
-            unsigned count = 1;
-            if (auto a = n.attribute("text:c")) {
-                long long v = std::atoll(a.value());
-                if (v < 1 || v > kMaxSpaces) fail(n, "text:c is not a count of spaces");
-                count = static_cast<unsigned>(v);
+        switch (kind) {
+            case Inline::Span: {
+                CharProps inner = spanProps(n, cp);
+                for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+                    inlineNode(pid, c, inner, ranged, 0, depth + 1);
+                return;
             }
-            return appendLiteral(pid, ' ', count, cp, ranged);
-        }
-        if (named("text:tab")) return appendLiteral(pid, '\t', 1, cp, ranged);
-        if (named("text:line-break")) return appendLiteral(pid, '\n', 1, cp, ranged);
-        if (named("text:user-field-get")) {
-            if (VsObjectId f = userFields_.find(n.attribute("text:name").value()))
-                return variable(pid, f, cp, n);
-        }
-        for (const SystemField& sf : systemFields())
-            if (named(sf.element))
-                return variable(pid, m_.namedObject(d_, code::kVarFmt, sf.format), cp, n);
-        if (named("text:bookmark") || named("text:bookmark-start")) {
-            Anchored& a = anchored(Kind::Marker);
-            a.name = "Bookmark";
-            a.text = n.attribute("text:name").value();
-            return anchor(pid, a.id, cp, n);
-        }
-        if (named("text:alphabetical-index-mark") || named("text:toc-mark")) {
-            Anchored& a = anchored(Kind::Marker);
-            a.name = named("text:toc-mark") ? "Toc" : "Index";
-            a.text = n.attribute("text:string-value").value();
-            return anchor(pid, a.id, cp, n);
-        }
-        if (named("text:note")) {
-            Anchored& a = anchored(Kind::Footnote);
-            VsObjectId id = a.id;
-            std::string text = plainText(n.child("text:note-body"));
-            m_.get<Anchored>(id, Kind::Footnote)->text = text;
-            return anchor(pid, id, cp, n);
-        }
-        if (named("draw:frame")) {
-            Anchored& a = anchored(Kind::Frame);
-            VsObjectId id = a.id;
-            std::string href = n.child("draw:image").attribute("xlink:href").value();
-            std::string file = href.empty() ? n.attribute("draw:name").value() : href;
-            if (!href.empty() && !isExternal(href) && !(s_.package.has(href))) {
-                file = linkPath(s_, href);
-                d_.files.push_back({"graphic", file});
+            case Inline::Link:
+                if (ranged) break;
+                // A hyperlink's text is text of the paragraph; the link goes around it again.
+                for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+                    inlineNode(pid, c, cp, ranged, 0, depth + 1);
+                s_.paragraphs[pid].wrappers.push_back(
+                    {n, before, static_cast<int>(cur_->pos.size())});
+                return;
+            case Inline::Space: {
+                unsigned count = 1;
+                if (auto a = n.attribute("text:c")) {
+                    long long v = std::atoll(a.value());
+                    if (v < 1 || v > kMaxSpaces) fail(n, "text:c is not a count of spaces");
+                    count = static_cast<unsigned>(v);
+                }
+                return appendLiteral(pid, ' ', count, cp, ranged);
             }
-            m_.get<Anchored>(id, Kind::Frame)->name = file;
-            return anchor(pid, id, cp, n);
-        }
-        if ((named("text:bookmark-ref") || named("text:reference-ref")) && !ranged) {
-            XRef& x = m_.make<XRef>(d_.id);
-            VsObjectId id = x.id;
-            x.name = n.attribute("text:ref-name").value();
-            x.pgf = pid;
-            d_.ranged.push_back(id);
-            s_.nodes.set(id, n);
-            for (pugi::xml_node c : n.children()) inlineNode(pid, c, cp, id, 0, depth + 1);
-            if (static_cast<int>(cur_->pos.size()) == before) {
-                // A reference showing nothing has no range in the model: keep it as it is.
-                Model::removeFrom(d_.ranged, id);
-                s_.nodes.erase(id);
-                m_.erase(id);
-                s_.paragraphs[pid].kept.push_back({n, before});
+            case Inline::Tab:
+                return appendLiteral(pid, '\t', 1, cp, ranged);
+            case Inline::LineBreak:
+                return appendLiteral(pid, '\n', 1, cp, ranged);
+            case Inline::UserField:
+                if (VsObjectId f = userFields_.find(n.attribute("text:name").value()))
+                    return variable(pid, f, cp, n);
+                break;
+            case Inline::SystemField:
+                return variable(pid, m_.namedObject(d_, code::kVarFmt, system->format), cp, n);
+            case Inline::Bookmark: {
+                Anchored& a = anchored(Kind::Marker);
+                a.name = "Bookmark";
+                a.text = n.attribute("text:name").value();
+                return anchor(pid, a.id, cp, n);
             }
-            return;
+            case Inline::IndexMark:
+            case Inline::TocMark: {
+                Anchored& a = anchored(Kind::Marker);
+                a.name = kind == Inline::TocMark ? "Toc" : "Index";
+                a.text = n.attribute("text:string-value").value();
+                return anchor(pid, a.id, cp, n);
+            }
+            case Inline::Note: {
+                Anchored& a = anchored(Kind::Footnote);
+                VsObjectId id = a.id;
+                std::string text = plainText(n.child("text:note-body"));
+                m_.get<Anchored>(id, Kind::Footnote)->text = text;
+                return anchor(pid, id, cp, n);
+            }
+            case Inline::Frame: {
+                Anchored& a = anchored(Kind::Frame);
+                VsObjectId id = a.id;
+                std::string href = n.child("draw:image").attribute("xlink:href").value();
+                std::string file = href.empty() ? n.attribute("draw:name").value() : href;
+                if (!href.empty() && !isExternal(href) && !(s_.package.has(href))) {
+                    file = linkPath(s_, href);
+                    d_.files.push_back({"graphic", file});
+                }
+                m_.get<Anchored>(id, Kind::Frame)->name = file;
+                return anchor(pid, id, cp, n);
+            }
+            case Inline::Reference: {
+                if (ranged) break;
+                XRef& x = m_.make<XRef>(d_.id);
+                VsObjectId id = x.id;
+                x.name = n.attribute("text:ref-name").value();
+                x.pgf = pid;
+                d_.ranged.push_back(id);
+                s_.nodes.set(id, n);
+                for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+                    inlineNode(pid, c, cp, id, 0, depth + 1);
+                if (static_cast<int>(cur_->pos.size()) == before) {
+                    // A reference showing nothing has no range in the model: keep it as it is.
+                    Model::removeFrom(d_.ranged, id);
+                    s_.nodes.erase(id);
+                    m_.erase(id);
+                    s_.paragraphs[pid].kept.push_back({n, before});
+                }
+                return;
+            }
+            case Inline::Other:
+                break;
         }
         // Anything else is kept as it is, at its place among the positions.
         s_.paragraphs[pid].kept.push_back({n, before});
