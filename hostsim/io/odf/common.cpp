@@ -96,7 +96,8 @@ void remember(const Model& m, const Paragraph& p, ParagraphState& st) {
     st.positionsHash = p.pos.hash();
     st.stamp = p.pos.stamp();
     st.hash = paragraphHash(m, p, st.positionsHash, &st.othersAnchored);
-    if (!st.kept.empty() || !st.wrappers.empty()) st.positions = p.pos;
+    if (st.extras && (!st.extras->kept.empty() || !st.extras->wrappers.empty()))
+        st.extras->positions = p.pos;
 }
 
 bool changedSince(const Model& m, const Paragraph& p, const ParagraphState& st,

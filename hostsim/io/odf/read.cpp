@@ -389,12 +389,12 @@ class Reader {
             for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
                 if (!is(c, "text:sequence")) continue;
                 for (pugi::xml_node l = node.first_child(); l != c.next_sibling(); l = l.next_sibling())
-                    st.label.push_back(l);
+                    st.more().label.push_back(l);
                 from = c.next_sibling();
                 if (from && from.type() == pugi::node_pcdata) {
                     std::string text = from.value();
                     while (skip < text.size() && (text[skip] == ':' || text[skip] == ' ')) ++skip;
-                    st.separator = text.substr(0, skip);
+                    st.more().separator = text.substr(0, skip);
                 }
                 break;
             }
@@ -604,7 +604,7 @@ class Reader {
                 // A hyperlink's text is text of the paragraph; the link goes around it again.
                 for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
                     inlineNode(pid, c, cp, ranged, 0, depth + 1);
-                s_.paragraphs[pid].wrappers.push_back(
+                s_.paragraphs[pid].more().wrappers.push_back(
                     {n, before, static_cast<int>(cur_->pos.size())});
                 return;
             case Inline::Space: {
@@ -673,7 +673,7 @@ class Reader {
                     Model::removeFrom(d_.ranged, id);
                     s_.nodes.erase(id);
                     m_.erase(id);
-                    s_.paragraphs[pid].kept.push_back({n, before});
+                    s_.paragraphs[pid].more().kept.push_back({n, before});
                 }
                 return;
             }
@@ -681,7 +681,7 @@ class Reader {
                 break;
         }
         // Anything else is kept as it is, at its place among the positions.
-        s_.paragraphs[pid].kept.push_back({n, before});
+        s_.paragraphs[pid].more().kept.push_back({n, before});
     }
 
     void variable(VsObjectId pid, VsObjectId fmt, const CharProps& cp, pugi::xml_node n) {

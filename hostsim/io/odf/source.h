@@ -39,19 +39,27 @@ struct ParagraphState {
     // Something else than a variable, marker, footnote or frame is anchored there (a table):
     // while the paragraph stays as it was remembered, one without needs no look for tables.
     bool othersAnchored = true;
-    // The positions themselves, kept only where elements are to be put back among them.
-    Positions positions;
-    // Elements the model does not hold, with the number of positions before each.
-    std::vector<std::pair<pugi::xml_node, int>> kept;
-    // Elements around positions [from, to) the model does not hold either (hyperlinks).
+    // What few paragraphs have, apart, so that the states of a long text stay small.
     struct Wrapper {
         pugi::xml_node node;
         int from = 0, to = 0;
     };
-    std::vector<Wrapper> wrappers;
-    // A caption's label ("Table 1"): elements written before the title's text, then sep.
-    std::vector<pugi::xml_node> label;
-    std::string separator;
+    struct Extras {
+        // The positions themselves, kept only where elements are to be put back among them.
+        Positions positions;
+        // Elements the model does not hold, with the number of positions before each.
+        std::vector<std::pair<pugi::xml_node, int>> kept;
+        // Elements around positions [from, to) the model does not hold either (hyperlinks).
+        std::vector<Wrapper> wrappers;
+        // A caption's label ("Table 1"): elements written before the title's text, then sep.
+        std::vector<pugi::xml_node> label;
+        std::string separator;
+    };
+    std::unique_ptr<Extras> extras;  // none: all of them empty
+    Extras& more() {
+        if (!extras) extras = std::make_unique<Extras>();
+        return *extras;
+    }
 };
 
 // The state of each paragraph of a document by id. Like the element table, the ids of one

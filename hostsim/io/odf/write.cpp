@@ -706,9 +706,11 @@ class Writer {
         return out;
     }
 
-    void regenerate(pugi::xml_node node, const Paragraph& p, ParagraphState& st) {
+    void regenerate(pugi::xml_node node, const Paragraph& p, ParagraphState& state) {
         // The paragraph is written again after what it held, behind a mark: what is kept moves
         // from before the mark to its new place, and what is left before the mark goes.
+        ParagraphState::Extras none;
+        ParagraphState::Extras& st = state.extras ? *state.extras : none;
         pugi::xml_node mark = node.append_child(pugi::node_pcdata);
         Emitter e;
         e.paragraph = node;
