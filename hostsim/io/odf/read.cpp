@@ -841,8 +841,10 @@ class Reader {
         // 0: none of that name.
         VsObjectId find(const char* name) const {
             if (slots_.empty()) return 0;
-            size_t n = std::strlen(name);
-            return slots_[indexOf({name, n}, hashOf(name, n))].id;
+            uint64_t h = kBasis;
+            size_t n = 0;
+            for (; name[n]; ++n) h = step(h, name[n]);
+            return slots_[indexOf({name, n}, h)].id;
         }
 
       private:
@@ -851,9 +853,14 @@ class Reader {
             uint64_t hash = 0;
             VsObjectId id = 0;  // 0: empty
         };
+        // FNV-1a.
+        static constexpr uint64_t kBasis = 0xcbf29ce484222325ull;
+        static uint64_t step(uint64_t h, char c) {
+            return (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        }
         static uint64_t hashOf(const char* at, size_t n) {
-            uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
-            for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(at[i])) * 0x100000001b3ull;
+            uint64_t h = kBasis;
+            for (size_t i = 0; i < n; ++i) h = step(h, at[i]);
             return h;
         }
         // The slot holding the name, or the empty one where it would go.
