@@ -373,7 +373,18 @@ INSTANTIATE_TEST_SUITE_P(
                          for (VsObjectId id = d.id; id < m.peekNextId(); ++id)
                              if (Anchored* a = m.get<Anchored>(id, Kind::Marker)) a->text = "there";
                      },
-                     {2}, "text:name=\"there\"", 1}),
+                     {2}, "text:name=\"there\"", 1},
+        // The paragraph's positions stay as they were: only the variable tells the change.
+        FormatChange{"VariableGivenTheOtherFormat",
+                     [](Model& m, Document& d) {
+                         VsObjectId a = m.namedObject(d, code::kVarFmt, "A");
+                         for (VsObjectId id : d.vars)
+                             if (Anchored* v = m.get<Anchored>(id, Kind::Var); v && v->format == a) {
+                                 v->format = m.namedObject(d, code::kVarFmt, "B");
+                                 break;
+                             }
+                     },
+                     {0}, "Beta", 3}),
     [](const ::testing::TestParamInfo<FormatChange>& info) { return std::string(info.param.name); });
 
 // A format changed after a save is told from the format as that save wrote it.

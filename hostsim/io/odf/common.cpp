@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "hostsim/colour.h"
 #include "hostsim/io/odf/source.h"
@@ -77,13 +78,24 @@ void addObject(const Model& m, VsObjectId anchor, Strings& h, bool* others) {
     h.add(a->text);
 }
 
-// positionsHash: p.pos.hash(), given by the caller where it is known.
-uint64_t paragraphHash(const Model& m, const Paragraph& p, uint64_t positionsHash, bool* others) {
+// positionsHash: p.pos.hash(), given by the caller where it is known; anchors: the ids of the
+// objects anchored there, in their order (idOf tells an element's id).
+template <class Anchors, class IdOf>
+uint64_t paragraphHash(const Model& m, const Paragraph& p, uint64_t positionsHash,
+                       const Anchors& anchors, IdOf idOf, bool* others) {
     Strings strings;
-    for (const Positions::Anchor& a : p.pos.anchors()) addObject(m, a.id, strings, others);
+    for (const auto& a : anchors) addObject(m, idOf(a), strings, others);
     for (const Runs::Run& r : p.pos.rangedRuns())
         if (const XRef* x = m.get<XRef>(r.value, Kind::XRef)) strings.add(x->name);
     return mum(positionsHash ^ strings.h, kSeed[1] ^ p.pos.size());
+}
+
+VsObjectId anchorId(const Positions::Anchor& a) {
+    return a.id;
+}
+
+VsObjectId sameId(VsObjectId id) {
+    return id;
 }
 
 }  // namespace
@@ -95,7 +107,11 @@ void remember(const Model& m, const Paragraph& p, ParagraphState& st) {
     st.othersAnchored = false;
     st.positionsHash = p.pos.hash();
     st.stamp = p.pos.stamp();
-    st.hash = paragraphHash(m, p, st.positionsHash, &st.othersAnchored);
+    const auto& anchors = p.pos.anchors();
+    st.hash = paragraphHash(m, p, st.positionsHash, anchors, anchorId, &st.othersAnchored);
+    bool few = anchors.size() <= ParagraphState::kFewAnchors;
+    st.anchorCount = few ? static_cast<uint8_t>(anchors.size()) : ParagraphState::kManyAnchors;
+    for (size_t i = 0; few && i < anchors.size(); ++i) st.anchors[i] = anchors[i].id;
     if (st.extras && (!st.extras->kept.empty() || !st.extras->wrappers.empty()))
         st.extras->positions = p.pos;
 }
@@ -112,10 +128,17 @@ bool changedSince(const Model& m, const Paragraph& p, const ParagraphState& st,
             const Anchored* v = m.get<Anchored>(a.id, Kind::Var);
             if (v && v->format < changes.varFmts.size() && changes.varFmts[v->format]) return true;
         }
-    // Positions not changed since need no hashing again; what their objects hold does.
-    uint64_t positionsHash = p.pos.stamp() == st.stamp ? st.positionsHash : p.pos.hash();
+    // Positions not changed since need no hashing again, and their anchors are the ones
+    // remembered; what their objects hold is looked at again.
     bool others = false;
-    return paragraphHash(m, p, positionsHash, &others) != st.hash;
+    if (p.pos.stamp() == st.stamp) {
+        if (st.anchorCount != ParagraphState::kManyAnchors) {
+            std::span<const VsObjectId> anchors(st.anchors.data(), st.anchorCount);
+            return paragraphHash(m, p, st.positionsHash, anchors, sameId, &others) != st.hash;
+        }
+        return paragraphHash(m, p, st.positionsHash, p.pos.anchors(), anchorId, &others) != st.hash;
+    }
+    return paragraphHash(m, p, p.pos.hash(), p.pos.anchors(), anchorId, &others) != st.hash;
 }
 
 std::string colorsSignature(const Model& m, const Document& d) {

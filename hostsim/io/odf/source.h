@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -36,6 +37,11 @@ struct ParagraphState {
     // The positions' own hash, and their stamp then: while the stamp is the same, so is the hash.
     uint64_t positionsHash = 0;
     Positions::Stamp stamp;
+    // The objects anchored there then, where they are few: while the stamp is the same, a save
+    // reads them here, beside the rest of the state, and need not go to the positions for them.
+    static constexpr uint8_t kFewAnchors = 4, kManyAnchors = 0xff;
+    uint8_t anchorCount = kManyAnchors;
+    std::array<VsObjectId, kFewAnchors> anchors{};
     // Something else than a variable, marker, footnote or frame is anchored there (a table):
     // while the paragraph stays as it was remembered, one without needs no look for tables.
     bool othersAnchored = true;
