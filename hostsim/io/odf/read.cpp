@@ -376,11 +376,9 @@ class Reader {
         p.container = container;
         p.format = paragraphFormat(node);
         s_.nodes.set(id, node, true);
-        cur_ = &p;
         // Read into a buffer that keeps its room from paragraph to paragraph; the paragraph
-        // gets its positions at their size.
+        // gets a copy at their size.
         spare_.clear();
-        p.pos.swap(spare_);
         ParagraphState& st = s_.paragraphs[id];
         pugi::xml_node from = node.first_child();
         size_t skip = 0;
@@ -404,9 +402,7 @@ class Reader {
             inlineNode(id, c, CharProps{}, 0, skip, 0);
             skip = 0;
         }
-        Positions exact = p.pos;
-        p.pos.swap(spare_);
-        p.pos = std::move(exact);
+        p.pos = spare_;
         // Remembered while its positions are at hand (a table anchored later adds one).
         remember(m_, p, st);
         return id;
@@ -416,7 +412,7 @@ class Reader {
                      VsObjectId ranged, pugi::xml_node at) {
         (void)pid;
         uint32_t style = intern(cp);
-        Positions& pos = cur_->pos;
+        Positions& pos = spare_;
         // UTF-8 decoded as it is read; anything but well-formed UTF-8 rejects the file.
         static const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
         for (auto* s = reinterpret_cast<const unsigned char*>(text + skip); *s;) {
@@ -471,8 +467,7 @@ class Reader {
                        VsObjectId ranged) {
         (void)pid;
         uint32_t style = intern(cp);
-        Paragraph& p = *cur_;
-        for (unsigned i = 0; i < count; ++i) p.pos.push_back(Pos{c, 0, ranged, style});
+        for (unsigned i = 0; i < count; ++i) spare_.push_back(Pos{c, 0, ranged, style});
         space_ = false;
     }
 
@@ -482,7 +477,7 @@ class Reader {
         if (o && (o->kind == Kind::Var || o->kind == Kind::Marker || o->kind == Kind::Footnote ||
                   o->kind == Kind::Frame))
             static_cast<Anchored*>(o)->pgf = pid;
-        cur_->pos.push_back(Pos{0, obj, 0, intern(cp)});
+        spare_.push_back(Pos{0, obj, 0, intern(cp)});
         s_.nodes.set(obj, node);
         space_ = false;
     }
@@ -591,7 +586,7 @@ class Reader {
         if (type != pugi::node_element) return;
         const SystemField* system = nullptr;
         Inline kind = inlineKind(n.name(), &system);
-        int before = static_cast<int>(cur_->pos.size());
+        int before = static_cast<int>(spare_.size());
         switch (kind) {
             case Inline::Span: {
                 CharProps inner = spanProps(n, cp);
@@ -605,7 +600,7 @@ class Reader {
                 for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
                     inlineNode(pid, c, cp, ranged, 0, depth + 1);
                 s_.paragraphs[pid].more().wrappers.push_back(
-                    {n, before, static_cast<int>(cur_->pos.size())});
+                    {n, before, static_cast<int>(spare_.size())});
                 return;
             case Inline::Space: {
                 unsigned count = 1;
@@ -668,7 +663,7 @@ class Reader {
                 s_.nodes.set(id, n);
                 for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
                     inlineNode(pid, c, cp, id, 0, depth + 1);
-                if (static_cast<int>(cur_->pos.size()) == before) {
+                if (static_cast<int>(spare_.size()) == before) {
                     // A reference showing nothing has no range in the model: keep it as it is.
                     Model::removeFrom(d_.ranged, id);
                     s_.nodes.erase(id);
@@ -783,8 +778,7 @@ class Reader {
     }
 
     bool space_ = true;
-    Positions spare_;           // the room positions are read into
-    Paragraph* cur_ = nullptr;  // the paragraph being read (objects stay where they are made)
+    Positions spare_;  // the room the positions of the paragraph being read are read into
     // Properties interned lately, the oldest at nextRecent_ (index kNoStyle: none yet).
     static constexpr uint32_t kNoStyle = UINT32_MAX;
     struct Recent {
