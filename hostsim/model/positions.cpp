@@ -122,8 +122,16 @@ void Positions::pushAny(const Pos& p) {
 }
 
 uint64_t Positions::freshObject() {
+    // Each thread takes its numbers from the process-wide counter a block at a time: a load
+    // copies thousands of positions, and an atomic step for each costs more than the copy.
     static std::atomic<uint64_t> next{1};
-    return next.fetch_add(1, std::memory_order_relaxed);
+    constexpr uint64_t kBlock = 4096;
+    thread_local uint64_t at = 0, end = 0;
+    if (at == end) {
+        at = next.fetch_add(kBlock, std::memory_order_relaxed);
+        end = at + kBlock;
+    }
+    return at++;
 }
 
 Positions::Positions(const Positions& o)

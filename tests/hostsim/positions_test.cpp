@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <random>
+#include <set>
+#include <thread>
 #include <utility>
 #include <string>
 #include <vector>
@@ -228,6 +230,24 @@ TEST(PositionsStampTest, EveryChangeIsSeenAndEqualStampsAreEqualPositions) {
             if (seen[i].first == seen[k].first) {
                 ASSERT_EQ(seen[i].second, seen[k].second) << "stamps " << i << " and " << k;
             }
+}
+
+// Positions copied in several threads at once (each thread takes its stamps' numbers a block at
+// a time) never share a stamp.
+TEST(PositionsStampTest, CopiesMadeInThreadsAtOnceHaveStampsOfTheirOwn) {
+    const Positions original{{'a', 0, 0, 0}};
+    constexpr int kThreads = 4, kCopies = 10000;
+    std::vector<std::vector<uint64_t>> objects(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kCopies; ++i) objects[t].push_back(Positions(original).stamp().object);
+        });
+    for (std::thread& t : threads) t.join();
+    std::set<uint64_t> all;
+    for (const auto& list : objects) all.insert(list.begin(), list.end());
+    EXPECT_EQ(all.size(), size_t{kThreads * kCopies});
+    EXPECT_EQ(all.count(0), 0u);
 }
 
 }  // namespace
