@@ -319,20 +319,23 @@ class Reader {
     }
 
     // ---- the text ----
-    void blocks(pugi::xml_node parent, VsObjectId container, IdList& list,
-                int depth) {
+    void blocks(pugi::xml_node parent, VsObjectId container, IdList& list, int depth) {
         if (depth > kMaxDepth) fail(parent, "elements nested too deeply");
         pugi::xml_node caption;
-        for (pugi::xml_node n : parent.children()) {
+        // Each child's type and name asked for once: pugixml answers each in a call.
+        for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
             if (n.type() != pugi::node_element) continue;
-            if (is(n, "text:p") || is(n, "text:h")) {
+            const char* name = n.name();
+            auto named = [name](const char* what) { return sameName(name, what); };
+            if (named("text:p") || named("text:h")) {
                 // The next element first: few paragraphs come before a table.
-                if (is(nextElement(n), "table:table") && paragraphFormat(n) == "Table") {
+                pugi::xml_node next = nextElement(n);
+                if (next && sameName(next.name(), "table:table") && paragraphFormat(n) == "Table") {
                     caption = n;
                     continue;
                 }
                 list.push_back(paragraph(n, container, false));
-            } else if (is(n, "table:table")) {
+            } else if (named("table:table")) {
                 VsObjectId anchor = list.empty() ? 0 : list.back();
                 if (!anchor) {
                     // A table first in its text is anchored in a paragraph of its own, which
@@ -350,13 +353,13 @@ class Reader {
                 // own (not read from an element) is not remembered.
                 if (!s_.synthetic.count(anchor)) remember(m_, p, s_.paragraphs[anchor]);
                 caption = {};
-            } else if (is(n, "text:section")) {
+            } else if (named("text:section")) {
                 if (pugi::xml_node src = n.child("text:section-source")) {
                     std::string href = src.attribute("xlink:href").value();
                     if (!href.empty() && !isExternal(href)) d_.files.push_back({"text", linkPath(s_, href)});
                 }
                 blocks(n, container, list, depth + 1);
-            } else if (is(n, "text:list")) {
+            } else if (named("text:list")) {
                 for (pugi::xml_node item : n.children())
                     if (is(item, "text:list-item") || is(item, "text:list-header"))
                         blocks(item, container, list, depth + 1);

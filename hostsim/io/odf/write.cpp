@@ -371,13 +371,14 @@ class Writer {
                               std::all_of(anchors.begin(), anchors.end(), [&](const auto& a) {
                                   return isTable(a.id);
                               });
-            if (!(s_.synthetic.count(pid) && onlyTables && !s_.nodes.get(pid))) {
-                s_.synthetic.erase(pid);
-                Block node{paragraphNode(*p, false), pid};
+            if (!(onlyTables && s_.synthetic.count(pid) && !s_.nodes.get(pid))) {
+                if (!s_.synthetic.empty()) s_.synthetic.erase(pid);
+                ParagraphState& st = s_.paragraphs[pid];
+                Block node{paragraphNode(*p, st, false), pid};
                 place(container, cursor, node, body);
                 cursor = node;
                 // Its state is as the paragraph is now.
-                if (!s_.paragraphs[pid].othersAnchored) continue;
+                if (!st.othersAnchored) continue;
             }
             for (const Positions::Anchor& a : p->pos.anchors()) {
                 const Table* t = isTable(a.id) ? m_.get<Table>(a.id, Kind::Table) : nullptr;
@@ -385,7 +386,7 @@ class Writer {
                 reach(t->id);
                 if (const Paragraph* title = m_.pgf(t->title)) {
                     reach(title->id);
-                    Block caption{paragraphNode(*title, true), title->id};
+                    Block caption{paragraphNode(*title, s_.paragraphs[title->id], true), title->id};
                     s_.captions[t->id] = caption.node;
                     place(container, cursor, caption, body);
                     cursor = caption;
@@ -498,10 +499,9 @@ class Writer {
         return node;
     }
 
-    // The element of a paragraph, written again when the paragraph changed.
-    pugi::xml_node paragraphNode(const Paragraph& p, bool title) {
+    // The element of a paragraph, written again when the paragraph changed; st: its state.
+    pugi::xml_node paragraphNode(const Paragraph& p, ParagraphState& st, bool title) {
         pugi::xml_node node = s_.nodes.get(p.id);
-        ParagraphState& st = s_.paragraphs[p.id];
         if (node && !changedSince(m_, p, st, changes_)) return node;
         std::string oldFormat = st.format;
         bool fresh = !node;
