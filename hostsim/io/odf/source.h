@@ -295,11 +295,12 @@ inline bool is(pugi::xml_node n, const char* name) {
 }
 
 // The child elements of that name, in order: for a parent of many children (the text), where
-// pugixml's own search by name costs a call of strcmp a child.
+// pugixml's own search by name costs a call of strcmp a child. The name is asked for first
+// (text has none): a child's type only where the name is the one looked for.
 inline std::vector<pugi::xml_node> childElements(pugi::xml_node parent, const char* name) {
     std::vector<pugi::xml_node> out;
     for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
-        if (is(c, name)) out.push_back(c);
+        if (sameName(c.name(), name) && c.type() == pugi::node_element) out.push_back(c);
     return out;
 }
 
