@@ -766,7 +766,8 @@ class Reader {
                     cell.row = rid;
                     m_.get<Row>(rid, Kind::Row)->cells.push_back(cid);
                     s_.nodes.set(cid, c, true);
-                    IdList pgfs;
+                    // Straight into the cell's list (objects stay where they are made).
+                    IdList& pgfs = cell.pgfs;
                     blocks(c, cid, pgfs, depth + 1);
                     if (pgfs.empty()) {
                         Paragraph& p = m_.make<Paragraph>(d_.id);
@@ -774,7 +775,6 @@ class Reader {
                         pgfs.push_back(p.id);
                         s_.synthetic.insert(p.id);
                     }
-                    m_.get<Cell>(cid, Kind::Cell)->pgfs = pgfs;
                 }
             }
         }
