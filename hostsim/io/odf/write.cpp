@@ -799,8 +799,9 @@ class Writer {
     void removeUnreached() {
         // The table knows which objects are blocks: the others (most of them) are not read.
         std::vector<std::pair<VsObjectId, bool>> gone;  // and whether it is a block
+        // A block this save reached is one the model holds (it is reached only once found).
         s_.nodes.forEach([&](VsObjectId id, pugi::xml_node, bool block) {
-            if (!m_.find(id) || (block && !reached(id))) gone.push_back({id, block});
+            if (block ? !reached(id) : !m_.find(id)) gone.push_back({id, block});
         });
         // Every element to remove is chosen before any is removed: an element inside another
         // that goes (the rows of a deleted table) goes with it and is never touched once freed.
