@@ -162,7 +162,7 @@ class NodeTable {
         nodes_[i] = node.internal_object();
         count_ -= !nodes_[i];
         blocks_[i] = block;
-        offsets_[i] = block ? node.offset_debug() : -1;
+        if (block) offsets_[i] = node.offset_debug();  // read only for blocks
     }
     // Where the element of the block stands in its part (pugixml's offset_debug: -1 for one
     // made since the part was read), without going to the element when it is the block's.
