@@ -322,19 +322,25 @@ class Reader {
     void blocks(pugi::xml_node parent, VsObjectId container, IdList& list, int depth) {
         if (depth > kMaxDepth) fail(parent, "elements nested too deeply");
         pugi::xml_node caption;
+        // A paragraph is read when the next element shows whether it is the caption of a
+        // table, before that element: few paragraphs come before a table.
+        pugi::xml_node pending;
+        bool isPending = false;
         // Each child's type and name asked for once: pugixml answers each in a call.
         for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
             if (n.type() != pugi::node_element) continue;
             const char* name = n.name();
             auto named = [name](const char* what) { return sameName(name, what); };
+            if (isPending) {
+                isPending = false;
+                if (named("table:table") && paragraphFormat(pending) == "Table")
+                    caption = pending;
+                else
+                    list.push_back(paragraph(pending, container, false));
+            }
             if (named("text:p") || named("text:h")) {
-                // The next element first: few paragraphs come before a table.
-                pugi::xml_node next = nextElement(n);
-                if (next && sameName(next.name(), "table:table") && paragraphFormat(n) == "Table") {
-                    caption = n;
-                    continue;
-                }
-                list.push_back(paragraph(n, container, false));
+                pending = n;
+                isPending = true;
             } else if (named("table:table")) {
                 VsObjectId anchor = list.empty() ? 0 : list.back();
                 if (!anchor) {
@@ -365,12 +371,7 @@ class Reader {
                         blocks(item, container, list, depth + 1);
             }
         }
-    }
-
-    static pugi::xml_node nextElement(pugi::xml_node n) {
-        for (n = n.next_sibling(); n; n = n.next_sibling())
-            if (n.type() == pugi::node_element) return n;
-        return {};
+        if (isPending) list.push_back(paragraph(pending, container, false));
     }
 
     VsObjectId paragraph(pugi::xml_node node, VsObjectId container, bool title) {
