@@ -329,6 +329,21 @@ inline uint64_t mum(uint64_t a, uint64_t b) {
 uint64_t mix(uint64_t h, const void* data, size_t bytes) {
     const auto* at = static_cast<const uint8_t*>(data);
     size_t left = bytes;
+    if (left >= 32) {
+        // Two chains side by side, each a product's wait shorter (the characters of a long
+        // paragraph are hashed as each is read).
+        uint64_t other = h ^ kSeed[2];
+        for (; left >= 32; at += 32, left -= 32) {
+            uint64_t a, b, c, d;
+            std::memcpy(&a, at, 8);
+            std::memcpy(&b, at + 8, 8);
+            std::memcpy(&c, at + 16, 8);
+            std::memcpy(&d, at + 24, 8);
+            h = mum(h ^ a ^ kSeed[0], b ^ kSeed[1]);
+            other = mum(other ^ c ^ kSeed[0], d ^ kSeed[1]);
+        }
+        h = mum(h ^ kSeed[2], other ^ kSeed[0]);
+    }
     for (; left >= 16; at += 16, left -= 16) {
         uint64_t a, b;
         std::memcpy(&a, at, 8);

@@ -232,6 +232,24 @@ TEST(PositionsStampTest, EveryChangeIsSeenAndEqualStampsAreEqualPositions) {
             }
 }
 
+// Long texts are hashed in wider steps: a change of any one character is seen wherever it
+// lies, and texts made apart that are equal hash alike.
+TEST(PositionsHashTest, ACharacterChangedAnywhereInALongTextIsSeen) {
+    for (size_t length : {31, 32, 33, 64, 100, 1000}) {
+        SCOPED_TRACE(length);
+        Positions plain;
+        for (size_t i = 0; i < length; ++i) plain.push_back({char32_t('a' + i % 26), 0, 0, 0});
+        Positions again;
+        for (Pos p : plain) again.push_back(p);
+        EXPECT_EQ(again.hash(), plain.hash());
+        for (size_t at = 0; at < length; ++at) {
+            Positions changed = plain;
+            changed.set(at, {'#', 0, 0, 0});
+            ASSERT_NE(changed.hash(), plain.hash()) << "at " << at;
+        }
+    }
+}
+
 // Positions copied in several threads at once (each thread takes its stamps' numbers a block at
 // a time) never share a stamp.
 TEST(PositionsStampTest, CopiesMadeInThreadsAtOnceHaveStampsOfTheirOwn) {

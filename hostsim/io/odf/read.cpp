@@ -805,7 +805,7 @@ class Reader {
       public:
         // The name's entry, and whether it is new (to be filled in).
         std::pair<V&, bool> get(const char* name) {
-            if (last_ && std::strcmp(name, last_->first.c_str()) == 0) return {last_->second, false};
+            if (last_ && sameName(name, last_->first.c_str())) return {last_->second, false};
             auto [at, fresh] = map_.try_emplace(name);
             last_ = &*at;
             return {at->second, fresh};
