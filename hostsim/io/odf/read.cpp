@@ -326,9 +326,12 @@ class Reader {
         // table, before that element: few paragraphs come before a table.
         pugi::xml_node pending;
         bool isPending = false;
-        // Each child's type and name asked for once: pugixml answers each in a call.
-        for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
-            if (n.type() != pugi::node_element) continue;
+        // Each child's type and name asked for once: pugixml answers each in a call (the type
+        // tells the end as well).
+        for (pugi::xml_node n = parent.first_child();; n = n.next_sibling()) {
+            pugi::xml_node_type type = n.type();
+            if (type == pugi::node_null) break;
+            if (type != pugi::node_element) continue;
             const char* name = n.name();
             auto named = [name](const char* what) { return sameName(name, what); };
             if (isPending) {
@@ -402,10 +405,10 @@ class Reader {
             }
         }
         space_ = true;
-        for (pugi::xml_node c = from; c; c = c.next_sibling()) {
-            inlineNode(id, c, CharProps{}, 0, skip, 0);
+        eachChild(from, [&](pugi::xml_node c, pugi::xml_node_type type) {
+            inlineNode(id, c, type, CharProps{}, 0, skip, 0);
             skip = 0;
-        }
+        });
         p.pos = spare_;
         // Remembered while its positions are at hand (a table anchored later adds one).
         remember(m_, p, st);
@@ -581,10 +584,21 @@ class Reader {
         return Inline::Other;
     }
 
-    void inlineNode(VsObjectId pid, pugi::xml_node n, const CharProps& cp, VsObjectId ranged,
-                    size_t skip, int depth) {
+    // f(node, its type) for a node and the siblings after it. The type tells the end as well
+    // (no node has none), so that each node costs two of pugixml's calls: its type and the next.
+    template <class F>
+    static void eachChild(pugi::xml_node first, F f) {
+        for (pugi::xml_node c = first;; c = c.next_sibling()) {
+            pugi::xml_node_type type = c.type();
+            if (type == pugi::node_null) return;
+            f(c, type);
+        }
+    }
+
+    // A node of a paragraph's content, of that type.
+    void inlineNode(VsObjectId pid, pugi::xml_node n, pugi::xml_node_type type, const CharProps& cp,
+                    VsObjectId ranged, size_t skip, int depth) {
         if (depth > kMaxDepth) fail(n, "elements nested too deeply");
-        pugi::xml_node_type type = n.type();
         if (type == pugi::node_pcdata || type == pugi::node_cdata)
             return appendChars(pid, n.value(), skip, cp, ranged, n);
         if (type != pugi::node_element) return;
@@ -594,15 +608,17 @@ class Reader {
         switch (kind) {
             case Inline::Span: {
                 CharProps inner = spanProps(n, cp);
-                for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-                    inlineNode(pid, c, inner, ranged, 0, depth + 1);
+                eachChild(n.first_child(), [&](pugi::xml_node c, pugi::xml_node_type t) {
+                    inlineNode(pid, c, t, inner, ranged, 0, depth + 1);
+                });
                 return;
             }
             case Inline::Link:
                 if (ranged) break;
                 // A hyperlink's text is text of the paragraph; the link goes around it again.
-                for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-                    inlineNode(pid, c, cp, ranged, 0, depth + 1);
+                eachChild(n.first_child(), [&](pugi::xml_node c, pugi::xml_node_type t) {
+                    inlineNode(pid, c, t, cp, ranged, 0, depth + 1);
+                });
                 s_.paragraphs[pid].more().wrappers.push_back(
                     {n, before, static_cast<int>(spare_.size())});
                 return;
@@ -665,8 +681,9 @@ class Reader {
                 x.pgf = pid;
                 d_.ranged.push_back(id);
                 s_.nodes.set(id, n);
-                for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-                    inlineNode(pid, c, cp, id, 0, depth + 1);
+                eachChild(n.first_child(), [&](pugi::xml_node c, pugi::xml_node_type t) {
+                    inlineNode(pid, c, t, cp, id, 0, depth + 1);
+                });
                 if (static_cast<int>(spare_.size()) == before) {
                     // A reference showing nothing has no range in the model: keep it as it is.
                     Model::removeFrom(d_.ranged, id);
