@@ -150,7 +150,7 @@ class Writer {
     double orderOf(pugi::xml_node n) const { return s_.orderOf(n); }
 
     // A block's element and the object it stands for (0: none known). An element this save
-    // did not make for its object is in no park: it is not gone to to find that out.
+    // did not make for its object is in no park: that is known without going to the element.
     struct Block {
         pugi::xml_node node;
         VsObjectId id = 0;
@@ -402,7 +402,7 @@ class Writer {
         pugi::xml_node node = s_.nodes.get(t.id);
         if (!node) {
             node = park_.append_child("table:table");
-            make(t.id);
+            noteMade(t.id);
             std::string name = "Table" + std::to_string(t.id);
             node.append_attribute("table:name") = name.c_str();
             node.append_attribute("table:style-name") = tableStyles(t, name).c_str();
@@ -477,7 +477,7 @@ class Writer {
         pugi::xml_node node = s_.nodes.get(row.id);
         if (!node) {
             node = park_.append_child("table:table-row");
-            make(row.id);
+            noteMade(row.id);
             s_.nodes.set(row.id, node, true);
         }
         Block cursor;
@@ -488,7 +488,7 @@ class Writer {
             pugi::xml_node cn = s_.nodes.get(cid);
             if (!cn) {
                 cn = park_.append_child("table:table-cell");
-                make(cid);
+                noteMade(cid);
                 cn.append_attribute("office:value-type") = "string";
                 s_.nodes.set(cid, cn, true);
             }
@@ -509,7 +509,7 @@ class Writer {
             // A new heading is a heading of the outline level its format's name ends with.
             bool heading = !title && p.format.rfind("Heading", 0) == 0;
             node = park_.append_child(heading ? "text:h" : "text:p");
-            make(p.id);
+            noteMade(p.id);
             if (heading) {
                 char last = p.format.empty() ? 0 : p.format.back();
                 node.append_attribute("text:outline-level") = last >= '1' && last <= '9' ? last - '0' : 1;
@@ -859,7 +859,7 @@ class Writer {
     bool reached(VsObjectId id) const { return id < reached_.size() && reached_[id]; }
     // The objects this save made an element for (in the park until placed), by id.
     std::vector<bool> made_;
-    void make(VsObjectId id) {
+    void noteMade(VsObjectId id) {
         if (id < made_.size()) made_[id] = true;
     }
     bool made(VsObjectId id) const { return id >= made_.size() || made_[id]; }
