@@ -25,7 +25,7 @@ uint32_t Runs::at(size_t i) const {
     return k ? runs_[k - 1].value : 0;
 }
 
-void Runs::put(std::vector<Run>& out, size_t start, uint32_t value) {
+void Runs::put(List& out, size_t start, uint32_t value) {
     while (!out.empty() && out.back().start >= start) out.pop_back();
     if ((out.empty() ? 0 : out.back().value) != value)
         out.push_back({static_cast<uint32_t>(start), value});
@@ -35,7 +35,7 @@ void Runs::assign(size_t from, size_t to, uint32_t value, size_t n) {
     if (from >= to) return;
     if (to == from + 1 && at(from) == value) return;
     uint32_t after = to < n ? at(to) : 0;
-    std::vector<Run> out;
+    List out;
     out.reserve(runs_.size() + 2);
     size_t k = 0;
     for (; k < runs_.size() && runs_[k].start < from; ++k) out.push_back(runs_[k]);
@@ -54,7 +54,7 @@ void Runs::open(size_t at, size_t count) {
 void Runs::remove(size_t from, size_t to, size_t n) {
     if (from >= to) return;
     uint32_t after = to < n ? at(to) : 0;
-    std::vector<Run> out;
+    List out;
     out.reserve(runs_.size() + 1);
     size_t k = 0;
     for (; k < runs_.size() && runs_[k].start < from; ++k) out.push_back(runs_[k]);
@@ -221,7 +221,7 @@ void Positions::insertAt(size_t where, const Pos* added, size_t count) {
                                [](const Anchor& a, size_t pos) { return a.at < pos; });
     for (auto later = it; later != anchors_.end(); ++later)
         later->at += static_cast<uint32_t>(count);
-    std::vector<Anchor> fresh;
+    AnchorList fresh;
     for (size_t k = 0; k < count; ++k)
         if (added[k].anchor) fresh.push_back({static_cast<uint32_t>(where + k), added[k].anchor});
     anchors_.insert(it, fresh.begin(), fresh.end());

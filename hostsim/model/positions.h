@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/host/abi.h"
+#include "hostsim/model/small_vector.h"
 
 namespace hostsim {
 
@@ -38,7 +39,10 @@ class Runs {
     }
     // The number of runs that start at or before position i.
     size_t runsUpTo(size_t i) const;
-    const std::vector<Run>& runs() const { return runs_; }
+    // Held in place up to this many (most paragraphs have a run or two).
+    static constexpr size_t kInPlace = 2;
+    using List = SmallVector<Run, kInPlace>;
+    const List& runs() const { return runs_; }
     // Position n (the last of n + 1) holds value.
     void append(size_t n, uint32_t value) {
         if ((runs_.empty() ? 0 : runs_.back().value) != value)
@@ -55,8 +59,8 @@ class Runs {
     bool operator==(const Runs&) const = default;
 
   private:
-    static void put(std::vector<Run>& out, size_t start, uint32_t value);
-    std::vector<Run> runs_;
+    static void put(List& out, size_t start, uint32_t value);
+    List runs_;
 };
 
 // Reads like a vector of Pos: size(), [i], range-for, insert, erase and push_back. Elements are
@@ -211,8 +215,9 @@ class Positions {
         VsObjectId id = 0;
         bool operator==(const Anchor&) const = default;
     };
-    const std::vector<Anchor>& anchors() const { return anchors_; }
-    const std::vector<Runs::Run>& rangedRuns() const { return ranged_.runs(); }
+    using AnchorList = SmallVector<Anchor, 2>;  // most paragraphs have an anchor or two
+    const AnchorList& anchors() const { return anchors_; }
+    const Runs::List& rangedRuns() const { return ranged_.runs(); }
     // Whether any position has a style that pred takes.
     template <class Pred>
     bool anyStyle(Pred pred) const {
@@ -260,7 +265,7 @@ class Positions {
     // 1 << shift_ bytes a character, in the machine's order; always the fewest that hold them
     // all, so that equal positions are equal bytes.
     std::vector<uint8_t> chars_;
-    std::vector<Anchor> anchors_;  // by position
+    AnchorList anchors_;  // by position
     Runs styles_, ranged_;
     uint8_t shift_ = 0;
     // The stamp: a number from a process-wide counter, taken by the first change (0 for

@@ -52,7 +52,7 @@ bool invisibleAnchor(const Model& m, VsObjectId anchor) {
 int textHit(const Model& m, const Paragraph& p, const std::u32string& text, int from, int before,
             int* end) {
     int n = static_cast<int>(p.pos.size()), len = static_cast<int>(text.size());
-    const std::vector<Positions::Anchor>& anchors = p.pos.anchors();
+    const Positions::AnchorList& anchors = p.pos.anchors();
     auto anchorAt = [&](size_t& cursor, int at) -> VsObjectId {
         while (cursor < anchors.size() && anchors[cursor].at < static_cast<uint32_t>(at)) ++cursor;
         return cursor < anchors.size() && anchors[cursor].at == static_cast<uint32_t>(at)

@@ -71,7 +71,7 @@ void textItems(const Model& m, const Paragraph& p, int from, int to, int base, i
         items->push_back({base + i, VS_TI_STRING, nullptr, 0});
         texts->push_back(paragraphText(p, i, e));
     };
-    const std::vector<Positions::Anchor>& anchors = p.pos.anchors();
+    const Positions::AnchorList& anchors = p.pos.anchors();
     auto a = std::lower_bound(anchors.begin(), anchors.end(), static_cast<uint32_t>(std::max(from, 0)),
                               [](const Positions::Anchor& x, uint32_t at) { return x.at < at; });
     int i = from;
