@@ -295,6 +295,11 @@ bool Positions::operator==(const Positions& o) const {
 
 // Hashed as bytes: no padding inside.
 static_assert(sizeof(Positions::Anchor) == 8 && sizeof(Runs::Run) == 8);
+// On 64-bit machines two anchors or runs in place take the room of a std::vector: a paragraph is
+// no larger for them.
+static_assert(sizeof(void*) < 8 ||
+              (sizeof(Positions::AnchorList) <= sizeof(std::vector<Positions::Anchor>) &&
+               sizeof(Runs) <= sizeof(std::vector<Runs::Run>)));
 
 namespace {
 

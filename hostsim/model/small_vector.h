@@ -21,12 +21,12 @@ class SmallVector {
     using const_iterator = const T*;
 
     SmallVector() = default;
-    SmallVector(const SmallVector& o) { append(o.data_, o.size_); }
+    SmallVector(const SmallVector& o) { append(o.data(), o.size_); }
     SmallVector(SmallVector&& o) noexcept { take(o); }
     SmallVector& operator=(const SmallVector& o) {
         if (this != &o) {
             size_ = 0;
-            append(o.data_, o.size_);
+            append(o.data(), o.size_);
         }
         return *this;
     }
@@ -43,28 +43,28 @@ class SmallVector {
     bool empty() const { return size_ == 0; }
     size_t capacity() const { return cap_; }
     // Whether the values are held in place (no allocation of their own).
-    bool inPlace() const { return data_ == local(); }
-    T* data() { return data_; }
-    const T* data() const { return data_; }
-    iterator begin() { return data_; }
-    iterator end() { return data_ + size_; }
-    const_iterator begin() const { return data_; }
-    const_iterator end() const { return data_ + size_; }
-    T& operator[](size_t i) { return data_[i]; }
-    const T& operator[](size_t i) const { return data_[i]; }
-    T& front() { return data_[0]; }
-    const T& front() const { return data_[0]; }
-    T& back() { return data_[size_ - 1]; }
-    const T& back() const { return data_[size_ - 1]; }
+    bool inPlace() const { return cap_ == N; }
+    T* data() { return inPlace() ? local() : heap_; }
+    const T* data() const { return inPlace() ? local() : heap_; }
+    iterator begin() { return data(); }
+    iterator end() { return data() + size_; }
+    const_iterator begin() const { return data(); }
+    const_iterator end() const { return data() + size_; }
+    T& operator[](size_t i) { return data()[i]; }
+    const T& operator[](size_t i) const { return data()[i]; }
+    T& front() { return data()[0]; }
+    const T& front() const { return data()[0]; }
+    T& back() { return data()[size_ - 1]; }
+    const T& back() const { return data()[size_ - 1]; }
 
     void push_back(const T& v) {
         if (size_ == cap_) {
             T copy = v;  // v may lie in the room about to move
             grow(size_ + 1);
-            data_[size_++] = copy;
+            data()[size_++] = copy;
             return;
         }
-        data_[size_++] = v;
+        data()[size_++] = v;
     }
     void pop_back() { --size_; }
     void clear() { size_ = 0; }
@@ -76,31 +76,33 @@ class SmallVector {
         if (inPlace() || size_ == cap_) return;
         SmallVector fitted;
         if (size_ > N) fitted.reallocate(size_);
-        fitted.append(data_, size_);
+        fitted.append(data(), size_);
         *this = std::move(fitted);
     }
     iterator insert(const_iterator at, const T& v) { return insert(at, &v, &v + 1); }
     // Values [first, last) before at; they may lie in this vector.
     iterator insert(const_iterator at, const T* first, const T* last) {
-        size_t i = static_cast<size_t>(at - data_);
+        size_t i = static_cast<size_t>(at - data());
         size_t count = static_cast<size_t>(last - first);
-        if (count == 0) return data_ + i;
-        if (first < data_ + size_ && last > data_) {
+        if (count == 0) return data() + i;
+        if (first < end() && last > begin()) {
             SmallVector copy;
             copy.append(first, count);
-            return insert(at, copy.begin(), copy.end());
+            return insert(data() + i, copy.begin(), copy.end());
         }
         reserve(size_ + count);
-        std::memmove(static_cast<void*>(data_ + i + count), data_ + i, (size_ - i) * sizeof(T));
-        std::memcpy(static_cast<void*>(data_ + i), first, count * sizeof(T));
+        T* d = data();
+        std::memmove(static_cast<void*>(d + i + count), d + i, (size_ - i) * sizeof(T));
+        std::memcpy(static_cast<void*>(d + i), first, count * sizeof(T));
         size_ += static_cast<uint32_t>(count);
-        return data_ + i;
+        return d + i;
     }
     iterator erase(const_iterator first, const_iterator last) {
-        size_t i = static_cast<size_t>(first - data_), e = static_cast<size_t>(last - data_);
-        std::memmove(static_cast<void*>(data_ + i), data_ + e, (size_ - e) * sizeof(T));
+        T* d = data();
+        size_t i = static_cast<size_t>(first - d), e = static_cast<size_t>(last - d);
+        std::memmove(static_cast<void*>(d + i), d + e, (size_ - e) * sizeof(T));
         size_ -= static_cast<uint32_t>(e - i);
-        return data_ + i;
+        return d + i;
     }
     iterator erase(const_iterator at) { return erase(at, at + 1); }
     void swap(SmallVector& o) noexcept {
@@ -117,41 +119,41 @@ class SmallVector {
     const T* local() const { return reinterpret_cast<const T*>(local_); }
     void append(const T* from, size_t count) {
         reserve(size_ + count);
-        if (count) std::memcpy(static_cast<void*>(data_ + size_), from, count * sizeof(T));
+        if (count) std::memcpy(static_cast<void*>(data() + size_), from, count * sizeof(T));
         size_ += static_cast<uint32_t>(count);
     }
     void grow(size_t atLeast) { reallocate(std::max<size_t>(atLeast, size_t{cap_} * 2)); }
+    // Onto the heap, with room for capacity (more than N) values.
     void reallocate(size_t capacity) {
         T* room = std::allocator<T>().allocate(capacity);
-        if (size_) std::memcpy(static_cast<void*>(room), data_, size_ * sizeof(T));
+        if (size_) std::memcpy(static_cast<void*>(room), data(), size_ * sizeof(T));
         release();
-        data_ = room;
+        heap_ = room;
         cap_ = static_cast<uint32_t>(capacity);
     }
     void release() {
-        if (!inPlace()) std::allocator<T>().deallocate(data_, cap_);
-        data_ = local();
+        if (!inPlace()) std::allocator<T>().deallocate(heap_, cap_);
         cap_ = N;
     }
     // A moved-from vector is empty and in place.
     void take(SmallVector& o) {
         if (o.inPlace()) {
-            data_ = local();
-            cap_ = N;
-            std::memcpy(static_cast<void*>(data_), o.data_, o.size_ * sizeof(T));
+            std::memcpy(static_cast<void*>(local()), o.local(), o.size_ * sizeof(T));
         } else {
-            data_ = o.data_;
+            heap_ = o.heap_;
             cap_ = o.cap_;
-            o.data_ = o.local();
             o.cap_ = N;
         }
         size_ = o.size_;
         o.size_ = 0;
     }
 
-    T* data_ = local();
+    // In place (cap_ == N) the values fill the room; on the heap it holds where they are.
+    union {
+        alignas(T) unsigned char local_[N * sizeof(T)];
+        T* heap_;
+    };
     uint32_t size_ = 0, cap_ = N;
-    alignas(T) unsigned char local_[N * sizeof(T)];
 };
 
 }  // namespace hostsim
