@@ -150,6 +150,8 @@ class Positions {
     Pos front() const { return (*this)[0]; }
     Pos back() const { return (*this)[size() - 1]; }
     char32_t ch(size_t i) const { return charAt(chars_.data(), shift_, i); }
+    // The first position in [from, to) that holds the character c; `to` when none does.
+    size_t findChar(char32_t c, size_t from, size_t to) const;
     VsObjectId anchor(size_t i) const;
     VsObjectId ranged(size_t i) const { return ranged_.at(i); }
     uint32_t style(size_t i) const { return styles_.at(i); }

@@ -64,7 +64,12 @@ int textHit(const Model& m, const Paragraph& p, const std::u32string& text, int 
         std::lower_bound(anchors.begin(), anchors.end(), static_cast<uint32_t>(first),
                          [](const Positions::Anchor& a, uint32_t at) { return a.at < at; }) -
         anchors.begin());
-    for (int i = first; i < n && i < before; ++i) {
+    const int limit = std::min(n, before);
+    for (int i = first; i < limit; ++i) {
+        // A hit begins at its first character: the positions before the next one are no start.
+        i = static_cast<int>(p.pos.findChar(text[0], static_cast<size_t>(i),
+                                            static_cast<size_t>(limit)));
+        if (i >= limit) break;
         int k = 0, at = i;
         anchorAt(startCursor, i);
         size_t cursor = startCursor;
