@@ -432,17 +432,11 @@ void Host::setFailureError(int32_t error) {
     failureError_ = error;
 }
 
-bool Host::admitCall() {
-    ++calls_;
-    if (callBound_ && calls_ > callBound_) {
-        std::fprintf(stderr, "hostsim: the plug-in made more than %llu host calls; stopping\n",
-                     static_cast<unsigned long long>(callBound_));
-        std::fflush(nullptr);
-        std::_Exit(kCallBoundExitStatus);
-    }
-    if (failAt_ && calls_ == failAt_) return false;
-    if (failFrom_ && calls_ >= failFrom_) return false;
-    return true;
+void Host::stopAtCallBound() const {
+    std::fprintf(stderr, "hostsim: the plug-in made more than %llu host calls; stopping\n",
+                 static_cast<unsigned long long>(callBound_));
+    std::fflush(nullptr);
+    std::_Exit(kCallBoundExitStatus);
 }
 
 void* Host::track(void* block) {

@@ -137,8 +137,14 @@ class Host {
     // first refuses a table that is too old or too short).
     void registerCallbacks(const VsClientCallbacks* callbacks);
     const VsClientCallbacks* callbacks() const { return callbacks_; }
-    // Counts a service call; false when this call is to fail by fault injection.
-    bool admitCall();
+    // Counts a service call; false when this call is to fail by fault injection. Inline: every
+    // host call passes here.
+    bool admitCall() {
+        ++calls_;
+        if (callBound_ && calls_ > callBound_) stopAtCallBound();
+        if (failAt_ && calls_ == failAt_) return false;
+        return !(failFrom_ && calls_ >= failFrom_);
+    }
     // Memory handed to the plug-in, released only through the release calls.
     void* track(void* block);
     bool untrack(void* block);
@@ -157,6 +163,7 @@ class Host {
     VsObjectId openFile(const std::string& path, std::vector<int>* status, std::string* error);
 
   private:
+    [[noreturn]] void stopAtCallBound() const;
     User& user_;
     std::unique_ptr<Model> model_;
     VsHostServices services_{};
