@@ -159,9 +159,11 @@ class Positions {
     const_iterator end() const { return {this, size()}; }
 
     void set(size_t i, const Pos& p);
-    void setStyle(size_t i, uint32_t style) {
+    void setStyle(size_t i, uint32_t style) { setStyles(i, i + 1, style); }
+    // Positions [from, to) take the style.
+    void setStyles(size_t from, size_t to, uint32_t style) {
         touch();
-        styles_.assign(i, i + 1, style, size());
+        styles_.assign(from, to, style, size());
     }
     void setRanged(size_t i, VsObjectId ranged) {
         touch();
