@@ -67,8 +67,8 @@ int textHit(const Model& m, const Paragraph& p, const std::u32string& text, int 
     const int limit = std::min(n, before);
     for (int i = first; i < limit; ++i) {
         // A hit begins at its first character: the positions before the next one are no start.
-        i = static_cast<int>(p.pos.findChar(text[0], static_cast<size_t>(i),
-                                            static_cast<size_t>(limit)));
+        i = static_cast<int>(
+            p.pos.findChar(text[0], static_cast<size_t>(i), static_cast<size_t>(limit)));
         if (i >= limit) break;
         int k = 0, at = i;
         anchorAt(startCursor, i);

@@ -1,5 +1,6 @@
 // The property table: what each kind of object answers for each code, and what it accepts.
 #include <algorithm>
+#include <utility>
 
 #include "hostsim/model/rules.h"
 #include "hostsim/services/services.h"
@@ -9,25 +10,25 @@ namespace {
 
 // A value read is written into the fresh Value the caller holds: its type and that type's
 // member, nothing else made or moved (a read is the most frequent host call there is).
+template <class T, class V>
+void put(Value* out, Value::Type type, T Value::*member, V&& v) {
+    out->type = type;
+    out->*member = std::forward<V>(v);
+}
 void setInt(Value* out, int32_t i) {
-    out->type = Value::Int;
-    out->i = i;
+    put(out, Value::Int, &Value::i, i);
 }
 void setId(Value* out, VsObjectId id) {
-    out->type = Value::Id;
-    out->id = id;
+    put(out, Value::Id, &Value::id, id);
 }
 void setString(Value* out, const std::string& s) {
-    out->type = Value::String;
-    out->s = s;
+    put(out, Value::String, &Value::s, s);
 }
 void setRange(Value* out, VsTextRange r) {
-    out->type = Value::Range;
-    out->range = r;
+    put(out, Value::Range, &Value::range, r);
 }
 void setLoc(Value* out, VsTextLoc l) {
-    out->type = Value::Loc;
-    out->loc = l;
+    put(out, Value::Loc, &Value::loc, l);
 }
 
 VsObjectId nextIn(const IdList& list, VsObjectId id) {

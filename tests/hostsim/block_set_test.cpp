@@ -66,13 +66,14 @@ TEST_P(BlockSetTest, AgreesWithASetOfAddresses) {
     expectSame(got, want);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Patterns, BlockSetTest,
-    testing::Values(Pattern{"MallocLikeMostlyReleased", 16, 4000, 50},
-                    Pattern{"FewAddressesCrowded", 16, 40, 60},
-                    Pattern{"GrowingToThousands", 32, 100000, 90},
-                    Pattern{"PageApart", 4096, 3000, 70}),
-    [](const testing::TestParamInfo<Pattern>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Patterns, BlockSetTest,
+                         testing::Values(Pattern{"MallocLikeMostlyReleased", 16, 4000, 50},
+                                         Pattern{"FewAddressesCrowded", 16, 40, 60},
+                                         Pattern{"GrowingToThousands", 32, 100000, 90},
+                                         Pattern{"PageApart", 4096, 3000, 70}),
+                         [](const testing::TestParamInfo<Pattern>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(BlockSetNullTest, NullIsNeverABlock) {
     BlockSet set;
