@@ -100,6 +100,20 @@ void Positions::reshape(unsigned shift) {
     for (size_t i = 0; i < n; ++i) putChar(i, charAt(was.data(), from, i));
 }
 
+size_t Positions::findChar(char32_t c, size_t from, size_t to) const {
+    to = std::min(to, size());
+    if (from >= to) return to;
+    if (shift_ == 0) {
+        if (c >= 0x100) return to;
+        const uint8_t* at = chars_.data();
+        const void* hit = std::memchr(at + from, static_cast<int>(c), to - from);
+        return hit ? static_cast<size_t>(static_cast<const uint8_t*>(hit) - at) : to;
+    }
+    for (size_t i = from; i < to; ++i)
+        if (charAt(chars_.data(), shift_, i) == c) return i;
+    return to;
+}
+
 void Positions::narrow() {
     unsigned need = 0;
     for (size_t i = 0, n = size(); i < n && need < shift_; ++i)

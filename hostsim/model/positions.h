@@ -154,6 +154,8 @@ class Positions {
     Pos front() const { return (*this)[0]; }
     Pos back() const { return (*this)[size() - 1]; }
     char32_t ch(size_t i) const { return charAt(chars_.data(), shift_, i); }
+    // The first position in [from, to) that holds the character c; `to` when none does.
+    size_t findChar(char32_t c, size_t from, size_t to) const;
     VsObjectId anchor(size_t i) const;
     VsObjectId ranged(size_t i) const { return ranged_.at(i); }
     uint32_t style(size_t i) const { return styles_.at(i); }
@@ -161,9 +163,11 @@ class Positions {
     const_iterator end() const { return {this, size()}; }
 
     void set(size_t i, const Pos& p);
-    void setStyle(size_t i, uint32_t style) {
+    void setStyle(size_t i, uint32_t style) { setStyles(i, i + 1, style); }
+    // Positions [from, to) take the style.
+    void setStyles(size_t from, size_t to, uint32_t style) {
         touch();
-        styles_.assign(i, i + 1, style, size());
+        styles_.assign(from, to, style, size());
     }
     void setRanged(size_t i, VsObjectId ranged) {
         touch();
