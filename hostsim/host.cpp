@@ -1,5 +1,6 @@
 #include "hostsim/host.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +62,7 @@ Host::Host(User& user) : user_(user), model_(std::make_unique<Model>()) {
 }
 
 Host::~Host() {
-    for (void* p : owned_) std::free(p);
+    owned_.forEach([](void* p) { std::free(p); });
 }
 
 VsObjectId Host::openFile(const std::string& path, std::vector<int>* status, std::string* error) {
@@ -432,17 +433,11 @@ void Host::setFailureError(int32_t error) {
     failureError_ = error;
 }
 
-bool Host::admitCall() {
-    ++calls_;
-    if (callBound_ && calls_ > callBound_) {
-        std::fprintf(stderr, "hostsim: the plug-in made more than %llu host calls; stopping\n",
-                     static_cast<unsigned long long>(callBound_));
-        std::fflush(nullptr);
-        std::_Exit(kCallBoundExitStatus);
-    }
-    if (failAt_ && calls_ == failAt_) return false;
-    if (failFrom_ && calls_ >= failFrom_) return false;
-    return true;
+void Host::stopAtCallBound() const {
+    std::fprintf(stderr, "hostsim: the plug-in made more than %llu host calls; stopping\n",
+                 static_cast<unsigned long long>(callBound_));
+    std::fflush(nullptr);
+    std::_Exit(kCallBoundExitStatus);
 }
 
 void* Host::track(void* block) {
@@ -451,7 +446,59 @@ void* Host::track(void* block) {
 }
 
 bool Host::untrack(void* block) {
-    return owned_.erase(block) > 0;
+    return owned_.erase(block);
+}
+
+size_t BlockSet::home(const void* block) const {
+    // The address's bits mixed (blocks lie a few words apart), then cut to the table.
+    uint64_t x = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block));
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    return static_cast<size_t>(x) & (slots_.size() - 1);
+}
+
+size_t BlockSet::slotOf(const void* block) const {
+    size_t mask = slots_.size() - 1, i = home(block);
+    while (slots_[i] && slots_[i] != block) i = (i + 1) & mask;
+    return i;
+}
+
+bool BlockSet::contains(void* block) const {
+    return block && !slots_.empty() && slots_[slotOf(block)] == block;
+}
+
+void BlockSet::grow() {
+    std::vector<void*> was(std::max<size_t>(64, slots_.size() * 2));
+    was.swap(slots_);
+    for (void* block : was)
+        if (block) slots_[slotOf(block)] = block;
+}
+
+void BlockSet::insert(void* block) {
+    if (!block) return;
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    size_t i = slotOf(block);
+    if (slots_[i]) return;
+    slots_[i] = block;
+    ++used_;
+}
+
+bool BlockSet::erase(void* block) {
+    if (!block || slots_.empty()) return false;
+    size_t mask = slots_.size() - 1, hole = slotOf(block);
+    if (slots_[hole] != block) return false;
+    // The entries after it in its probe that may not stay behind the hole move up into it.
+    for (size_t j = (hole + 1) & mask; slots_[j]; j = (j + 1) & mask) {
+        size_t want = home(slots_[j]);
+        if (((j - want) & mask) >= ((j - hole) & mask)) {
+            slots_[hole] = slots_[j];
+            hole = j;
+        }
+    }
+    slots_[hole] = nullptr;
+    --used_;
+    return true;
 }
 
 const VsHostServices* Host::services() const {

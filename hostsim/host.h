@@ -21,6 +21,32 @@ class Model;
 // Exit status of the process when the plug-in exceeds the call bound (it cannot be returned from).
 inline constexpr int kCallBoundExitStatus = 3;
 
+// A set of addresses (the blocks handed to the plug-in): open addressing in one table, so that
+// entering and erasing a block allocates nothing, as a set of nodes would on every host call
+// that answers a string or a list.
+class BlockSet {
+  public:
+    // Entering a null address or one that is in the set changes nothing.
+    void insert(void* block);
+    // False when the block is not in the set.
+    bool erase(void* block);
+    bool contains(void* block) const;
+    size_t size() const { return used_; }
+    template <class F>
+    void forEach(F f) const {
+        for (void* block : slots_)
+            if (block) f(block);
+    }
+
+  private:
+    size_t home(const void* block) const;
+    // The slot that holds the block, or the empty slot where its probe ends.
+    size_t slotOf(const void* block) const;
+    void grow();
+    std::vector<void*> slots_;  // a power of two long (or empty), at most half full
+    size_t used_ = 0;
+};
+
 // One open document or book, as the program lists them.
 struct OpenFile {
     VsObjectId id = 0;
@@ -137,8 +163,14 @@ class Host {
     // first refuses a table that is too old or too short).
     void registerCallbacks(const VsClientCallbacks* callbacks);
     const VsClientCallbacks* callbacks() const { return callbacks_; }
-    // Counts a service call; false when this call is to fail by fault injection.
-    bool admitCall();
+    // Counts a service call; false when this call is to fail by fault injection. Inline: every
+    // host call passes here.
+    bool admitCall() {
+        ++calls_;
+        if (callBound_ && calls_ > callBound_) stopAtCallBound();
+        if (failAt_ && calls_ == failAt_) return false;
+        return !(failFrom_ && calls_ >= failFrom_);
+    }
     // Memory handed to the plug-in, released only through the release calls.
     void* track(void* block);
     bool untrack(void* block);
@@ -157,6 +189,7 @@ class Host {
     VsObjectId openFile(const std::string& path, std::vector<int>* status, std::string* error);
 
   private:
+    [[noreturn]] void stopAtCallBound() const;
     User& user_;
     std::unique_ptr<Model> model_;
     VsHostServices services_{};
@@ -171,7 +204,7 @@ class Host {
     uint64_t callBound_ = 0;
     int32_t failureError_ = -1;
     mutable CallbackCounts callbackCounts_;  // counting a call changes nothing of the host
-    std::unordered_set<void*> owned_;
+    BlockSet owned_;
     std::string lastError_;
     // What the OpenDocument files opened keep besides the model, by document or book.
     std::map<VsObjectId, odf::SourcePtr> odfSources_;

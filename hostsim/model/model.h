@@ -273,11 +273,25 @@ class IdList {
     mutable VsObjectId cursorId_ = 0;
 };
 
+// An object's size as the model made it: what goes back to the model's pool with it. Copying or
+// assigning objects leaves it alone (a copy is not one the model made).
+class MadeSize {
+  public:
+    MadeSize() = default;
+    MadeSize(const MadeSize&) {}
+    MadeSize& operator=(const MadeSize&) { return *this; }
+    uint32_t bytes() const { return bytes_; }
+
+  private:
+    friend class Model;
+    uint32_t bytes_ = 0;
+};
+
 struct Object {
     Kind kind;
     VsObjectId id = 0;
     VsObjectId doc = 0;  // owning document or book; 0 for the application's objects
-    uint32_t bytes = 0;  // its size, as the model made it (what it gives back to its pool)
+    MadeSize made;
     Stored stored;
     explicit Object(Kind k) : kind(k) {}
     virtual ~Object() = default;
@@ -465,7 +479,7 @@ class Model {
             pool_.release(room, sizeof(T));
             throw;
         }
-        p->bytes = sizeof(T);
+        p->made.bytes_ = sizeof(T);
         p->id = id;
         p->doc = doc;
         objects_[id] = p;
@@ -578,7 +592,7 @@ class Model {
         return *lastOwned_;
     }
     void destroy(Object* o) {
-        size_t bytes = o->bytes;
+        size_t bytes = o->made.bytes();
         o->~Object();
         pool_.release(o, bytes);
     }

@@ -25,7 +25,7 @@ uint32_t Runs::at(size_t i) const {
     return k ? runs_[k - 1].value : 0;
 }
 
-void Runs::put(std::vector<Run>& out, size_t start, uint32_t value) {
+void Runs::put(List& out, size_t start, uint32_t value) {
     while (!out.empty() && out.back().start >= start) out.pop_back();
     if ((out.empty() ? 0 : out.back().value) != value)
         out.push_back({static_cast<uint32_t>(start), value});
@@ -35,7 +35,7 @@ void Runs::assign(size_t from, size_t to, uint32_t value, size_t n) {
     if (from >= to) return;
     if (to == from + 1 && at(from) == value) return;
     uint32_t after = to < n ? at(to) : 0;
-    std::vector<Run> out;
+    List out;
     out.reserve(runs_.size() + 2);
     size_t k = 0;
     for (; k < runs_.size() && runs_[k].start < from; ++k) out.push_back(runs_[k]);
@@ -54,7 +54,7 @@ void Runs::open(size_t at, size_t count) {
 void Runs::remove(size_t from, size_t to, size_t n) {
     if (from >= to) return;
     uint32_t after = to < n ? at(to) : 0;
-    std::vector<Run> out;
+    List out;
     out.reserve(runs_.size() + 1);
     size_t k = 0;
     for (; k < runs_.size() && runs_[k].start < from; ++k) out.push_back(runs_[k]);
@@ -98,6 +98,20 @@ void Positions::reshape(unsigned shift) {
     unsigned from = shift_;
     shift_ = static_cast<uint8_t>(shift);
     for (size_t i = 0; i < n; ++i) putChar(i, charAt(was.data(), from, i));
+}
+
+size_t Positions::findChar(char32_t c, size_t from, size_t to) const {
+    to = std::min(to, size());
+    if (from >= to) return to;
+    if (shift_ == 0) {
+        if (c >= 0x100) return to;
+        const uint8_t* at = chars_.data();
+        const void* hit = std::memchr(at + from, static_cast<int>(c), to - from);
+        return hit ? static_cast<size_t>(static_cast<const uint8_t*>(hit) - at) : to;
+    }
+    for (size_t i = from; i < to; ++i)
+        if (charAt(chars_.data(), shift_, i) == c) return i;
+    return to;
 }
 
 void Positions::narrow() {
@@ -229,7 +243,7 @@ void Positions::insertAt(size_t where, const Pos* added, size_t count) {
                                [](const Anchor& a, size_t pos) { return a.at < pos; });
     for (auto later = it; later != anchors_.end(); ++later)
         later->at += static_cast<uint32_t>(count);
-    std::vector<Anchor> fresh;
+    AnchorList fresh;
     for (size_t k = 0; k < count; ++k)
         if (added[k].anchor) fresh.push_back({static_cast<uint32_t>(where + k), added[k].anchor});
     anchors_.insert(it, fresh.begin(), fresh.end());
@@ -303,6 +317,11 @@ bool Positions::operator==(const Positions& o) const {
 
 // Hashed as bytes: no padding inside.
 static_assert(sizeof(Positions::Anchor) == 8 && sizeof(Runs::Run) == 8);
+// On 64-bit machines two anchors or runs in place take the room of a std::vector: a paragraph is
+// no larger for them.
+static_assert(sizeof(void*) < 8 ||
+              (sizeof(Positions::AnchorList) <= sizeof(std::vector<Positions::Anchor>) &&
+               sizeof(Runs) <= sizeof(std::vector<Runs::Run>)));
 
 namespace {
 

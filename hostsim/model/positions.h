@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/host/abi.h"
+#include "hostsim/model/small_vector.h"
 
 namespace hostsim {
 
@@ -38,7 +39,10 @@ class Runs {
     }
     // The number of runs that start at or before position i.
     size_t runsUpTo(size_t i) const;
-    const std::vector<Run>& runs() const { return runs_; }
+    // Held in place up to this many (most paragraphs have a run or two).
+    static constexpr size_t kInPlace = 2;
+    using List = SmallVector<Run, kInPlace>;
+    const List& runs() const { return runs_; }
     // Position n (the last of n + 1) holds value.
     void append(size_t n, uint32_t value) {
         if ((runs_.empty() ? 0 : runs_.back().value) != value)
@@ -55,8 +59,8 @@ class Runs {
     bool operator==(const Runs&) const = default;
 
   private:
-    static void put(std::vector<Run>& out, size_t start, uint32_t value);
-    std::vector<Run> runs_;
+    static void put(List& out, size_t start, uint32_t value);
+    List runs_;
 };
 
 // Reads like a vector of Pos: size(), [i], range-for, insert, erase and push_back. Elements are
@@ -150,6 +154,8 @@ class Positions {
     Pos front() const { return (*this)[0]; }
     Pos back() const { return (*this)[size() - 1]; }
     char32_t ch(size_t i) const { return charAt(chars_.data(), shift_, i); }
+    // The first position in [from, to) that holds the character c; `to` when none does.
+    size_t findChar(char32_t c, size_t from, size_t to) const;
     VsObjectId anchor(size_t i) const;
     VsObjectId ranged(size_t i) const { return ranged_.at(i); }
     uint32_t style(size_t i) const { return styles_.at(i); }
@@ -157,9 +163,11 @@ class Positions {
     const_iterator end() const { return {this, size()}; }
 
     void set(size_t i, const Pos& p);
-    void setStyle(size_t i, uint32_t style) {
+    void setStyle(size_t i, uint32_t style) { setStyles(i, i + 1, style); }
+    // Positions [from, to) take the style.
+    void setStyles(size_t from, size_t to, uint32_t style) {
         touch();
-        styles_.assign(i, i + 1, style, size());
+        styles_.assign(from, to, style, size());
     }
     void setRanged(size_t i, VsObjectId ranged) {
         touch();
@@ -211,8 +219,9 @@ class Positions {
         VsObjectId id = 0;
         bool operator==(const Anchor&) const = default;
     };
-    const std::vector<Anchor>& anchors() const { return anchors_; }
-    const std::vector<Runs::Run>& rangedRuns() const { return ranged_.runs(); }
+    using AnchorList = SmallVector<Anchor, 2>;  // most paragraphs have an anchor or two
+    const AnchorList& anchors() const { return anchors_; }
+    const Runs::List& rangedRuns() const { return ranged_.runs(); }
     // Whether any position has a style that pred takes.
     template <class Pred>
     bool anyStyle(Pred pred) const {
@@ -260,7 +269,7 @@ class Positions {
     // 1 << shift_ bytes a character, in the machine's order; always the fewest that hold them
     // all, so that equal positions are equal bytes.
     std::vector<uint8_t> chars_;
-    std::vector<Anchor> anchors_;  // by position
+    AnchorList anchors_;  // by position
     Runs styles_, ranged_;
     uint8_t shift_ = 0;
     // The stamp: a number from a process-wide counter, taken by the first change (0 for

@@ -52,7 +52,7 @@ bool invisibleAnchor(const Model& m, VsObjectId anchor) {
 int textHit(const Model& m, const Paragraph& p, const std::u32string& text, int from, int before,
             int* end) {
     int n = static_cast<int>(p.pos.size()), len = static_cast<int>(text.size());
-    const std::vector<Positions::Anchor>& anchors = p.pos.anchors();
+    const Positions::AnchorList& anchors = p.pos.anchors();
     auto anchorAt = [&](size_t& cursor, int at) -> VsObjectId {
         while (cursor < anchors.size() && anchors[cursor].at < static_cast<uint32_t>(at)) ++cursor;
         return cursor < anchors.size() && anchors[cursor].at == static_cast<uint32_t>(at)
@@ -64,7 +64,12 @@ int textHit(const Model& m, const Paragraph& p, const std::u32string& text, int 
         std::lower_bound(anchors.begin(), anchors.end(), static_cast<uint32_t>(first),
                          [](const Positions::Anchor& a, uint32_t at) { return a.at < at; }) -
         anchors.begin());
-    for (int i = first; i < n && i < before; ++i) {
+    const int limit = std::min(n, before);
+    for (int i = first; i < limit; ++i) {
+        // A hit begins at its first character: the positions before the next one are no start.
+        i = static_cast<int>(
+            p.pos.findChar(text[0], static_cast<size_t>(i), static_cast<size_t>(limit)));
+        if (i >= limit) break;
         int k = 0, at = i;
         anchorAt(startCursor, i);
         size_t cursor = startCursor;
@@ -86,12 +91,10 @@ int textHit(const Model& m, const Paragraph& p, const std::u32string& text, int 
     return -1;
 }
 
-int tagHit(const Document& d, const Paragraph& p, const std::set<std::string>& tags, int from,
-           int before, int* end) {
+// tagged[s]: whether style s of the document has one of the tags sought.
+int tagHit(const Paragraph& p, const std::vector<bool>& tagged, int from, int before, int* end) {
     const int n = static_cast<int>(p.pos.size());
-    auto carries = [&](const Pos& pos) {
-        return !pos.anchor && tags.count(d.styles[pos.style].tag) > 0;
-    };
+    auto carries = [&](const Pos& pos) { return !pos.anchor && tagged[pos.style]; };
     // One pass over the positions: a run that began before the start is not a new hit.
     auto at = p.pos.begin();
     for (int i = 0; i < n && i < before;) {
@@ -124,11 +127,15 @@ int32_t find(Host& h, VsObjectId doc, const VsTextLoc& start, const VsPropertyLi
     long index = h.model().searchIndex(*d, at.pgf->id);
     if (index < 0) return err::kInvalidObj;
     const std::vector<VsObjectId>& order = h.model().searchOrder(*d);
+    // The tags are looked up once for each style, not at each position.
+    std::vector<bool> tagged;
+    if (q.byTags)
+        for (const CharProps& style : d->styles) tagged.push_back(q.tags.count(style.tag) > 0);
     size_t first = static_cast<size_t>(index);
     auto hitIn = [&](size_t index, int from, int before, VsTextRange* r) {
         const Paragraph* p = h.model().pgf(order[index]);
         int end = 0;
-        int b = q.byTags ? tagHit(*d, *p, q.tags, from, before, &end)
+        int b = q.byTags ? tagHit(*p, tagged, from, before, &end)
                          : textHit(h.model(), *p, q.text, from, before, &end);
         if (b < 0) return false;
         *r = {{p->id, b}, {p->id, end}};

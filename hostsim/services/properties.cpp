@@ -1,5 +1,6 @@
 // The property table: what each kind of object answers for each code, and what it accepts.
 #include <algorithm>
+#include <utility>
 
 #include "hostsim/model/rules.h"
 #include "hostsim/services/services.h"
@@ -7,34 +8,27 @@
 namespace hostsim::svc {
 namespace {
 
-Value intV(int32_t i) {
-    Value v;
-    v.i = i;
-    return v;
+// A value read is written into the fresh Value the caller holds: its type and that type's
+// member, nothing else made or moved (a read is the most frequent host call there is).
+template <class T, class V>
+void put(Value* out, Value::Type type, T Value::*member, V&& v) {
+    out->type = type;
+    out->*member = std::forward<V>(v);
 }
-Value idV(VsObjectId id) {
-    Value v;
-    v.type = Value::Id;
-    v.id = id;
-    return v;
+void setInt(Value* out, int32_t i) {
+    put(out, Value::Int, &Value::i, i);
 }
-Value strV(std::string s) {
-    Value v;
-    v.type = Value::String;
-    v.s = std::move(s);
-    return v;
+void setId(Value* out, VsObjectId id) {
+    put(out, Value::Id, &Value::id, id);
 }
-Value rangeV(VsTextRange r) {
-    Value v;
-    v.type = Value::Range;
-    v.range = r;
-    return v;
+void setString(Value* out, const std::string& s) {
+    put(out, Value::String, &Value::s, s);
 }
-Value locV(VsTextLoc l) {
-    Value v;
-    v.type = Value::Loc;
-    v.loc = l;
-    return v;
+void setRange(Value* out, VsTextRange r) {
+    put(out, Value::Range, &Value::range, r);
+}
+void setLoc(Value* out, VsTextLoc l) {
+    put(out, Value::Loc, &Value::loc, l);
 }
 
 VsObjectId nextIn(const IdList& list, VsObjectId id) {
@@ -50,13 +44,24 @@ struct Kept {
     int32_t code;
     bool isString;
 };
-const Kept kKept[] = {
+constexpr Kept kKept[] = {
     {Kind::Document, 32, false}, {Kind::Document, 388, false}, {Kind::Book, 32, false},
     {Kind::Table, 1315, false},  {Kind::Table, 1317, false},   {Kind::Table, 1318, false},
     {Kind::Color, 1462, false},  {Kind::Color, 1465, true},    {Kind::Color, 1468, false},
 };
 
+// The kinds that keep any code, one bit each.
+constexpr uint32_t keptKinds() {
+    uint32_t bits = 0;
+    for (const Kept& e : kKept) bits |= uint32_t{1} << static_cast<unsigned>(e.kind);
+    return bits;
+}
+constexpr uint32_t kKeptKinds = keptKinds();
+static_assert(static_cast<unsigned>(Kind::DialogItem) < 32, "a bit for every kind");
+
 const Kept* kept(Kind k, int32_t prop) {
+    // Most reads are of kinds that keep nothing (variables, formats, rows, cells): one test.
+    if (!(kKeptKinds >> static_cast<unsigned>(k) & 1)) return nullptr;
     for (const Kept& e : kKept)
         if (e.kind == k && e.code == prop) return &e;
     return nullptr;
@@ -92,13 +97,13 @@ class Reader {
     int32_t application(int32_t prop, Value* out) {
         switch (prop) {
             case code::kActiveDocument:
-                *out = idV(m_.activeDocument());
+                setId(out, m_.activeDocument());
                 return 0;
             case code::kActiveBook:
-                *out = idV(m_.activeBook());
+                setId(out, m_.activeBook());
                 return 0;
             case code::kDisplaying:
-                *out = intV(m_.displaying);
+                setInt(out, m_.displaying);
                 return 0;
         }
         return err::kPropMissing;
@@ -108,9 +113,9 @@ class Reader {
         if (const Kept* k = kept(o.kind, prop)) {
             auto it = o.stored.find(prop);
             if (k->isString)
-                *out = strV(it == o.stored.end() ? "" : std::get<std::string>(it->second));
+                setString(out, it == o.stored.end() ? "" : std::get<std::string>(it->second));
             else
-                *out = intV(it == o.stored.end() ? 0 : std::get<int32_t>(it->second));
+                setInt(out, it == o.stored.end() ? 0 : std::get<int32_t>(it->second));
             return 0;
         }
         switch (o.kind) {
@@ -122,7 +127,7 @@ class Reader {
                 return component(static_cast<Component&>(o), prop, out);
             case Kind::Paragraph:
                 if (prop != code::kName) break;
-                *out = strV(static_cast<Paragraph&>(o).format);
+                setString(out, static_cast<Paragraph&>(o).format);
                 return 0;
             case Kind::Table:
                 return table(*d, static_cast<Table&>(o), prop, out);
@@ -146,7 +151,7 @@ class Reader {
                 return color(static_cast<Color&>(o), prop, out);
             case Kind::Menu:
                 if (prop != code::kName) break;
-                *out = strV(static_cast<Menu&>(o).label);
+                setString(out, static_cast<Menu&>(o).label);
                 return 0;
             case Kind::DialogItem:
                 return item(static_cast<DialogItemObj&>(o), prop, out);
@@ -160,28 +165,28 @@ class Reader {
     int32_t document(Document& d, int32_t prop, Value* out) {
         switch (prop) {
             case code::kName:
-                *out = strV(d.name);
+                setString(out, d.name);
                 return 0;
             case code::kDocPath:
-                *out = strV(d.path);
+                setString(out, d.path);
                 return 0;
             case code::kTextSelection:
-                *out = rangeV(d.selection);
+                setRange(out, d.selection);
                 return 0;
             case code::kFirstPgf:
-                *out = idV(firstIn(d.body));
+                setId(out, firstIn(d.body));
                 return 0;
             case code::kFirstVar:
-                *out = idV(firstIn(d.vars));
+                setId(out, firstIn(d.vars));
                 return 0;
             case code::kFirstVarFmt:
-                *out = idV(firstIn(d.varFmts));
+                setId(out, firstIn(d.varFmts));
                 return 0;
             case code::kFirstRangedObject:
-                *out = idV(firstIn(d.ranged));
+                setId(out, firstIn(d.ranged));
                 return 0;
             case code::kFirstTbl:
-                *out = idV(firstIn(d.tables));
+                setId(out, firstIn(d.tables));
                 return 0;
         }
         return err::kPropMissing;
@@ -190,13 +195,13 @@ class Reader {
     int32_t book(Book& b, int32_t prop, Value* out) {
         switch (prop) {
             case code::kName:
-                *out = strV(b.name);
+                setString(out, b.name);
                 return 0;
             case code::kDocPath:
-                *out = strV(b.path);
+                setString(out, b.path);
                 return 0;
             case code::kFirstComponent:
-                *out = idV(firstIn(b.components));
+                setId(out, firstIn(b.components));
                 return 0;
         }
         return err::kPropMissing;
@@ -206,10 +211,10 @@ class Reader {
         Book* b = m_.book(c.doc);
         switch (prop) {
             case code::kName:
-                *out = strV(c.resolved);
+                setString(out, c.resolved);
                 return 0;
             case code::kNextComponent:
-                *out = idV(b ? nextIn(b->components, c.id) : 0);
+                setId(out, b ? nextIn(b->components, c.id) : 0);
                 return 0;
         }
         return err::kPropMissing;
@@ -218,16 +223,16 @@ class Reader {
     int32_t table(Document& d, Table& t, int32_t prop, Value* out) {
         switch (prop) {
             case code::kTblTitle:
-                *out = idV(t.title);
+                setId(out, t.title);
                 return 0;
             case code::kNextTbl:
-                *out = idV(nextIn(d.tables, t.id));
+                setId(out, nextIn(d.tables, t.id));
                 return 0;
             case code::kFirstRow:
-                *out = idV(firstIn(t.rows));
+                setId(out, firstIn(t.rows));
                 return 0;
             case code::kLastRow:
-                *out = idV(t.rows.back());
+                setId(out, t.rows.back());
                 return 0;
             case code::kColumnWidths:
                 out->type = Value::Ints;
@@ -236,7 +241,7 @@ class Reader {
             case code::kAnchorLocation: {
                 Paragraph* p = m_.pgf(t.anchorPgf);
                 if (!p) return err::kPropMissing;
-                *out = locV({p->id, m_.positionOf(*p, t.id)});
+                setLoc(out, {p->id, m_.positionOf(*p, t.id)});
                 return 0;
             }
         }
@@ -247,10 +252,10 @@ class Reader {
         Table* t = m_.get<Table>(r.table, Kind::Table);
         switch (prop) {
             case code::kNextRow:
-                *out = idV(t ? nextIn(t->rows, r.id) : 0);
+                setId(out, t ? nextIn(t->rows, r.id) : 0);
                 return 0;
             case code::kFirstCell:
-                *out = idV(firstIn(r.cells));
+                setId(out, firstIn(r.cells));
                 return 0;
         }
         return err::kPropMissing;
@@ -259,23 +264,23 @@ class Reader {
     int32_t cell(Cell& c, int32_t prop, Value* out) {
         Row* r = m_.get<Row>(c.row, Kind::Row);
         if (prop != code::kNextCell) return err::kPropMissing;
-        *out = idV(r ? nextIn(r->cells, c.id) : 0);
+        setId(out, r ? nextIn(r->cells, c.id) : 0);
         return 0;
     }
 
     int32_t varFmt(Document& d, VarFmt& f, int32_t prop, Value* out) {
         switch (prop) {
             case code::kName:
-                *out = strV(f.name);
+                setString(out, f.name);
                 return 0;
             case code::kIsSystemFmt:
-                *out = intV(f.system ? 1 : 0);
+                setInt(out, f.system ? 1 : 0);
                 return 0;
             case code::kDefinition:
-                *out = strV(f.definition);
+                setString(out, f.definition);
                 return 0;
             case code::kNextVarFmt:
-                *out = idV(nextIn(d.varFmts, f.id));
+                setId(out, nextIn(d.varFmts, f.id));
                 return 0;
         }
         return err::kPropMissing;
@@ -285,22 +290,22 @@ class Reader {
         if (a.kind == Kind::Var) {
             switch (prop) {
                 case code::kNextVar:
-                    *out = idV(nextIn(d.vars, a.id));
+                    setId(out, nextIn(d.vars, a.id));
                     return 0;
                 case code::kVarFmtOfVar:
-                    *out = idV(a.format);
+                    setId(out, a.format);
                     return 0;
                 case code::kTextRange:
-                    *out = rangeV(rangeOf(m_, a.pgf, a.id, false));
+                    setRange(out, rangeOf(m_, a.pgf, a.id, false));
                     return 0;
             }
         }
         if (prop == code::kName && a.kind == Kind::Marker) {
-            *out = strV(a.name);
+            setString(out, a.name);
             return 0;
         }
         if (prop == code::kAnchorLocation) {
-            *out = locV(rangeOf(m_, a.pgf, a.id, false).beg);
+            setLoc(out, rangeOf(m_, a.pgf, a.id, false).beg);
             return 0;
         }
         return err::kPropMissing;
@@ -309,13 +314,13 @@ class Reader {
     int32_t xref(Document& d, XRef& x, int32_t prop, Value* out) {
         switch (prop) {
             case code::kName:
-                *out = strV(x.name);
+                setString(out, x.name);
                 return 0;
             case code::kTextRange:
-                *out = rangeV(rangeOf(m_, x.pgf, x.id, true));
+                setRange(out, rangeOf(m_, x.pgf, x.id, true));
                 return 0;
             case code::kNextRangedObject:
-                *out = idV(nextIn(d.ranged, x.id));
+                setId(out, nextIn(d.ranged, x.id));
                 return 0;
         }
         return err::kPropMissing;
@@ -324,22 +329,22 @@ class Reader {
     int32_t format(Format& f, int32_t prop, Value* out) {
         switch (prop) {
             case code::kName:
-                *out = strV(f.name);
+                setString(out, f.name);
                 return 0;
             case code::kColor751:
-                *out = idV(f.color);
+                setId(out, f.color);
                 return 0;
             case code::kFontFamily:
-                *out = strV(f.font);
+                setString(out, f.font);
                 return 0;
             case code::kFontSize:
-                *out = intV(f.size);
+                setInt(out, f.size);
                 return 0;
             case code::kFontWeight:
-                *out = intV(f.weight);
+                setInt(out, f.weight);
                 return 0;
             case code::kItalic:
-                *out = intV(f.italic);
+                setInt(out, f.italic);
                 return 0;
         }
         return err::kPropMissing;
@@ -347,11 +352,11 @@ class Reader {
 
     int32_t color(Color& c, int32_t prop, Value* out) {
         if (prop == code::kName) {
-            *out = strV(c.name);
+            setString(out, c.name);
             return 0;
         }
         if (prop >= code::kCyan && prop <= code::kBlack) {
-            *out = intV(c.cmyk[prop - code::kCyan]);
+            setInt(out, c.cmyk[prop - code::kCyan]);
             return 0;
         }
         return err::kPropMissing;
@@ -363,10 +368,10 @@ class Reader {
         if (!item) return err::kInvalidObj;
         switch (prop) {
             case code::kItemText:
-                *out = strV(item->text);
+                setString(out, item->text);
                 return 0;
             case code::kItemState:
-                *out = intV(item->state);
+                setInt(out, item->state);
                 return 0;
             case code::kItemLabels:
                 out->type = Value::Strings;
@@ -590,7 +595,7 @@ int32_t address(Model& m, VsObjectId doc, VsObjectId obj, Document** d, Object**
     if (!owner ||
         (owner->kind != Kind::Document && owner->kind != Kind::Book && owner->kind != Kind::Dialog))
         return err::kInvalidDoc;
-    *d = m.doc(doc);
+    *d = owner->kind == Kind::Document ? static_cast<Document*>(owner) : nullptr;
     if (obj == doc) {
         *o = owner;
         return 0;

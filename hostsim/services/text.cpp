@@ -71,7 +71,7 @@ void textItems(const Model& m, const Paragraph& p, int from, int to, int base, i
         items->push_back({base + i, VS_TI_STRING, nullptr, 0});
         texts->push_back(paragraphText(p, i, e));
     };
-    const std::vector<Positions::Anchor>& anchors = p.pos.anchors();
+    const Positions::AnchorList& anchors = p.pos.anchors();
     auto a = std::lower_bound(anchors.begin(), anchors.end(), static_cast<uint32_t>(std::max(from, 0)),
                               [](const Positions::Anchor& x, uint32_t at) { return x.at < at; });
     int i = from;
@@ -159,11 +159,18 @@ int32_t applyToRange(Host& h, VsObjectId doc, const VsTextRange& r, const VsProp
         if (int32_t e = checkTextProp(h.model(), *d, vals[i])) return e;
     std::vector<Span> ss;
     if (int32_t e = spans(h, *d, r, &ss)) return e;
+    // A stretch of positions of one style takes one new style: its properties are worked out
+    // once, and the stretch is set at once.
     for (const Span& s : ss) {
-        for (int i = s.from; i < s.to; ++i) {
-            CharProps cp = d->styles[s.pgf->pos.style(i)];
+        Positions& pos = s.pgf->pos;
+        for (int i = s.from; i < s.to;) {
+            uint32_t old = pos.style(i);
+            int end = i + 1;
+            while (end < s.to && pos.style(end) == old) ++end;
+            CharProps cp = d->styles[old];
             for (size_t k = 0; k < count; ++k) applyTextProp(cp, vals[k]);
-            s.pgf->pos.setStyle(i, d->intern(cp));
+            pos.setStyles(i, end, d->intern(cp));
+            i = end;
         }
     }
     d->markChanged();

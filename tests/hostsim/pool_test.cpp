@@ -56,6 +56,23 @@ TEST(ObjectPool, AGivenBackSlotServesTheNextObjectOfItsSize) {
     pool.release(small, 16);
 }
 
+TEST(ObjectPool, AnObjectAssignedOverKeepsItsSlot) {
+    Model m;
+    Paragraph& made = m.make<Paragraph>(0);
+    VsObjectId id = made.id;
+    Paragraph elsewhere;  // not made by the model
+    elsewhere.format = "Heading";
+    made = elsewhere;
+    made.id = id;
+    size_t before = m.pool().freeSlots(sizeof(Paragraph));
+    m.erase(id);  // back to the pool with its own size, not the copy's
+    if (ObjectPool::kPooled) {
+        EXPECT_EQ(m.pool().freeSlots(sizeof(Paragraph)), before + 1);
+    }
+    Paragraph& next = m.make<Paragraph>(0);
+    EXPECT_EQ(next.format, "Body");
+}
+
 using PoolInHost = HostTest;
 
 TEST_F(PoolInHost, ADocumentClosedAndOpenedAgainReusesItsObjectsMemory) {

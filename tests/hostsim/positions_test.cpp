@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <set>
@@ -43,6 +44,21 @@ void expectSame(const Positions& got, const std::vector<Pos>& want) {
     std::vector<Pos> backwards;
     for (auto it = got.end(); it != got.begin();) backwards.push_back(*--it);
     EXPECT_EQ(std::vector<Pos>(backwards.rbegin(), backwards.rend()), want);
+    // A character looked for from anywhere, in the whole or a part, is found where a scan of the
+    // vector finds it; one held nowhere (or wider than every character held) is not found.
+    const size_t n = want.size();
+    std::vector<char32_t> sought = {U'\U0010FFFE', U'\xFF', U'\u0100'};
+    for (size_t i : {size_t{0}, n / 2, n ? n - 1 : 0})
+        if (i < n) sought.push_back(want[i].ch);
+    for (char32_t c : sought)
+        for (size_t from : {size_t{0}, n / 3, n / 2, n})
+            for (size_t to : {n, n / 2 + 1, n + 5}) {
+                size_t end = std::min(to, n), hit = from;
+                while (hit < end && want[hit].ch != c) ++hit;
+                ASSERT_EQ(got.findChar(c, from, to), from >= end ? end : hit)
+                    << "U+" << std::hex << static_cast<uint32_t>(c) << std::dec << " in [" << from
+                    << ", " << to << ")";
+            }
 }
 
 TEST_P(PositionsTest, AgreeWithAVectorThroughEveryChange) {
