@@ -20,6 +20,7 @@
 #include "hostsim/dialogs/dialog.h"
 #include "hostsim/model/pool.h"
 #include "hostsim/model/positions.h"
+#include "hostsim/model/small_vector.h"
 
 namespace hostsim {
 
@@ -262,11 +263,11 @@ class IdList {
         size_t count_ = 0;
     };
     static constexpr size_t kNoCursor = static_cast<size_t>(-1);
-    // A short list (a row's cells, a cell's paragraphs) is a plain vector; a longer one links
-    // each id to its neighbours.
+    // A short list (a row's cells, a cell's paragraphs) is a plain vector, its first four ids
+    // held in the list itself; a longer one links each id to its neighbours.
     static constexpr size_t kFew = 8;
     bool linked_ = false;
-    std::vector<VsObjectId> few_;
+    SmallVector<VsObjectId, 4> few_;
     LinkTable links_;
     VsObjectId head_ = 0, tail_ = 0;
     mutable size_t cursorIndex_ = kNoCursor;  // the last index read with [] and its id
