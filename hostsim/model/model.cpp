@@ -64,6 +64,9 @@ uint32_t Document::intern(const CharProps& p) {
     return index;
 }
 
+// A row's cells and a cell's paragraphs are lists: on 64-bit machines one takes a cache line.
+static_assert(sizeof(void*) < 8 || sizeof(IdList) <= 64);
+
 long IdList::fewIndex(VsObjectId id) const {
     for (size_t i = 0; i < few_.size(); ++i)
         if (few_[i] == id) return static_cast<long>(i);
@@ -234,44 +237,48 @@ void IdList::reserve(size_t n) {
 
 IdList::LinkTable& IdList::LinkTable::operator=(const LinkTable& o) {
     if (this == &o) return *this;
-    pages_.clear();
-    pages_.reserve(o.pages_.size());
-    for (const auto& p : o.pages_) pages_.push_back(p ? std::make_unique<Page>(*p) : nullptr);
-    first_ = o.first_;
-    count_ = o.count_;
+    if (!o.s_) {
+        s_.reset();
+        return *this;
+    }
+    auto copy = std::make_unique<State>();
+    copy->pages.reserve(o.s_->pages.size());
+    for (const auto& p : o.s_->pages)
+        copy->pages.push_back(p ? std::make_unique<Page>(*p) : nullptr);
+    copy->first = o.s_->first;
+    copy->count = o.s_->count;
+    s_ = std::move(copy);
     return *this;
 }
 
 IdList::Links& IdList::LinkTable::add(VsObjectId id, Links links) {
+    if (!s_) s_ = std::make_unique<State>();
+    State& s = *s_;
     size_t page = id >> kPageBits;
-    if (pages_.empty()) {
-        first_ = page;
-    } else if (page < first_) {
-        std::vector<std::unique_ptr<Page>> below(first_ - page);
-        pages_.insert(pages_.begin(), std::make_move_iterator(below.begin()),
-                      std::make_move_iterator(below.end()));
-        first_ = page;
+    if (s.pages.empty()) {
+        s.first = page;
+    } else if (page < s.first) {
+        std::vector<std::unique_ptr<Page>> below(s.first - page);
+        s.pages.insert(s.pages.begin(), std::make_move_iterator(below.begin()),
+                       std::make_move_iterator(below.end()));
+        s.first = page;
     }
-    if (page - first_ >= pages_.size()) pages_.resize(page - first_ + 1);
-    std::unique_ptr<Page>& p = pages_[page - first_];
+    if (page - s.first >= s.pages.size()) s.pages.resize(page - s.first + 1);
+    std::unique_ptr<Page>& p = s.pages[page - s.first];
     if (!p) p = std::make_unique<Page>();
     size_t bit = id & (kPageSize - 1);
     p->present |= uint64_t{1} << bit;
-    ++count_;
+    ++s.count;
     return p->links[bit] = links;
 }
 
 void IdList::LinkTable::erase(VsObjectId id) {
-    size_t page = (id >> kPageBits) - first_;
-    std::unique_ptr<Page>& p = pages_[page];
+    State& s = *s_;
+    size_t page = (id >> kPageBits) - s.first;
+    std::unique_ptr<Page>& p = s.pages[page];
     p->present &= ~(uint64_t{1} << (id & (kPageSize - 1)));
-    --count_;
+    --s.count;
     if (!p->present) p.reset();
-}
-
-void IdList::LinkTable::clear() {
-    pages_.clear();
-    first_ = count_ = 0;
 }
 
 void IdList::clear() {

@@ -230,6 +230,8 @@ class IdList {
     };
     // Each id's neighbours in a flat table by id, in pages of 64 ids made as ids come (and
     // given back when their last id goes): a look-up is two indexings, no hashing.
+    // Only long lists have one: its state lies behind a pointer, so that the many short lists
+    // (a row's cells, a cell's paragraphs) stay small.
     class LinkTable {
       public:
         LinkTable() = default;
@@ -239,17 +241,18 @@ class IdList {
         LinkTable& operator=(LinkTable&&) noexcept = default;
         // The id's links; nullptr when it is not in the list.
         Links* find(VsObjectId id) const {
+            if (!s_) return nullptr;
             size_t page = id >> kPageBits;
-            if (page < first_ || page - first_ >= pages_.size()) return nullptr;
-            Page* p = pages_[page - first_].get();
+            if (page < s_->first || page - s_->first >= s_->pages.size()) return nullptr;
+            Page* p = s_->pages[page - s_->first].get();
             size_t bit = id & (kPageSize - 1);
             return p && (p->present >> bit & 1) ? &p->links[bit] : nullptr;
         }
         // Enters an id that is not in the list.
         Links& add(VsObjectId id, Links links);
         void erase(VsObjectId id);
-        size_t size() const { return count_; }
-        void clear();
+        size_t size() const { return s_ ? s_->count : 0; }
+        void clear() { s_.reset(); }
 
       private:
         static constexpr unsigned kPageBits = 6;
@@ -258,20 +261,23 @@ class IdList {
             uint64_t present = 0;  // bit k: id k of the page is in the list
             Links links[kPageSize];
         };
-        std::vector<std::unique_ptr<Page>> pages_;  // from page first_ on; null: none in it
-        size_t first_ = 0;
-        size_t count_ = 0;
+        struct State {
+            std::vector<std::unique_ptr<Page>> pages;  // from page first on; null: none in it
+            size_t first = 0;
+            size_t count = 0;
+        };
+        std::unique_ptr<State> s_;
     };
     static constexpr size_t kNoCursor = static_cast<size_t>(-1);
     // A short list (a row's cells, a cell's paragraphs) is a plain vector, its first four ids
     // held in the list itself; a longer one links each id to its neighbours.
     static constexpr size_t kFew = 8;
-    bool linked_ = false;
     SmallVector<VsObjectId, 4> few_;
     LinkTable links_;
     VsObjectId head_ = 0, tail_ = 0;
     mutable size_t cursorIndex_ = kNoCursor;  // the last index read with [] and its id
     mutable VsObjectId cursorId_ = 0;
+    bool linked_ = false;
 };
 
 // An object's size as the model made it: what goes back to the model's pool with it. Copying or
