@@ -9,6 +9,7 @@
 #include <span>
 
 #include "hostsim/colour.h"
+#include "hostsim/hash.h"
 #include "hostsim/io/odf/source.h"
 
 namespace hostsim::odf {
@@ -31,13 +32,8 @@ namespace {
 // positions hash themselves; the strings of the objects anchored there and the names the ranges
 // refer to go into a chain of their own (a 128-bit product folded, as in wyhash), eight bytes at
 // a time.
-constexpr uint64_t kSeed[4] = {0xa0761d6478bd642full, 0xe7037ed1a0b428dbull, 0x8ebc6af09c88c6e3ull,
-                               0x589965cc75374cc3ull};
-
-inline uint64_t mum(uint64_t a, uint64_t b) {
-    unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
-    return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
-}
+using hash::kSeed;
+using hash::mum;
 
 struct Strings {
     uint64_t h = kSeed[3];

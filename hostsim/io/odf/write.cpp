@@ -401,15 +401,13 @@ class Writer {
     pugi::xml_node tableNode(const Table& t) {
         pugi::xml_node node = s_.nodes.get(t.id);
         if (!node) {
-            node = park_.append_child("table:table");
-            noteMade(t.id);
+            node = newBlock(t.id, "table:table");
             std::string name = "Table" + std::to_string(t.id);
             node.append_attribute("table:name") = name.c_str();
             node.append_attribute("table:style-name") = tableStyles(t, name).c_str();
             for (int c = 0; c < t.columns; ++c)
                 node.append_child("table:table-column").append_attribute("table:style-name") =
                     (name + "." + std::to_string(c + 1)).c_str();
-            s_.nodes.set(t.id, node, true);
         }
         pugi::xml_node header = node.child("table:table-header-rows");
         if (t.headingRows > 0 && !header) {
@@ -476,9 +474,7 @@ class Writer {
     pugi::xml_node rowNode(const Row& row) {
         pugi::xml_node node = s_.nodes.get(row.id);
         if (!node) {
-            node = park_.append_child("table:table-row");
-            noteMade(row.id);
-            s_.nodes.set(row.id, node, true);
+            node = newBlock(row.id, "table:table-row");
         }
         Block cursor;
         for (VsObjectId cid : row.cells) {
@@ -487,10 +483,8 @@ class Writer {
             reach(cid);
             pugi::xml_node cn = s_.nodes.get(cid);
             if (!cn) {
-                cn = park_.append_child("table:table-cell");
-                noteMade(cid);
+                cn = newBlock(cid, "table:table-cell");
                 cn.append_attribute("office:value-type") = "string";
-                s_.nodes.set(cid, cn, true);
             }
             place(node, cursor, Block{cn, cid}, false);
             cursor = Block{cn, cid};
@@ -508,13 +502,11 @@ class Writer {
         if (!node) {
             // A new heading is a heading of the outline level its format's name ends with.
             bool heading = !title && p.format.rfind("Heading", 0) == 0;
-            node = park_.append_child(heading ? "text:h" : "text:p");
-            noteMade(p.id);
+            node = newBlock(p.id, heading ? "text:h" : "text:p");
             if (heading) {
                 char last = p.format.empty() ? 0 : p.format.back();
                 node.append_attribute("text:outline-level") = last >= '1' && last <= '9' ? last - '0' : 1;
             }
-            s_.nodes.set(p.id, node, true);
         }
         std::string format = title ? "Table" : p.format;
         if (fresh || oldFormat != p.format)
@@ -859,8 +851,12 @@ class Writer {
     bool reached(VsObjectId id) const { return id < reached_.size() && reached_[id]; }
     // The objects this save made an element for (in the park until placed), by id.
     std::vector<bool> made_;
-    void noteMade(VsObjectId id) {
+    // A new element for the object, in the park until placed, known as its block element.
+    pugi::xml_node newBlock(VsObjectId id, const char* name) {
+        pugi::xml_node node = park_.append_child(name);
         if (id < made_.size()) made_[id] = true;
+        s_.nodes.set(id, node, true);
+        return node;
     }
     bool made(VsObjectId id) const { return id >= made_.size() || made_[id]; }
     // The span style of each of the document's character properties, once asked for.
