@@ -604,7 +604,7 @@ class Model {
         pool_.release(o, bytes);
     }
     VsObjectId nextId_ = 1;
-    ObjectPool pool_;  // before the table: the objects go before their memory does
+    ObjectPool pool_;  // ~Model destroys every object of the table before the pool goes
     std::vector<Object*> objects_;  // by id, each from pool_; null: erased (or never made)
     // The ids made for each owner (some may be erased already: ids are never used again).
     std::unordered_map<VsObjectId, std::vector<VsObjectId>> owned_;
