@@ -72,9 +72,9 @@ VsTextRange rangeOf(const Model& m, VsObjectId pgf, VsObjectId obj, bool ranged)
     if (!p) return {};
     // An anchored object's one position, or the stretch a cross-reference's runs cover.
     if (!ranged) {
-        for (const Positions::Anchor& a : p->pos.anchors())
-            if (a.id == obj) return {{pgf, static_cast<int>(a.at)}, {pgf, static_cast<int>(a.at) + 1}};
-        return {};
+        int at = obj ? m.positionOf(*p, obj) : -1;
+        if (at < 0) return {};
+        return {{pgf, at}, {pgf, at + 1}};
     }
     const auto& runs = p->pos.rangedRuns();
     size_t first = 0, end = 0;

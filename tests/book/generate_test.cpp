@@ -45,6 +45,9 @@ class GenerateTest : public testsupport::HostFixture {
         return open(file);
     }
     int lists = 0;
+    // The chapter of one format the failure cases record from, opened, with the host's own
+    // services kept for the stand-ins that fail some of them (getId among them).
+    VsObjectId openSourceForStandIns();
 };
 
 // Names met again with other definitions, definitions met again in later chapters, and a format
@@ -253,6 +256,14 @@ int32_t VS_CALL getIdOrMissing(const VsHostServices* self, VsObjectId doc, VsObj
     return status;
 }
 
+VsObjectId GenerateTest::openSourceForStandIns() {
+    write("src.hdoc", chapter({{"A", "a1"}}));
+    VsObjectId src = open("src.hdoc");
+    hostServicesSeen = host.services();
+    table.getId = getIdOrMissing;
+    return src;
+}
+
 int32_t VS_CALL addRowsOrNot(const VsHostServices* self, VsObjectId doc, VsObjectId ref,
                              int32_t position, int32_t count) {
     rowJustAdded = true;
@@ -318,10 +329,7 @@ TEST_F(GenerateTest, EachMissingPartOfTheListTableHasItsMessage) {
          Added::AsAsked,
          {"No cell! "}},
     };
-    write("src.hdoc", chapter({{"A", "a1"}}));
-    VsObjectId src = open("src.hdoc");
-    hostServicesSeen = host.services();
-    table.getId = getIdOrMissing;
+    VsObjectId src = openSourceForStandIns();
     table.addRows = addRowsOrNot;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -376,10 +384,7 @@ TEST_F(GenerateTest, AFailedReadOfTheTablesMakesNoSecondListTable) {
         {"title of a table before it",
          listOf("{\"table\": " + otherTable + "}, {\"table\": " + listTable + "}"), 0, 1},
     };
-    write("src.hdoc", chapter({{"A", "a1"}}));
-    VsObjectId src = open("src.hdoc");
-    hostServicesSeen = host.services();
-    table.getId = getIdOrMissing;
+    VsObjectId src = openSourceForStandIns();
     table.getText = getTextOrFail;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
