@@ -158,6 +158,42 @@ TEST_F(OdfTest, SavingUnchangedGivesTheSameBytes) {
     EXPECT_EQ(save(doc, "again.odt"), bytes);
 }
 
+// User field declarations stand before the text in what LibreOffice writes, but a document may
+// have them anywhere among the text's elements: its fields are variables all the same, and a
+// definition changed is written where the declaration stands.
+TEST_F(OdfTest, UserFieldsAreReadWhereverTheirDeclarationsStand) {
+    const std::string decls =
+        "<text:user-field-decls><text:user-field-decl office:value-type=\"string\" "
+        "office:string-value=\"Late text\" text:name=\"Late\"/></text:user-field-decls>";
+    const std::string field =
+        "<text:p>Shows <text:user-field-get text:name=\"Late\">Late text</text:user-field-get></text:p>";
+    const struct {
+        const char* where;
+        std::string body;
+    } cases[] = {
+        {"first", decls + field},
+        {"after other declarations", "<text:sequence-decls/>" + decls + field},
+        {"after an element of another namespace", "<x:note/>" + decls + field},
+        {"after the paragraph showing it", field + decls + "<text:p>after</text:p>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        std::string bytes = package({{"mimetype", kMime}, {"content.xml", content(c.body)}});
+        VsObjectId doc = openPackage({{"mimetype", kMime}, {"content.xml", content(c.body)}});
+        std::string shown = host.show(doc);
+        EXPECT_NE(shown.find("\"Shows \" <var \"Late\" = \"Late text\">"), std::string::npos) << shown;
+        EXPECT_EQ(document(doc).vars.size(), 1u);
+        EXPECT_EQ(save(doc, "same.odt"), bytes);
+        varFmt(doc, "Late").definition = "New text";
+        std::string saved = entry(save(doc, "changed.odt"), "content.xml");
+        std::string now = decls;
+        now.replace(now.find("Late text"), 9, "New text");
+        EXPECT_NE(saved.find(now), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("Late text"), std::string::npos) << saved;
+        ASSERT_EQ(s->close(s, doc, 1), 0);
+    }
+}
+
 // A change to a paragraph's positions that keeps their number is written, whichever way the
 // positions were changed, also in a document saved before (its paragraphs remembered then).
 TEST_F(OdfTest, APositionsChangeOfTheSameLengthIsWritten) {

@@ -137,6 +137,28 @@ bool changedSince(const Model& m, const Paragraph& p, const ParagraphState& st,
     return paragraphHash(m, p, p.pos.hash(), p.pos.anchors(), anchorId, &others) != st.hash;
 }
 
+bool leadsContent(pugi::xml_node n) {
+    static const char* const leading[] = {
+        "office:forms",         "text:tracked-changes",   "text:variable-decls",
+        "text:sequence-decls",  "text:user-field-decls",  "text:dde-connection-decls",
+        "table:table-source",   "table:title",            "table:desc",
+        "table:table-columns",  "table:table-column",     "table:table-header-columns",
+        "table:table-header-rows", "office:dde-source"};
+    for (const char* l : leading)
+        if (is(n, l)) return true;
+    return false;
+}
+
+pugi::xml_node startOf(pugi::xml_node container) {
+    pugi::xml_node last;
+    for (pugi::xml_node c : container.children()) {
+        if (c.type() != pugi::node_element) continue;
+        if (!leadsContent(c)) break;
+        last = c;
+    }
+    return last;
+}
+
 std::string colorsSignature(const Model& m, const Document& d) {
     std::string out;
     for (VsObjectId id : d.colors)

@@ -1,5 +1,6 @@
 // Reading OpenDocument text and master documents into the model. Every problem becomes one
 // ReadError naming the entry and the line and column; the half-built object is removed again.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,10 @@ constexpr int kMaxDepth = 64;
 struct ReadError {
     std::string where, what;
 };
+
+// User field declarations further on than the declarations before the text: the document is
+// read again, looking at every element of the text for them.
+struct LateDeclarations {};
 
 std::string where(const Part& part, ptrdiff_t offset) {
     std::string lc = jsonLineColumn(part.original, offset < 0 ? 0 : static_cast<size_t>(offset));
@@ -63,7 +68,10 @@ void parsePart(Part& part, const std::string& file) {
 
 class Reader {
   public:
-    Reader(Model& m, Document& d, Source& s) : m_(m), d_(d), s_(s) {}
+    // everyDeclaration: look for user field declarations among every element of the text, not
+    // only among those before its content.
+    Reader(Model& m, Document& d, Source& s, bool everyDeclaration)
+        : m_(m), d_(d), s_(s), everyDeclaration_(everyDeclaration) {}
 
     void load() {
         // Room for the objects a text of this size holds, so the maps grow once.
@@ -284,8 +292,21 @@ class Reader {
     }
 
     // ---- variable formats ----
+    // The declarations stand before the text's content, and the text may have thousands of
+    // elements: only those before the content are looked at, and blocks() tells of any others.
     void readVarFmts() {
-        for (pugi::xml_node decls : childElements(s_.officeText, "text:user-field-decls")) {
+        std::vector<pugi::xml_node> lists;
+        if (everyDeclaration_) {
+            lists = childElements(s_.officeText, "text:user-field-decls");
+        } else {
+            for (pugi::xml_node c = s_.officeText.first_child(); c; c = c.next_sibling()) {
+                if (c.type() != pugi::node_element) continue;
+                if (!leadsContent(c)) break;
+                if (sameName(c.name(), "text:user-field-decls")) lists.push_back(c);
+            }
+            readDeclarations_ = lists;
+        }
+        for (pugi::xml_node decls : lists) {
             for (pugi::xml_node decl : decls.children("text:user-field-decl")) {
                 std::string name = decl.attribute("text:name").value();
                 if (name.empty()) fail(decl, "a user field declaration without a name");
@@ -372,6 +393,10 @@ class Reader {
                 for (pugi::xml_node item : n.children())
                     if (is(item, "text:list-item") || is(item, "text:list-header"))
                         blocks(item, container, list, depth + 1);
+            } else if (depth == 0 && !everyDeclaration_ && named("text:user-field-decls") &&
+                       std::find(readDeclarations_.begin(), readDeclarations_.end(), n) ==
+                           readDeclarations_.end()) {
+                throw LateDeclarations{};
             }
         }
         if (isPending) list.push_back(paragraph(pending, container, false));
@@ -894,6 +919,8 @@ class Reader {
     Model& m_;
     Document& d_;
     Source& s_;
+    bool everyDeclaration_;
+    std::vector<pugi::xml_node> readDeclarations_;  // the lists read before the content
 };
 
 void readBook(Model& m, Book& b, Source& s) {
@@ -986,8 +1013,10 @@ void readParts(Source& s, const std::string& bytes, const std::string& path) {
 
 }  // namespace
 
-VsObjectId loadBytes(Model& model, const std::string& bytes, const std::string& path,
-                     SourcePtr* source, std::string* error) {
+namespace {
+
+VsObjectId load(Model& model, const std::string& bytes, const std::string& path, SourcePtr* source,
+                std::string* error, bool everyDeclaration) {
     SourcePtr s(new Source);
     VsObjectId id = 0;
     try {
@@ -1002,16 +1031,26 @@ VsObjectId loadBytes(Model& model, const std::string& bytes, const std::string& 
             Document& d = model.newDocument();
             id = d.id;
             d.path = d.name = path;
-            Reader r(model, d, *s);
+            Reader r(model, d, *s, everyDeclaration);
             r.load();
         }
     } catch (const ReadError& e) {
         if (id) model.eraseOwner(id);
         if (error) *error = path + ": " + (e.where.empty() ? "" : e.where + ": ") + e.what;
         return 0;
+    } catch (const LateDeclarations&) {
+        model.eraseOwner(id);
+        return load(model, bytes, path, source, error, true);
     }
     if (source) *source = std::move(s);
     return id;
+}
+
+}  // namespace
+
+VsObjectId loadBytes(Model& model, const std::string& bytes, const std::string& path,
+                     SourcePtr* source, std::string* error) {
+    return load(model, bytes, path, source, error, false);
 }
 
 VsObjectId loadFile(Model& model, const std::string& path, SourcePtr* source, std::string* error) {

@@ -304,6 +304,12 @@ inline std::vector<pugi::xml_node> childElements(pugi::xml_node parent, const ch
     return out;
 }
 
+// Whether an element is one of those that come before the content of its container: the
+// declarations and forms before a text, the columns and heading rows before a table's rows.
+bool leadsContent(pugi::xml_node n);
+// The last of the elements that come before the content of a container.
+pugi::xml_node startOf(pugi::xml_node container);
+
 inline bool endsWith(const std::string& s, const char* tail) {
     size_t n = std::strlen(tail);
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;

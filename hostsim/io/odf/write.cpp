@@ -178,25 +178,6 @@ class Writer {
         touch(container);
     }
 
-    // The last of the elements that come before the content of a container.
-    pugi::xml_node startOf(pugi::xml_node container) {
-        pugi::xml_node last;
-        static const char* const leading[] = {
-            "office:forms",         "text:tracked-changes",   "text:variable-decls",
-            "text:sequence-decls",  "text:user-field-decls",  "text:dde-connection-decls",
-            "table:table-source",   "table:title",            "table:desc",
-            "table:table-columns",  "table:table-column",     "table:table-header-columns",
-            "table:table-header-rows", "office:dde-source"};
-        for (pugi::xml_node c : container.children()) {
-            if (c.type() != pugi::node_element) continue;
-            bool lead = false;
-            for (const char* l : leading) lead = lead || is(c, l);
-            if (!lead) break;
-            last = c;
-        }
-        return last;
-    }
-
     // ---- colours and formats ----
     void writeColors() {
         std::string now = colorsSignature(m_, d_);
