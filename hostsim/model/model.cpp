@@ -321,6 +321,7 @@ VsObjectId Model::menuNamed(const std::string& tag) const {
 }
 
 Model::~Model() {
+    pool_.closing();
     for (Object* o : objects_)
         if (o) destroy(o);
 }

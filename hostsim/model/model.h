@@ -487,6 +487,7 @@ class Model {
             throw;
         }
         p->made.bytes_ = sizeof(T);
+        if constexpr (std::is_same_v<T, Paragraph>) p->pos.usePool(&pool_);
         p->id = id;
         p->doc = doc;
         objects_[id] = p;

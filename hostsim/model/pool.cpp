@@ -36,6 +36,7 @@ void ObjectPool::release(void* p, size_t bytes) {
     ::operator delete(p);
 #else
     if (bytes == 0 || bytes > kLargest) return ::operator delete(p);
+    if (closing_) return;
     size_t c = classOf(bytes);
     auto* slot = static_cast<FreeSlot*>(p);
     slot->next = free_[c];
@@ -48,6 +49,13 @@ size_t ObjectPool::freeSlots(size_t bytes) const {
     size_t n = 0;
     for (const FreeSlot* s = free_[classOf(bytes)]; s; s = s->next) ++n;
     return n;
+}
+
+bool ObjectPool::owns(const void* p) const {
+    const auto* at = static_cast<const std::byte*>(p);
+    for (const auto& b : blocks_)
+        if (at >= b.get() && at < b.get() + kBlockBytes) return true;
+    return false;
 }
 
 }  // namespace hostsim

@@ -32,6 +32,9 @@ class ObjectPool {
     void* allocate(size_t bytes);
     // Gives back what allocate(bytes) answered; the same bytes as asked then.
     void release(void* p, size_t bytes);
+    // Everything it holds goes with the pool soon: what is given back from now on is not kept
+    // for reuse (the slots go with their blocks).
+    void closing() { closing_ = true; }
 
 #ifdef HOSTSIM_POOL_EACH_ON_ITS_OWN
     static constexpr bool kPooled = false;
@@ -43,6 +46,8 @@ class ObjectPool {
     // What the pool holds, for tests: the blocks taken, and the slots ready for reuse.
     size_t blocks() const { return blocks_.size(); }
     size_t freeSlots(size_t bytes) const;
+    // Whether p lies in one of the pool's blocks.
+    bool owns(const void* p) const;
 
   private:
     static constexpr size_t kBlockBytes = 64 * 1024;
@@ -54,6 +59,7 @@ class ObjectPool {
     FreeSlot* free_[kClasses] = {};
     std::byte* at_ = nullptr;  // the unused rest of the newest block
     std::byte* end_ = nullptr;
+    bool closing_ = false;
     std::vector<std::unique_ptr<std::byte[]>> blocks_;
 };
 

@@ -95,7 +95,8 @@ void Positions::putChar(size_t i, char32_t c) {
 
 void Positions::reshape(unsigned shift) {
     size_t n = size();
-    std::vector<uint8_t> was(n << shift);
+    CharStore was(chars_.pool());
+    was.resize(n << shift);
     was.swap(chars_);
     unsigned from = shift_;
     shift_ = static_cast<uint8_t>(shift);
@@ -203,7 +204,7 @@ void Positions::appendNarrow(const char* chars, size_t count, uint32_t style, Vs
     if (count == 0) return;
     size_t n = size();
     if (shift_ == 0) {
-        chars_.insert(chars_.end(), chars, chars + count);
+        chars_.append(chars, count);
     } else {
         chars_.resize((n + count) << shift_);
         for (size_t k = 0; k < count; ++k) putChar(n + k, static_cast<unsigned char>(chars[k]));
@@ -238,8 +239,7 @@ void Positions::insertAt(size_t where, const Pos* added, size_t count) {
     for (size_t k = 0; k < count; ++k) shift = std::max(shift, shiftFor(added[k].ch));
     if (shift > shift_) reshape(shift);
     size_t n = size();
-    chars_.insert(chars_.begin() + static_cast<std::ptrdiff_t>(where << shift_), count << shift_,
-                  0);
+    chars_.insertZeros(where << shift_, count << shift_);
     for (size_t k = 0; k < count; ++k) putChar(where + k, added[k].ch);
     auto it = std::lower_bound(anchors_.begin(), anchors_.end(), where,
                                [](const Anchor& a, size_t pos) { return a.at < pos; });
@@ -272,8 +272,7 @@ Positions::const_iterator Positions::erase(const_iterator first, const_iterator 
     size_t from = first.index(), to = std::min(last.index(), size());
     if (from >= to) return {this, from};
     size_t n = size();
-    chars_.erase(chars_.begin() + static_cast<std::ptrdiff_t>(from << shift_),
-                 chars_.begin() + static_cast<std::ptrdiff_t>(to << shift_));
+    chars_.erase(from << shift_, to << shift_);
     anchors_.erase(std::remove_if(anchors_.begin(), anchors_.end(),
                                   [&](const Anchor& a) { return a.at >= from && a.at < to; }),
                    anchors_.end());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/host/abi.h"
+#include "hostsim/model/char_store.h"
 #include "hostsim/model/small_vector.h"
 
 namespace hostsim {
@@ -210,6 +211,8 @@ class Positions {
         chars_.reserve(n << shift_);
     }
     void shrink_to_fit();
+    // The characters' bytes come from this pool from now on (a paragraph's, from its model's).
+    void usePool(ObjectPool* pool) { chars_.usePool(pool); }
     void swap(Positions& o) noexcept;
     bool operator==(const Positions& o) const;
 
@@ -268,7 +271,7 @@ class Positions {
 
     // 1 << shift_ bytes a character, in the machine's order; always the fewest that hold them
     // all, so that equal positions are equal bytes.
-    std::vector<uint8_t> chars_;
+    CharStore chars_;
     AnchorList anchors_;  // by position
     Runs styles_, ranged_;
     uint8_t shift_ = 0;
