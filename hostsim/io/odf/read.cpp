@@ -357,10 +357,12 @@ class Reader {
             auto named = [name](const char* what) { return sameName(name, what); };
             if (isPending) {
                 isPending = false;
-                if (named("table:table") && paragraphFormat(pending) == "Table")
+                if (named("table:table") && paragraphFormat(pending) == "Table") {
                     caption = pending;
-                else
+                } else {
+                    prefetchNodes(n);  // read next
                     list.push_back(paragraph(pending, container, false));
+                }
             }
             if (named("text:p") || named("text:h")) {
                 pending = n;

@@ -310,6 +310,15 @@ bool leadsContent(pugi::xml_node n);
 // The last of the elements that come before the content of a container.
 pugi::xml_node startOf(pugi::xml_node container);
 
+// Asks for the memory of a node and of what follows it, before it is read. The parser makes a
+// node's children and attributes right after it, so that this is the next block's content too;
+// reading a long text node after node, each first read would otherwise wait for memory.
+inline void prefetchNodes(pugi::xml_node n) {
+    const char* at = reinterpret_cast<const char*>(n.internal_object());
+    if (!at) return;
+    for (int line = 0; line < 16; ++line) __builtin_prefetch(at + 64 * line);
+}
+
 inline bool endsWith(const std::string& s, const char* tail) {
     size_t n = std::strlen(tail);
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
