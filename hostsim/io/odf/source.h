@@ -319,6 +319,13 @@ inline void prefetchNodes(pugi::xml_node n) {
     for (int line = 0; line < 16; ++line) __builtin_prefetch(at + 64 * line);
 }
 
+// Asks for the first two cache lines of an object, where its members lie.
+inline void prefetchObject(const void* object) {
+    if (!object) return;
+    __builtin_prefetch(object);
+    __builtin_prefetch(static_cast<const char*>(object) + 64);
+}
+
 inline bool endsWith(const std::string& s, const char* tail) {
     size_t n = std::strlen(tail);
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;

@@ -342,7 +342,16 @@ class Writer {
     // ---- text ----
     void paragraphs(pugi::xml_node container, const IdList& list, bool body) {
         Block cursor;
+        // The paragraphs a few steps on, and then the objects anchored in them, are asked for
+        // early: they lie all over memory in a long text, and each is read once here.
+        auto ahead = list.begin(), soon = list.begin();
+        for (int k = 0; k < 8 && ahead != list.end(); ++k) ++ahead;
+        for (int k = 0; k < 4 && soon != list.end(); ++k) ++soon;
         for (VsObjectId pid : list) {
+            if (ahead != list.end()) prefetchObject(m_.find(*ahead++));
+            if (soon != list.end())
+                if (const Paragraph* next = m_.pgf(*soon++))
+                    for (const Positions::Anchor& a : next->pos.anchors()) prefetchObject(m_.find(a.id));
             const Paragraph* p = m_.pgf(pid);
             if (!p) continue;
             reach(pid);
