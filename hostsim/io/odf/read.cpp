@@ -252,7 +252,7 @@ class Reader {
     // again, so each is worked out once.
     const std::string& paragraphFormat(pugi::xml_node p) {
         static const std::string heading = "Heading", standard = "Standard";
-        const char* attr = p.attribute("text:style-name").value();
+        const char* attr = attributeValue(p, "text:style-name");
         if (!*attr) return is(p, "text:h") ? heading : standard;
         auto [format, fresh] = formatOf_.get(attr);
         if (fresh) {
@@ -265,7 +265,7 @@ class Reader {
     }
 
     CharProps spanProps(pugi::xml_node span, CharProps cp) {
-        const char* attr = span.attribute("text:style-name").value();
+        const char* attr = attributeValue(span, "text:style-name");
         if (!*attr) return cp;
         auto [style, fresh] = spanStyles_.get(attr);
         if (fresh) {
@@ -663,7 +663,7 @@ class Reader {
             case Inline::LineBreak:
                 return appendLiteral(pid, '\n', 1, cp, ranged);
             case Inline::UserField:
-                if (VsObjectId f = userFields_.find(n.attribute("text:name").value()))
+                if (VsObjectId f = userFields_.find(attributeValue(n, "text:name")))
                     return variable(pid, f, cp, n);
                 break;
             case Inline::SystemField:

@@ -326,6 +326,14 @@ inline void prefetchObject(const void* object) {
     __builtin_prefetch(static_cast<const char*>(object) + 64);
 }
 
+// The value of an attribute ("" when there is none), found by comparing names here: elements
+// of the text have an attribute or two, and pugixml's search costs a call of strcmp for each.
+inline const char* attributeValue(pugi::xml_node n, const char* name) {
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+        if (sameName(a.name(), name)) return a.value();
+    return "";
+}
+
 inline bool endsWith(const std::string& s, const char* tail) {
     size_t n = std::strlen(tail);
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
