@@ -136,68 +136,66 @@ class NodeTable {
   public:
     pugi::xml_node get(VsObjectId id) const {
         size_t i = static_cast<size_t>(id) - base_;
-        return id >= base_ && i < nodes_.size() ? pugi::xml_node(nodes_[i]) : pugi::xml_node();
+        return id >= base_ && i < entries_.size() ? pugi::xml_node(entries_[i].node) : pugi::xml_node();
     }
     // block: the object is a paragraph, table, row or cell. A block's place in its part is
     // kept with it, read while the element is at hand: the writer compares the places of
     // thousands of blocks on every save without going to their elements.
     void set(VsObjectId id, pugi::xml_node node, bool block = false) {
-        if (nodes_.empty()) base_ = id;
+        if (entries_.empty()) base_ = id;
         if (id < base_) {
             // Room below as well, so that ids coming lowest first do not shift it each time.
-            size_t slack = nodes_.size() / 2;
+            size_t slack = entries_.size() / 2;
             VsObjectId low = id > slack ? static_cast<VsObjectId>(id - slack) : 0;
-            nodes_.insert(nodes_.begin(), base_ - low, nullptr);
-            blocks_.insert(blocks_.begin(), base_ - low, false);
-            offsets_.insert(offsets_.begin(), base_ - low, -1);
+            entries_.insert(entries_.begin(), base_ - low, Entry{});
             base_ = low;
         }
         size_t i = static_cast<size_t>(id) - base_;
-        if (i >= nodes_.size()) {
-            nodes_.resize(std::max(i + 1, nodes_.size() * 3 / 2), nullptr);
-            blocks_.resize(nodes_.size(), false);
-            offsets_.resize(nodes_.size(), -1);
-        }
-        count_ += !nodes_[i];
-        nodes_[i] = node.internal_object();
-        count_ -= !nodes_[i];
-        blocks_[i] = block;
-        if (block) offsets_[i] = node.offset_debug();  // read only for blocks
+        if (i >= entries_.size()) entries_.resize(std::max(i + 1, entries_.size() * 3 / 2));
+        Entry& e = entries_[i];
+        count_ += !e.node;
+        e.node = node.internal_object();
+        count_ -= !e.node;
+        e.offset = block ? node.offset_debug() : kNoBlock;  // read only for blocks
     }
     // Where the element of the block stands in its part (pugixml's offset_debug: -1 for one
     // made since the part was read), without going to the element when it is the block's.
     ptrdiff_t offsetOf(VsObjectId id, pugi::xml_node node) const {
         size_t i = static_cast<size_t>(id) - base_;
-        if (id >= base_ && i < nodes_.size() && blocks_[i] && nodes_[i] == node.internal_object())
-            return offsets_[i];
+        if (id >= base_ && i < entries_.size()) {
+            const Entry& e = entries_[i];
+            if (e.offset != kNoBlock && e.node == node.internal_object()) return e.offset;
+        }
         return node.offset_debug();
     }
     void erase(VsObjectId id) {
         size_t i = static_cast<size_t>(id) - base_;
-        if (id >= base_ && i < nodes_.size() && nodes_[i]) {
-            nodes_[i] = nullptr;
+        if (id >= base_ && i < entries_.size() && entries_[i].node) {
+            entries_[i].node = nullptr;
             --count_;
         }
     }
     size_t size() const { return count_; }
-    void reserve(size_t n) {
-        nodes_.reserve(n);
-        blocks_.reserve(n);
-        offsets_.reserve(n);
-    }
+    void reserve(size_t n) { entries_.reserve(n); }
     // Every object with an element, the newest first: f(id, element, block).
     template <class F>
     void forEach(F f) const {
-        for (size_t i = nodes_.size(); i-- > 0;)
-            if (nodes_[i]) f(static_cast<VsObjectId>(base_ + i), pugi::xml_node(nodes_[i]), bool(blocks_[i]));
+        for (size_t i = entries_.size(); i-- > 0;)
+            if (const Entry& e = entries_[i]; e.node)
+                f(static_cast<VsObjectId>(base_ + i), pugi::xml_node(e.node), e.offset != kNoBlock);
     }
 
   private:
+    static constexpr ptrdiff_t kNoBlock = -2;  // offset_debug answers -1 at the least
+    // An object's element and, for a block, its place; one entry, so that reading both costs
+    // one trip to memory.
+    struct Entry {
+        pugi::xml_node_struct* node = nullptr;
+        ptrdiff_t offset = kNoBlock;
+    };
     VsObjectId base_ = 0;
     size_t count_ = 0;
-    std::vector<pugi::xml_node_struct*> nodes_;
-    std::vector<bool> blocks_;
-    std::vector<ptrdiff_t> offsets_;  // of the blocks' elements
+    std::vector<Entry> entries_;  // by id from base_
 };
 
 struct Source {
