@@ -342,16 +342,28 @@ class Writer {
     // ---- text ----
     void paragraphs(pugi::xml_node container, const IdList& list, bool body) {
         Block cursor;
-        // The paragraphs a few steps on, and then the objects anchored in them, are asked for
-        // early: they lie all over memory in a long text, and each is read once here.
-        auto ahead = list.begin(), soon = list.begin();
-        for (int k = 0; k < 8 && ahead != list.end(); ++k) ++ahead;
-        for (int k = 0; k < 4 && soon != list.end(); ++k) ++soon;
-        for (VsObjectId pid : list) {
-            if (ahead != list.end()) prefetchObject(m_.find(*ahead++));
-            if (soon != list.end())
-                if (const Paragraph* next = m_.pgf(*soon++))
-                    for (const Positions::Anchor& a : next->pos.anchors()) prefetchObject(m_.find(a.id));
+        // The list is read a few ids ahead of the walk: each paragraph is asked for as its id
+        // comes in, the objects anchored in it half-way, so that they are at hand when the walk
+        // gets there (in a long text they lie all over memory, and each is read once here).
+        constexpr size_t kAhead = 8;
+        VsObjectId ahead[kAhead];
+        size_t first = 0, count = 0;
+        auto next = list.begin();
+        auto readAhead = [&] {
+            for (; count < kAhead && next != list.end(); ++next) {
+                ahead[(first + count++) % kAhead] = *next;
+                prefetchObject(m_.find(*next));
+            }
+        };
+        readAhead();
+        while (count > 0) {
+            VsObjectId pid = ahead[first];
+            first = (first + 1) % kAhead;
+            --count;
+            readAhead();
+            if (count >= kAhead / 2)
+                if (const Paragraph* soon = m_.pgf(ahead[(first + kAhead / 2 - 1) % kAhead]))
+                    for (const Positions::Anchor& a : soon->pos.anchors()) prefetchObject(m_.find(a.id));
             const Paragraph* p = m_.pgf(pid);
             if (!p) continue;
             reach(pid);
