@@ -158,6 +158,50 @@ TEST_F(OdfTest, SavingUnchangedGivesTheSameBytes) {
     EXPECT_EQ(save(doc, "again.odt"), bytes);
 }
 
+// White space in a paragraph's text collapses to one space wherever it stands: at the start, in
+// the middle of a long stretch of plain text, next to characters beyond ASCII, and across the
+// elements the text is split into. Each case stands at every offset in a long plain text.
+TEST_F(OdfTest, WhiteSpaceCollapsesWhereverItStands) {
+    const std::string plain = "The quick brown fox jumps over the lazy dog";
+    const char* const inserted[] = {"  ", "   ", " \t ", "\t", "\n\n", "\r\n ", " ",
+                                    "\xc3\xa9", "\xe2\x82\xac ", " \xf0\x9f\x98\x80",
+                                    "</text:span> <text:span>", " </text:span><text:span> ", "x"};
+    // What a reader sees: each run of white space one space, none at the start.
+    auto collapsed = [](const std::string& text) {
+        std::string out;
+        bool space = true;
+        for (char c : text) {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                if (!space) out += ' ';
+                space = true;
+            } else {
+                out += c;
+                space = false;
+            }
+        }
+        return out;
+    };
+    auto withoutTags = [](std::string xml) {
+        for (size_t at; (at = xml.find('<')) != std::string::npos;) xml.erase(at, xml.find('>', at) - at + 1);
+        return xml;
+    };
+    std::string body;
+    std::vector<std::string> want;
+    for (const char* what : inserted) {
+        for (size_t at = 0; at <= 18; ++at) {
+            std::string text = plain.substr(0, at) + what + plain.substr(at);
+            body += "<text:p><text:span>" + text + "</text:span></text:p>";
+            want.push_back(collapsed(withoutTags(text)));
+        }
+    }
+    VsObjectId doc = openPackage({{"mimetype", kMime}, {"content.xml", content(body)}});
+    const Document& d = document(doc);
+    ASSERT_EQ(d.body.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(paragraphText(*host.model().pgf(d.body[i])), want[i])
+            << "case " << i << ": " << inserted[i / 19] << " at " << i % 19;
+}
+
 // User field declarations stand before the text in what LibreOffice writes, but a document may
 // have them anywhere among the text's elements: its fields are variables all the same, and a
 // definition changed is written where the declaration stands.

@@ -1,6 +1,7 @@
 // Reading OpenDocument text and master documents into the model. Every problem becomes one
 // ReadError naming the entry and the line and column; the half-built object is removed again.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -52,6 +53,36 @@ std::string linkPath(const Source& s, const std::string& href) {
 
 bool isExternal(const std::string& href) {
     return href.find("://") != std::string::npos || href.rfind("data:", 0) == 0;
+}
+
+// Where a stretch of plain text from s ends, read eight bytes at a time: what appendChars
+// takes in at once (ASCII that is no control character, spaces one at a time). It stops at the
+// first byte of a word that is none of that, or that is a space after a space; the rest, and
+// the bytes of the last word short of end, are read one by one. *space: the byte before s was
+// a space, on return the byte before the answer.
+const unsigned char* plainWords(const unsigned char* s, const unsigned char* end, bool* space) {
+    if constexpr (std::endian::native != std::endian::little) return s;
+    constexpr uint64_t kHigh = 0x8080808080808080ull, kLow = 0x7f7f7f7f7f7f7f7full;
+    bool before = *space;
+    for (; end - s >= 8; s += 8) {
+        uint64_t w;
+        std::memcpy(&w, s, 8);
+        // Each a bit 7 per byte, exactly (no carry reaches the next byte): bytes below 0x20;
+        // spaces; spaces after a space; bytes from 0x80.
+        uint64_t control = ~(((w & kLow) + 0x6060606060606060ull) | w) & kHigh;
+        uint64_t x = w ^ 0x2020202020202020ull;
+        uint64_t spaces = ~(((x & kLow) + kLow) | x) & kHigh;
+        uint64_t twice = spaces & ((spaces << 8) | (before ? 0x80u : 0u));
+        if (uint64_t stop = (w & kHigh) | control | twice) {
+            int k = std::countr_zero(stop) / 8;
+            if (k > 0) before = (spaces >> (8 * k - 1)) & 1;
+            *space = before;
+            return s + k;
+        }
+        before = spaces >> 63;
+    }
+    *space = before;
+    return s;
 }
 
 void parsePart(Part& part, const std::string& file) {
@@ -449,10 +480,12 @@ class Reader {
         Positions& pos = spare_;
         // UTF-8 decoded as it is read; anything but well-formed UTF-8 rejects the file.
         static const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        const auto* end = reinterpret_cast<const unsigned char*>(text + skip + std::strlen(text + skip));
         for (auto* s = reinterpret_cast<const unsigned char*>(text + skip); *s;) {
             // A stretch of plain ASCII that white space does not collapse goes in at once.
             const unsigned char* run = s;
             bool space = space_;
+            s = plainWords(s, end, &space);
             for (; *s && *s < 0x80; ++s) {
                 if (*s == ' ') {
                     if (space) break;
