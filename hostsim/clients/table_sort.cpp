@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <sstream>
 #include <string_view>
+#include <utility>
+
+#include "hostsim/clients/table_sort.h"
 
 #include "hostsim/services/services.h"
 
@@ -41,6 +44,8 @@ int32_t parseArgument(const std::string& argument, bool* caseSensitive, std::vec
 
 // How many rows the sorter reads a step at a time.
 constexpr size_t kBlock = 32;
+// How many steps ahead the moves of the contents ask for what they read (see tableSort).
+constexpr size_t kAhead = 16;
 
 void prefetch(const void* object) {
     if (object) __builtin_prefetch(object);
@@ -83,6 +88,7 @@ struct Head {
     uint64_t high = 0, low = 0;
     size_t length = 0;
     static constexpr size_t kBytes = 16;
+    bool sameBytes(const Head& o) const { return high == o.high && low == o.low; }
 };
 
 Head headOf(std::string_view key) {
@@ -112,12 +118,75 @@ struct Entry {
     size_t row;
 };
 
+// Byte d (0 the last) of the first key's head, turned round for a descending key.
+unsigned digitOf(const Entry& e, unsigned d, bool ascending) {
+    uint64_t half = d < 8 ? e.head.low : e.head.high;
+    unsigned byte = static_cast<unsigned>(half >> (d % 8 * 8) & 0xff);
+    return ascending ? byte : 0xff - byte;
+}
+
+// Orders the entries by the bytes of their first key's head, keeping the order of equal ones:
+// a pass per byte from the last, and none for a byte that all of them share.
+void radixSortByHead(std::vector<Entry>* entries, bool ascending) {
+    const size_t n = entries->size();
+    std::vector<size_t> counts(Head::kBytes * 256, 0);
+    for (const Entry& e : *entries)
+        for (unsigned d = 0; d < Head::kBytes; ++d) ++counts[d * 256 + digitOf(e, d, ascending)];
+    std::vector<Entry> into(n);
+    for (unsigned d = 0; d < Head::kBytes; ++d) {
+        size_t* count = &counts[d * 256];
+        if (count[digitOf(entries->front(), d, ascending)] == n) continue;
+        size_t at = 0;
+        for (unsigned b = 0; b < 256; ++b) at += std::exchange(count[b], at);
+        for (const Entry& e : *entries) into[count[digitOf(e, d, ascending)]++] = e;
+        entries->swap(into);
+    }
+}
+
 void fold(char* first, char* last) {
     for (; first != last; ++first)
         if (*first >= 'A' && *first <= 'Z') *first = static_cast<char>(*first - 'A' + 'a');
 }
 
 }  // namespace
+
+std::vector<size_t> sortedRows(std::string_view text, const std::vector<size_t>& end,
+                               const std::vector<bool>& ascending) {
+    const size_t perRow = ascending.size();
+    const size_t height = end.size() / perRow;
+    auto key = [&](size_t i) {
+        size_t from = i == 0 ? 0 : end[i - 1];
+        return text.substr(from, end[i] - from);
+    };
+    // Each key's head; a row goes into the sort with the head of its first key beside it.
+    std::vector<Head> heads(end.size());
+    for (size_t i = 0; i < end.size(); ++i) heads[i] = headOf(key(i));
+    std::vector<Entry> entries(height);
+    for (size_t r = 0; r < height; ++r) entries[r] = {heads[r * perRow], r};
+    auto before = [&](const Entry& a, const Entry& b) {
+        for (size_t k = 0; k < perRow; ++k) {
+            size_t i = a.row * perRow + k, j = b.row * perRow + k;
+            int c = compareKeys(k == 0 ? a.head : heads[i], k == 0 ? b.head : heads[j], key, i, j);
+            if (c != 0) return ascending[k] ? c < 0 : c > 0;
+        }
+        return false;
+    };
+    // Rows already in order (a list sorted before) stay as they are. Otherwise the first key's
+    // head places each row in a time that grows with the rows alone; only rows of equal heads
+    // are left for comparing, each run of them apart, in the order the heads put them.
+    if (!std::is_sorted(entries.begin(), entries.end(), before)) {
+        radixSortByHead(&entries, ascending[0]);
+        for (auto run = entries.begin(); run != entries.end();) {
+            auto last = run + 1;
+            while (last != entries.end() && last->head.sameBytes(run->head)) ++last;
+            if (last - run > 1) std::stable_sort(run, last, before);
+            run = last;
+        }
+    }
+    std::vector<size_t> order(height);
+    for (size_t i = 0; i < height; ++i) order[i] = entries[i].row;
+    return order;
+}
 
 int32_t tableSort(Host& h, const std::string& argument) {
     Model& m = h.model();
@@ -187,29 +256,26 @@ int32_t tableSort(Host& h, const std::string& argument) {
             }
         }
     }
-    auto key = [&](size_t i) {
-        size_t from = i == 0 ? 0 : keyEnd[i - 1];
-        return std::string_view(keyText).substr(from, keyEnd[i] - from);
-    };
-    // Each key's head; a row goes into the sort with the head of its first key beside it.
-    std::vector<Head> heads(keyEnd.size());
-    for (size_t i = 0; i < keyEnd.size(); ++i) heads[i] = headOf(key(i));
-    std::vector<Entry> entries(height);
-    for (size_t r = 0; r < height; ++r) entries[r] = {heads[r * keys.size()], r};
-    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        for (size_t k = 0; k < keys.size(); ++k) {
-            size_t i = a.row * keys.size() + k, j = b.row * keys.size() + k;
-            int c = compareKeys(k == 0 ? a.head : heads[i], k == 0 ? b.head : heads[j],
-                                key, i, j);
-            if (c != 0) return keys[k].ascending ? c < 0 : c > 0;
-        }
-        return false;
-    });
+    std::vector<bool> ascending;
+    for (const Key& k : keys) ascending.push_back(k.ascending);
     // order[r]: the row whose contents row r receives.
-    std::vector<size_t> order(height);
-    for (size_t i = 0; i < height; ++i) order[i] = entries[i].row;
+    const std::vector<size_t> order = sortedRows(keyText, keyEnd, ascending);
     // The contents go round each cycle of the order, so that a row that keeps its place is not
-    // touched and every other one is written once.
+    // touched and every other one is written once. path: the rows that receive contents, in the
+    // order they do, each cycle from its first row on.
+    std::vector<size_t> path;
+    {
+        std::vector<bool> placed(height, false);
+        for (size_t start = 0; start < height; ++start) {
+            if (placed[start] || order[start] == start) continue;
+            size_t at = start;
+            do {
+                path.push_back(at);
+                placed[at] = true;
+                at = order[at];
+            } while (at != start);
+        }
+    }
     auto receive = [&](size_t to, std::vector<IdList>* from) {
         for (size_t c = 0; c < width; ++c) {
             Cell* cell = cells[to * width + c];
@@ -220,21 +286,49 @@ int32_t tableSort(Host& h, const std::string& argument) {
     auto take = [&](size_t row, std::vector<IdList>* into) {
         for (size_t c = 0; c < width; ++c) (*into)[c] = std::move(cells[row * width + c]->pgfs);
     };
-    std::vector<bool> placed(height, false);
+    // A step reads and writes the cells of two rows and the paragraphs of one, all over memory.
+    // The steps to come are known, so what they read is asked for early, a chain of reads spread
+    // over the steps before (the cells' place in the list, the cells, where their paragraphs
+    // are, the paragraphs), so that the reads of many steps overlap instead of waiting one by one.
+    auto pgfsOf = [&](size_t row, auto each) {
+        for (size_t c = 0; c < width; ++c)
+            for (VsObjectId pid : cells[row * width + c]->pgfs) each(pid);
+    };
+    auto askAhead = [&](size_t step) {
+        if (step + 4 * kAhead < path.size()) {
+            const Cell* const* row = &cells[path[step + 4 * kAhead] * width];
+            prefetch(row);
+            prefetch(row + width - 1);
+        }
+        if (step + 2 * kAhead < path.size())
+            for (size_t c = 0; c < width; ++c)
+                prefetchObject(cells[path[step + 2 * kAhead] * width + c]);
+        if (step + kAhead < path.size())
+            pgfsOf(path[step + kAhead], [&](VsObjectId pid) { m.prefetchSlot(pid); });
+        if (step + kAhead / 2 < path.size())
+            pgfsOf(path[step + kAhead / 2], [&](VsObjectId pid) { prefetch(m.find(pid)); });
+        if (step + kAhead / 4 < path.size())
+            pgfsOf(path[step + kAhead / 4], [&](VsObjectId pid) {
+                if (const Paragraph* p = m.pgf(pid)) prefetch(&p->container);
+            });
+    };
     std::vector<IdList> first(width), moving(width);
-    for (size_t start = 0; start < height; ++start) {
-        if (placed[start] || order[start] == start) continue;
-        take(start, &first);
-        size_t at = start;
-        for (; order[at] != start; at = order[at]) {
-            // The cells two steps on, asked for early as above.
-            for (size_t c = 0; c < width; ++c) prefetch(cells[order[order[at]] * width + c]);
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    size_t start = kNone;  // the first row of the cycle under way
+    for (size_t step = 0; step < path.size(); ++step) {
+        askAhead(step);
+        const size_t at = path[step];
+        if (start == kNone) {
+            start = at;
+            take(start, &first);
+        }
+        if (order[at] == start) {
+            receive(at, &first);
+            start = kNone;
+        } else {
             take(order[at], &moving);
             receive(at, &moving);
-            placed[at] = true;
         }
-        receive(at, &first);
-        placed[at] = true;
     }
     Model::dropSearchOrder(*d);
     d->markChanged();
