@@ -218,9 +218,13 @@ int32_t tableSort(Host& h, const std::string& argument) {
     std::vector<const Paragraph*> keyPgfs(kBlock * keys.size());
     for (size_t top = 0; top < height; top += kBlock) {
         const size_t n = std::min(kBlock, height - top);
+        VsObjectId blockIds[kBlock];
+        for (size_t i = 0; i < n; ++i, rowId = rowId ? t->rows.next(rowId) : 0)
+            blockIds[i] = rowId;
+        for (size_t i = 0; i < n; ++i) prefetch(m.find(blockIds[i]));
         Row* block[kBlock];
-        for (size_t i = 0; i < n; ++i, rowId = rowId ? t->rows.next(rowId) : 0) {
-            block[i] = m.get<Row>(rowId, Kind::Row);
+        for (size_t i = 0; i < n; ++i) {
+            block[i] = m.get<Row>(blockIds[i], Kind::Row);
             if (!block[i]) return err::kBadSelection;
         }
         const size_t first = cells.size();
@@ -262,15 +266,20 @@ int32_t tableSort(Host& h, const std::string& argument) {
     const std::vector<size_t> order = sortedRows(keyText, keyEnd, ascending);
     // The contents go round each cycle of the order, so that a row that keeps its place is not
     // touched and every other one is written once. path: the rows that receive contents, in the
-    // order they do, each cycle from its first row on.
-    std::vector<size_t> path;
+    // order they do, each cycle from its first row on. Each row receives the contents of the
+    // next one on the path, the last of a cycle those of the cycle's first.
+    struct Step {
+        size_t row;
+        bool closes;  // the last of its cycle
+    };
+    std::vector<Step> path;
     {
         std::vector<bool> placed(height, false);
         for (size_t start = 0; start < height; ++start) {
             if (placed[start] || order[start] == start) continue;
             size_t at = start;
             do {
-                path.push_back(at);
+                path.push_back({at, order[at] == start});
                 placed[at] = true;
                 at = order[at];
             } while (at != start);
@@ -296,38 +305,34 @@ int32_t tableSort(Host& h, const std::string& argument) {
     };
     auto askAhead = [&](size_t step) {
         if (step + 4 * kAhead < path.size()) {
-            const Cell* const* row = &cells[path[step + 4 * kAhead] * width];
+            const Cell* const* row = &cells[path[step + 4 * kAhead].row * width];
             prefetch(row);
             prefetch(row + width - 1);
         }
         if (step + 2 * kAhead < path.size())
             for (size_t c = 0; c < width; ++c)
-                prefetchObject(cells[path[step + 2 * kAhead] * width + c]);
+                prefetchObject(cells[path[step + 2 * kAhead].row * width + c]);
         if (step + kAhead < path.size())
-            pgfsOf(path[step + kAhead], [&](VsObjectId pid) { m.prefetchSlot(pid); });
+            pgfsOf(path[step + kAhead].row, [&](VsObjectId pid) { m.prefetchSlot(pid); });
         if (step + kAhead / 2 < path.size())
-            pgfsOf(path[step + kAhead / 2], [&](VsObjectId pid) { prefetch(m.find(pid)); });
+            pgfsOf(path[step + kAhead / 2].row, [&](VsObjectId pid) { prefetch(m.find(pid)); });
         if (step + kAhead / 4 < path.size())
-            pgfsOf(path[step + kAhead / 4], [&](VsObjectId pid) {
+            pgfsOf(path[step + kAhead / 4].row, [&](VsObjectId pid) {
                 if (const Paragraph* p = m.pgf(pid)) prefetch(&p->container);
             });
     };
     std::vector<IdList> first(width), moving(width);
-    constexpr size_t kNone = static_cast<size_t>(-1);
-    size_t start = kNone;  // the first row of the cycle under way
+    bool opens = true;  // the step begins a cycle
     for (size_t step = 0; step < path.size(); ++step) {
         askAhead(step);
-        const size_t at = path[step];
-        if (start == kNone) {
-            start = at;
-            take(start, &first);
-        }
-        if (order[at] == start) {
-            receive(at, &first);
-            start = kNone;
+        const Step& here = path[step];
+        if (opens) take(here.row, &first);
+        opens = here.closes;
+        if (here.closes) {
+            receive(here.row, &first);
         } else {
-            take(order[at], &moving);
-            receive(at, &moving);
+            take(path[step + 1].row, &moving);
+            receive(here.row, &moving);
         }
     }
     Model::dropSearchOrder(*d);
