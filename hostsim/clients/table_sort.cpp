@@ -125,23 +125,126 @@ unsigned digitOf(const Entry& e, unsigned d, bool ascending) {
     return ascending ? byte : 0xff - byte;
 }
 
-// Orders the entries by the bytes of their first key's head, keeping the order of equal ones:
-// a pass per byte from the last, and none for a byte that all of them share.
-void radixSortByHead(std::vector<Entry>* entries, bool ascending) {
-    const size_t n = entries->size();
+// Orders entries [first, last) by the bytes of their heads, keeping the order of equal ones: a
+// pass per byte from the last, and none for a byte that all of them share.
+void radixSortByHead(Entry* first, Entry* last, bool ascending, std::vector<Entry>* scratch) {
+    const size_t n = static_cast<size_t>(last - first);
     std::vector<size_t> counts(Head::kBytes * 256, 0);
-    for (const Entry& e : *entries)
-        for (unsigned d = 0; d < Head::kBytes; ++d) ++counts[d * 256 + digitOf(e, d, ascending)];
-    std::vector<Entry> into(n);
+    for (const Entry* e = first; e != last; ++e)
+        for (unsigned d = 0; d < Head::kBytes; ++d) ++counts[d * 256 + digitOf(*e, d, ascending)];
+    scratch->resize(n);
+    Entry* from = first;
+    Entry* into = scratch->data();
     for (unsigned d = 0; d < Head::kBytes; ++d) {
         size_t* count = &counts[d * 256];
-        if (count[digitOf(entries->front(), d, ascending)] == n) continue;
+        if (count[digitOf(*first, d, ascending)] == n) continue;
         size_t at = 0;
         for (unsigned b = 0; b < 256; ++b) at += std::exchange(count[b], at);
-        for (const Entry& e : *entries) into[count[digitOf(e, d, ascending)]++] = e;
-        entries->swap(into);
+        for (const Entry* e = from; e != from + n; ++e) into[count[digitOf(*e, d, ascending)]++] = *e;
+        std::swap(from, into);
     }
+    if (from != first) std::copy(from, from + n, first);
 }
+
+// Puts rows in the order of their keys. The rows of a range that are alike on the keys before
+// key k, their entries holding the heads of key k, are placed by those heads; the rows of equal
+// heads that the heads settle (keys of at most 16 bytes) by their length, and those of equal
+// keys by the next key the same way. The rest, and ranges too short to be worth the passes, are
+// compared.
+class RowSorter {
+  public:
+    RowSorter(std::string_view text, const std::vector<size_t>& end,
+              const std::vector<bool>& ascending)
+        : text_(text), end_(end), ascending_(ascending), perRow_(ascending.size()),
+          heads_(end.size()) {
+        for (size_t i = 0; i < end.size(); ++i) heads_[i] = headOf(key(i));
+    }
+
+    std::vector<size_t> order() {
+        std::vector<Entry> entries(end_.size() / perRow_);
+        for (size_t r = 0; r < entries.size(); ++r) entries[r] = {heads_[r * perRow_], r};
+        // Rows already in order (a list sorted before) stay as they are.
+        Entry* first = entries.data();
+        Entry* last = first + entries.size();
+        if (!std::is_sorted(first, last, before(0))) place(first, last, 0);
+        std::vector<size_t> order(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].row;
+        return order;
+    }
+
+  private:
+    // Below this many rows a range is compared.
+    static constexpr ptrdiff_t kCompareBelow = 64;
+
+    std::string_view key(size_t i) const {
+        size_t from = i == 0 ? 0 : end_[i - 1];
+        return text_.substr(from, end_[i] - from);
+    }
+    // Whether row a goes before row b, for rows alike on the keys before key k whose entries
+    // hold the heads of key k.
+    bool goesBefore(const Entry& a, const Entry& b, size_t k) const {
+        for (size_t j = k; j < perRow_; ++j) {
+            size_t x = a.row * perRow_ + j, y = b.row * perRow_ + j;
+            int c = compareKeys(j == k ? a.head : heads_[x], j == k ? b.head : heads_[y],
+                                [this](size_t i) { return key(i); }, x, y);
+            if (c != 0) return ascending_[j] ? c < 0 : c > 0;
+        }
+        return false;
+    }
+    struct Before {
+        const RowSorter* sorter;
+        size_t k;
+        bool operator()(const Entry& a, const Entry& b) const {
+            return sorter->goesBefore(a, b, k);
+        }
+    };
+    Before before(size_t k) const { return {this, k}; }
+
+    void place(Entry* first, Entry* last, size_t k) {
+        if (last - first < kCompareBelow) {
+            std::stable_sort(first, last, before(k));
+            return;
+        }
+        radixSortByHead(first, last, ascending_[k], &scratch_);
+        for (Entry* run = first; run != last;) {
+            Entry* end = run + 1;
+            bool settled = run->head.length <= Head::kBytes;
+            for (; end != last && end->head.sameBytes(run->head); ++end)
+                settled = settled && end->head.length <= Head::kBytes;
+            if (end - run > 1) {
+                if (settled)
+                    placeByLength(run, end, k);
+                else
+                    std::stable_sort(run, end, before(k));
+            }
+            run = end;
+        }
+    }
+    // Rows of equal heads of key k, all of at most 16 bytes: the shorter key is the smaller.
+    void placeByLength(Entry* first, Entry* last, size_t k) {
+        const bool up = ascending_[k];
+        std::stable_sort(first, last, [up](const Entry& a, const Entry& b) {
+            return up ? a.head.length < b.head.length : a.head.length > b.head.length;
+        });
+        if (k + 1 == perRow_) return;
+        for (Entry* run = first; run != last;) {
+            Entry* end = run + 1;
+            while (end != last && end->head.length == run->head.length) ++end;
+            if (end - run > 1) {
+                for (Entry* e = run; e != end; ++e) e->head = heads_[e->row * perRow_ + k + 1];
+                place(run, end, k + 1);
+            }
+            run = end;
+        }
+    }
+
+    std::string_view text_;
+    const std::vector<size_t>& end_;
+    const std::vector<bool>& ascending_;
+    const size_t perRow_;
+    std::vector<Head> heads_;  // each key's
+    std::vector<Entry> scratch_;
+};
 
 void fold(char* first, char* last) {
     for (; first != last; ++first)
@@ -152,40 +255,7 @@ void fold(char* first, char* last) {
 
 std::vector<size_t> sortedRows(std::string_view text, const std::vector<size_t>& end,
                                const std::vector<bool>& ascending) {
-    const size_t perRow = ascending.size();
-    const size_t height = end.size() / perRow;
-    auto key = [&](size_t i) {
-        size_t from = i == 0 ? 0 : end[i - 1];
-        return text.substr(from, end[i] - from);
-    };
-    // Each key's head; a row goes into the sort with the head of its first key beside it.
-    std::vector<Head> heads(end.size());
-    for (size_t i = 0; i < end.size(); ++i) heads[i] = headOf(key(i));
-    std::vector<Entry> entries(height);
-    for (size_t r = 0; r < height; ++r) entries[r] = {heads[r * perRow], r};
-    auto before = [&](const Entry& a, const Entry& b) {
-        for (size_t k = 0; k < perRow; ++k) {
-            size_t i = a.row * perRow + k, j = b.row * perRow + k;
-            int c = compareKeys(k == 0 ? a.head : heads[i], k == 0 ? b.head : heads[j], key, i, j);
-            if (c != 0) return ascending[k] ? c < 0 : c > 0;
-        }
-        return false;
-    };
-    // Rows already in order (a list sorted before) stay as they are. Otherwise the first key's
-    // head places each row in a time that grows with the rows alone; only rows of equal heads
-    // are left for comparing, each run of them apart, in the order the heads put them.
-    if (!std::is_sorted(entries.begin(), entries.end(), before)) {
-        radixSortByHead(&entries, ascending[0]);
-        for (auto run = entries.begin(); run != entries.end();) {
-            auto last = run + 1;
-            while (last != entries.end() && last->head.sameBytes(run->head)) ++last;
-            if (last - run > 1) std::stable_sort(run, last, before);
-            run = last;
-        }
-    }
-    std::vector<size_t> order(height);
-    for (size_t i = 0; i < height; ++i) order[i] = entries[i].row;
-    return order;
+    return RowSorter(text, end, ascending).order();
 }
 
 int32_t tableSort(Host& h, const std::string& argument) {
