@@ -126,16 +126,21 @@ unsigned digitOf(const Entry& e, unsigned d, bool ascending) {
 }
 
 // Orders entries [first, last) by the bytes of their heads, keeping the order of equal ones: a
-// pass per byte from the last, and none for a byte that all of them share.
+// pass per byte from the last, and none for a byte that all of them share (those past the
+// longest key first of all).
 void radixSortByHead(Entry* first, Entry* last, bool ascending, std::vector<Entry>* scratch) {
     const size_t n = static_cast<size_t>(last - first);
+    size_t longest = 0;
+    for (const Entry* e = first; e != last; ++e) longest = std::max(longest, e->head.length);
+    const unsigned lowest = static_cast<unsigned>(Head::kBytes - std::min(longest, Head::kBytes));
     std::vector<size_t> counts(Head::kBytes * 256, 0);
     for (const Entry* e = first; e != last; ++e)
-        for (unsigned d = 0; d < Head::kBytes; ++d) ++counts[d * 256 + digitOf(*e, d, ascending)];
+        for (unsigned d = lowest; d < Head::kBytes; ++d)
+            ++counts[d * 256 + digitOf(*e, d, ascending)];
     scratch->resize(n);
     Entry* from = first;
     Entry* into = scratch->data();
-    for (unsigned d = 0; d < Head::kBytes; ++d) {
+    for (unsigned d = lowest; d < Head::kBytes; ++d) {
         size_t* count = &counts[d * 256];
         if (count[digitOf(*first, d, ascending)] == n) continue;
         size_t at = 0;
@@ -223,9 +228,10 @@ class RowSorter {
     // Rows of equal heads of key k, all of at most 16 bytes: the shorter key is the smaller.
     void placeByLength(Entry* first, Entry* last, size_t k) {
         const bool up = ascending_[k];
-        std::stable_sort(first, last, [up](const Entry& a, const Entry& b) {
+        auto shorter = [up](const Entry& a, const Entry& b) {
             return up ? a.head.length < b.head.length : a.head.length > b.head.length;
-        });
+        };
+        if (!std::is_sorted(first, last, shorter)) std::stable_sort(first, last, shorter);
         if (k + 1 == perRow_) return;
         for (Entry* run = first; run != last;) {
             Entry* end = run + 1;
