@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <sstream>
 #include <string_view>
+#include <utility>
+
+#include "hostsim/clients/table_sort.h"
 
 #include "hostsim/services/services.h"
 
@@ -41,6 +44,8 @@ int32_t parseArgument(const std::string& argument, bool* caseSensitive, std::vec
 
 // How many rows the sorter reads a step at a time.
 constexpr size_t kBlock = 32;
+// How many steps ahead the moves of the contents ask for what they read (see tableSort).
+constexpr size_t kAhead = 16;
 
 void prefetch(const void* object) {
     if (object) __builtin_prefetch(object);
@@ -83,6 +88,7 @@ struct Head {
     uint64_t high = 0, low = 0;
     size_t length = 0;
     static constexpr size_t kBytes = 16;
+    bool sameBytes(const Head& o) const { return high == o.high && low == o.low; }
 };
 
 Head headOf(std::string_view key) {
@@ -112,12 +118,151 @@ struct Entry {
     size_t row;
 };
 
+// Byte d (0 the last) of the first key's head, turned round for a descending key.
+unsigned digitOf(const Entry& e, unsigned d, bool ascending) {
+    uint64_t half = d < 8 ? e.head.low : e.head.high;
+    unsigned byte = static_cast<unsigned>(half >> (d % 8 * 8) & 0xff);
+    return ascending ? byte : 0xff - byte;
+}
+
+// Orders entries [first, last) by the bytes of their heads, keeping the order of equal ones: a
+// pass per byte from the last, and none for a byte that all of them share (those past the
+// longest key first of all).
+void radixSortByHead(Entry* first, Entry* last, bool ascending, std::vector<Entry>* scratch) {
+    const size_t n = static_cast<size_t>(last - first);
+    size_t longest = 0;
+    for (const Entry* e = first; e != last; ++e) longest = std::max(longest, e->head.length);
+    const unsigned lowest = static_cast<unsigned>(Head::kBytes - std::min(longest, Head::kBytes));
+    std::vector<size_t> counts(Head::kBytes * 256, 0);
+    for (const Entry* e = first; e != last; ++e)
+        for (unsigned d = lowest; d < Head::kBytes; ++d)
+            ++counts[d * 256 + digitOf(*e, d, ascending)];
+    scratch->resize(n);
+    Entry* from = first;
+    Entry* into = scratch->data();
+    for (unsigned d = lowest; d < Head::kBytes; ++d) {
+        size_t* count = &counts[d * 256];
+        if (count[digitOf(*first, d, ascending)] == n) continue;
+        size_t at = 0;
+        for (unsigned b = 0; b < 256; ++b) at += std::exchange(count[b], at);
+        for (const Entry* e = from; e != from + n; ++e) into[count[digitOf(*e, d, ascending)]++] = *e;
+        std::swap(from, into);
+    }
+    if (from != first) std::copy(from, from + n, first);
+}
+
+// Puts rows in the order of their keys. The rows of a range that are alike on the keys before
+// key k, their entries holding the heads of key k, are placed by those heads; the rows of equal
+// heads that the heads settle (keys of at most 16 bytes) by their length, and those of equal
+// keys by the next key the same way. The rest, and ranges too short to be worth the passes, are
+// compared.
+class RowSorter {
+  public:
+    RowSorter(std::string_view text, const std::vector<size_t>& end,
+              const std::vector<bool>& ascending)
+        : text_(text), end_(end), ascending_(ascending), perRow_(ascending.size()),
+          heads_(end.size()) {
+        for (size_t i = 0; i < end.size(); ++i) heads_[i] = headOf(key(i));
+    }
+
+    std::vector<size_t> order() {
+        std::vector<Entry> entries(end_.size() / perRow_);
+        for (size_t r = 0; r < entries.size(); ++r) entries[r] = {heads_[r * perRow_], r};
+        // Rows already in order (a list sorted before) stay as they are.
+        Entry* first = entries.data();
+        Entry* last = first + entries.size();
+        if (!std::is_sorted(first, last, before(0))) place(first, last, 0);
+        std::vector<size_t> order(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].row;
+        return order;
+    }
+
+  private:
+    // Below this many rows a range is compared.
+    static constexpr ptrdiff_t kCompareBelow = 64;
+
+    std::string_view key(size_t i) const {
+        size_t from = i == 0 ? 0 : end_[i - 1];
+        return text_.substr(from, end_[i] - from);
+    }
+    // Whether row a goes before row b, for rows alike on the keys before key k whose entries
+    // hold the heads of key k.
+    bool goesBefore(const Entry& a, const Entry& b, size_t k) const {
+        for (size_t j = k; j < perRow_; ++j) {
+            size_t x = a.row * perRow_ + j, y = b.row * perRow_ + j;
+            int c = compareKeys(j == k ? a.head : heads_[x], j == k ? b.head : heads_[y],
+                                [this](size_t i) { return key(i); }, x, y);
+            if (c != 0) return ascending_[j] ? c < 0 : c > 0;
+        }
+        return false;
+    }
+    struct Before {
+        const RowSorter* sorter;
+        size_t k;
+        bool operator()(const Entry& a, const Entry& b) const {
+            return sorter->goesBefore(a, b, k);
+        }
+    };
+    Before before(size_t k) const { return {this, k}; }
+
+    void place(Entry* first, Entry* last, size_t k) {
+        if (last - first < kCompareBelow) {
+            std::stable_sort(first, last, before(k));
+            return;
+        }
+        radixSortByHead(first, last, ascending_[k], &scratch_);
+        for (Entry* run = first; run != last;) {
+            Entry* end = run + 1;
+            bool settled = run->head.length <= Head::kBytes;
+            for (; end != last && end->head.sameBytes(run->head); ++end)
+                settled = settled && end->head.length <= Head::kBytes;
+            if (end - run > 1) {
+                if (settled)
+                    placeByLength(run, end, k);
+                else
+                    std::stable_sort(run, end, before(k));
+            }
+            run = end;
+        }
+    }
+    // Rows of equal heads of key k, all of at most 16 bytes: the shorter key is the smaller.
+    void placeByLength(Entry* first, Entry* last, size_t k) {
+        const bool up = ascending_[k];
+        auto shorter = [up](const Entry& a, const Entry& b) {
+            return up ? a.head.length < b.head.length : a.head.length > b.head.length;
+        };
+        if (!std::is_sorted(first, last, shorter)) std::stable_sort(first, last, shorter);
+        if (k + 1 == perRow_) return;
+        for (Entry* run = first; run != last;) {
+            Entry* end = run + 1;
+            while (end != last && end->head.length == run->head.length) ++end;
+            if (end - run > 1) {
+                for (Entry* e = run; e != end; ++e) e->head = heads_[e->row * perRow_ + k + 1];
+                place(run, end, k + 1);
+            }
+            run = end;
+        }
+    }
+
+    std::string_view text_;
+    const std::vector<size_t>& end_;
+    const std::vector<bool>& ascending_;
+    const size_t perRow_;
+    std::vector<Head> heads_;  // each key's
+    std::vector<Entry> scratch_;
+};
+
 void fold(char* first, char* last) {
     for (; first != last; ++first)
         if (*first >= 'A' && *first <= 'Z') *first = static_cast<char>(*first - 'A' + 'a');
 }
 
 }  // namespace
+
+std::vector<size_t> sortedRows(std::string_view text, const std::vector<size_t>& end,
+                               const std::vector<bool>& ascending) {
+    return RowSorter(text, end, ascending).order();
+}
 
 int32_t tableSort(Host& h, const std::string& argument) {
     Model& m = h.model();
@@ -149,9 +294,13 @@ int32_t tableSort(Host& h, const std::string& argument) {
     std::vector<const Paragraph*> keyPgfs(kBlock * keys.size());
     for (size_t top = 0; top < height; top += kBlock) {
         const size_t n = std::min(kBlock, height - top);
+        VsObjectId blockIds[kBlock];
+        for (size_t i = 0; i < n; ++i, rowId = rowId ? t->rows.next(rowId) : 0)
+            blockIds[i] = rowId;
+        for (size_t i = 0; i < n; ++i) prefetch(m.find(blockIds[i]));
         Row* block[kBlock];
-        for (size_t i = 0; i < n; ++i, rowId = rowId ? t->rows.next(rowId) : 0) {
-            block[i] = m.get<Row>(rowId, Kind::Row);
+        for (size_t i = 0; i < n; ++i) {
+            block[i] = m.get<Row>(blockIds[i], Kind::Row);
             if (!block[i]) return err::kBadSelection;
         }
         const size_t first = cells.size();
@@ -187,29 +336,31 @@ int32_t tableSort(Host& h, const std::string& argument) {
             }
         }
     }
-    auto key = [&](size_t i) {
-        size_t from = i == 0 ? 0 : keyEnd[i - 1];
-        return std::string_view(keyText).substr(from, keyEnd[i] - from);
-    };
-    // Each key's head; a row goes into the sort with the head of its first key beside it.
-    std::vector<Head> heads(keyEnd.size());
-    for (size_t i = 0; i < keyEnd.size(); ++i) heads[i] = headOf(key(i));
-    std::vector<Entry> entries(height);
-    for (size_t r = 0; r < height; ++r) entries[r] = {heads[r * keys.size()], r};
-    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        for (size_t k = 0; k < keys.size(); ++k) {
-            size_t i = a.row * keys.size() + k, j = b.row * keys.size() + k;
-            int c = compareKeys(k == 0 ? a.head : heads[i], k == 0 ? b.head : heads[j],
-                                key, i, j);
-            if (c != 0) return keys[k].ascending ? c < 0 : c > 0;
-        }
-        return false;
-    });
+    std::vector<bool> ascending;
+    for (const Key& k : keys) ascending.push_back(k.ascending);
     // order[r]: the row whose contents row r receives.
-    std::vector<size_t> order(height);
-    for (size_t i = 0; i < height; ++i) order[i] = entries[i].row;
+    const std::vector<size_t> order = sortedRows(keyText, keyEnd, ascending);
     // The contents go round each cycle of the order, so that a row that keeps its place is not
-    // touched and every other one is written once.
+    // touched and every other one is written once. path: the rows that receive contents, in the
+    // order they do, each cycle from its first row on. Each row receives the contents of the
+    // next one on the path, the last of a cycle those of the cycle's first.
+    struct Step {
+        size_t row;
+        bool closes;  // the last of its cycle
+    };
+    std::vector<Step> path;
+    {
+        std::vector<bool> placed(height, false);
+        for (size_t start = 0; start < height; ++start) {
+            if (placed[start] || order[start] == start) continue;
+            size_t at = start;
+            do {
+                path.push_back({at, order[at] == start});
+                placed[at] = true;
+                at = order[at];
+            } while (at != start);
+        }
+    }
     auto receive = [&](size_t to, std::vector<IdList>* from) {
         for (size_t c = 0; c < width; ++c) {
             Cell* cell = cells[to * width + c];
@@ -220,21 +371,45 @@ int32_t tableSort(Host& h, const std::string& argument) {
     auto take = [&](size_t row, std::vector<IdList>* into) {
         for (size_t c = 0; c < width; ++c) (*into)[c] = std::move(cells[row * width + c]->pgfs);
     };
-    std::vector<bool> placed(height, false);
-    std::vector<IdList> first(width), moving(width);
-    for (size_t start = 0; start < height; ++start) {
-        if (placed[start] || order[start] == start) continue;
-        take(start, &first);
-        size_t at = start;
-        for (; order[at] != start; at = order[at]) {
-            // The cells two steps on, asked for early as above.
-            for (size_t c = 0; c < width; ++c) prefetch(cells[order[order[at]] * width + c]);
-            take(order[at], &moving);
-            receive(at, &moving);
-            placed[at] = true;
+    // A step reads and writes the cells of two rows and the paragraphs of one, all over memory.
+    // The steps to come are known, so what they read is asked for early, a chain of reads spread
+    // over the steps before (the cells' place in the list, the cells, where their paragraphs
+    // are, the paragraphs), so that the reads of many steps overlap instead of waiting one by one.
+    auto pgfsOf = [&](size_t row, auto each) {
+        for (size_t c = 0; c < width; ++c)
+            for (VsObjectId pid : cells[row * width + c]->pgfs) each(pid);
+    };
+    auto askAhead = [&](size_t step) {
+        if (step + 4 * kAhead < path.size()) {
+            const Cell* const* row = &cells[path[step + 4 * kAhead].row * width];
+            prefetch(row);
+            prefetch(row + width - 1);
         }
-        receive(at, &first);
-        placed[at] = true;
+        if (step + 2 * kAhead < path.size())
+            for (size_t c = 0; c < width; ++c)
+                prefetchObject(cells[path[step + 2 * kAhead].row * width + c]);
+        if (step + kAhead < path.size())
+            pgfsOf(path[step + kAhead].row, [&](VsObjectId pid) { m.prefetchSlot(pid); });
+        if (step + kAhead / 2 < path.size())
+            pgfsOf(path[step + kAhead / 2].row, [&](VsObjectId pid) { prefetch(m.find(pid)); });
+        if (step + kAhead / 4 < path.size())
+            pgfsOf(path[step + kAhead / 4].row, [&](VsObjectId pid) {
+                if (const Paragraph* p = m.pgf(pid)) prefetch(&p->container);
+            });
+    };
+    std::vector<IdList> first(width), moving(width);
+    bool opens = true;  // the step begins a cycle
+    for (size_t step = 0; step < path.size(); ++step) {
+        askAhead(step);
+        const Step& here = path[step];
+        if (opens) take(here.row, &first);
+        opens = here.closes;
+        if (here.closes) {
+            receive(here.row, &first);
+        } else {
+            take(path[step + 1].row, &moving);
+            receive(here.row, &moving);
+        }
     }
     Model::dropSearchOrder(*d);
     d->markChanged();

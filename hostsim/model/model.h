@@ -496,6 +496,11 @@ class Model {
         return *p;
     }
     Object* find(VsObjectId id) const;
+    // Asks early for the memory that find(id) reads first (where the object's address is kept),
+    // so that a loop over many objects can have their look-ups overlap.
+    void prefetchSlot(VsObjectId id) const {
+        if (id < objects_.size()) __builtin_prefetch(&objects_[id]);
+    }
     template <class T>
     T* get(VsObjectId id, Kind k) const {
         Object* o = find(id);
