@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "hostsim/clients/table_sort.h"
+#include "hostsim/prefetch.h"
 
 #include "hostsim/services/services.h"
 
@@ -46,17 +47,6 @@ int32_t parseArgument(const std::string& argument, bool* caseSensitive, std::vec
 constexpr size_t kBlock = 32;
 // How many steps ahead the moves of the contents ask for what they read (see tableSort).
 constexpr size_t kAhead = 16;
-
-void prefetch(const void* object) {
-    if (object) __builtin_prefetch(object);
-}
-
-// Both cache lines of the start of an object, where its members lie.
-void prefetchObject(const void* object) {
-    if (!object) return;
-    __builtin_prefetch(object);
-    __builtin_prefetch(static_cast<const char*>(object) + 64);
-}
 
 // Appends the text of a cell to out: its paragraphs' characters as UTF-8, joined (what
 // paragraphText gives). A key is read from every row, so all of them go into one buffer.

@@ -101,7 +101,7 @@ class CharStore {
     void shrink_to_fit() {
         if (size_ == 0) {
             free();
-        } else if (size_ < cap_ && roundUp(size_) < cap_) {
+        } else if (size_ < cap_ && ObjectPool::slotBytes(size_) < cap_) {
             regrow(size_);
         }
     }
@@ -116,19 +116,13 @@ class CharStore {
     }
 
   private:
-    // The pool hands out slots in steps of its granule: a buffer takes the whole slot.
-    static size_t roundUp(size_t n) {
-        if (n <= ObjectPool::kLargest)
-            return (n + ObjectPool::kGranule - 1) / ObjectPool::kGranule * ObjectPool::kGranule;
-        return n;
-    }
     void grow(size_t need) {
         size_t twice = size_t{cap_} * 2;
         regrow(need > twice ? need : twice);
     }
     // Room for at least n bytes, keeping those held.
     void regrow(size_t n) {
-        size_t bytes = roundUp(n);
+        size_t bytes = ObjectPool::slotBytes(n);  // the whole slot the pool hands out
         auto* fresh = static_cast<uint8_t*>(pool_ ? pool_->allocate(bytes) : ::operator new(bytes));
         if (size_) std::memcpy(fresh, data_, size_);
         free();

@@ -325,7 +325,7 @@ Model::~Model() {
     // Each object is asked for a few steps before its destructor reads it.
     constexpr size_t kAhead = 8;
     for (size_t i = 0; i < objects_.size(); ++i) {
-        if (i + kAhead < objects_.size() && objects_[i + kAhead]) __builtin_prefetch(objects_[i + kAhead]);
+        if (i + kAhead < objects_.size()) prefetch(objects_[i + kAhead]);
         if (Object* o = objects_[i]) destroy(o);
     }
 }

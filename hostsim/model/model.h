@@ -21,6 +21,7 @@
 #include "hostsim/model/pool.h"
 #include "hostsim/model/positions.h"
 #include "hostsim/model/small_vector.h"
+#include "hostsim/prefetch.h"
 
 namespace hostsim {
 
@@ -499,7 +500,7 @@ class Model {
     // Asks early for the memory that find(id) reads first (where the object's address is kept),
     // so that a loop over many objects can have their look-ups overlap.
     void prefetchSlot(VsObjectId id) const {
-        if (id < objects_.size()) __builtin_prefetch(&objects_[id]);
+        if (id < objects_.size()) prefetch(&objects_[id]);
     }
     template <class T>
     T* get(VsObjectId id, Kind k) const {

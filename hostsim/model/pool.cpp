@@ -16,7 +16,7 @@ void* ObjectPool::allocate(size_t bytes) {
         free_[c] = slot->next;
         return slot;
     }
-    size_t size = (c + 1) * kGranule;
+    size_t size = slotBytes(bytes);
     if (static_cast<size_t>(end_ - at_) < size) {
         // The rest of the old block (less than one slot of this class) stays unused.
         blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[kBlockBytes]));

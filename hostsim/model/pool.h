@@ -43,6 +43,10 @@ class ObjectPool {
 #endif
     // Slots are multiples of this; larger objects come from the heap.
     static constexpr size_t kGranule = 16, kLargest = 512;
+    // What allocate(bytes) answers room for: the whole slot (the bytes as asked from the heap).
+    static constexpr size_t slotBytes(size_t bytes) {
+        return bytes == 0 || bytes > kLargest ? bytes : (classOf(bytes) + 1) * kGranule;
+    }
     // What the pool holds, for tests: the blocks taken, and the slots ready for reuse.
     size_t blocks() const { return blocks_.size(); }
     size_t freeSlots(size_t bytes) const;
@@ -52,7 +56,7 @@ class ObjectPool {
   private:
     static constexpr size_t kBlockBytes = 64 * 1024;
     static constexpr size_t kClasses = kLargest / kGranule;
-    static size_t classOf(size_t bytes) { return (bytes + kGranule - 1) / kGranule - 1; }
+    static constexpr size_t classOf(size_t bytes) { return (bytes + kGranule - 1) / kGranule - 1; }
     struct FreeSlot {
         FreeSlot* next;
     };

@@ -185,10 +185,11 @@ TEST_F(OdfTest, WhiteSpaceCollapsesWhereverItStands) {
         for (size_t at; (at = xml.find('<')) != std::string::npos;) xml.erase(at, xml.find('>', at) - at + 1);
         return xml;
     };
+    constexpr size_t kOffsets = 19;  // past two words of eight bytes
     std::string body;
     std::vector<std::string> want;
     for (const char* what : inserted) {
-        for (size_t at = 0; at <= 18; ++at) {
+        for (size_t at = 0; at < kOffsets; ++at) {
             std::string text = plain.substr(0, at) + what + plain.substr(at);
             body += "<text:p><text:span>" + text + "</text:span></text:p>";
             want.push_back(collapsed(withoutTags(text)));
@@ -199,7 +200,7 @@ TEST_F(OdfTest, WhiteSpaceCollapsesWhereverItStands) {
     ASSERT_EQ(d.body.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i)
         EXPECT_EQ(paragraphText(*host.model().pgf(d.body[i])), want[i])
-            << "case " << i << ": " << inserted[i / 19] << " at " << i % 19;
+            << "case " << i << ": " << inserted[i / kOffsets] << " at " << i % kOffsets;
 }
 
 // User field declarations stand before the text in what LibreOffice writes, but a document may

@@ -1046,10 +1046,6 @@ void readParts(Source& s, const std::string& bytes, const std::string& path) {
     if (!s.officeText) throw ReadError{where(s.content, root.offset_debug()), "no office:body with office:text"};
 }
 
-}  // namespace
-
-namespace {
-
 VsObjectId load(Model& model, const std::string& bytes, const std::string& path, SourcePtr* source,
                 std::string* error, bool everyDeclaration) {
     SourcePtr s(new Source);

@@ -16,6 +16,7 @@
 
 #include "hostsim/io/odf/odf.h"
 #include "hostsim/io/odf/package.h"
+#include "hostsim/prefetch.h"
 
 namespace hostsim::odf {
 
@@ -312,16 +313,7 @@ pugi::xml_node startOf(pugi::xml_node container);
 // node's children and attributes right after it, so that this is the next block's content too;
 // reading a long text node after node, each first read would otherwise wait for memory.
 inline void prefetchNodes(pugi::xml_node n) {
-    const char* at = reinterpret_cast<const char*>(n.internal_object());
-    if (!at) return;
-    for (int line = 0; line < 16; ++line) __builtin_prefetch(at + 64 * line);
-}
-
-// Asks for the first two cache lines of an object, where its members lie.
-inline void prefetchObject(const void* object) {
-    if (!object) return;
-    __builtin_prefetch(object);
-    __builtin_prefetch(static_cast<const char*>(object) + 64);
+    prefetchLines(n.internal_object(), 16);
 }
 
 // The value of an attribute ("" when there is none), found by comparing names here: elements
