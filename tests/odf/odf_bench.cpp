@@ -6,8 +6,11 @@
 //
 //   BM_UnzipAndParse      read the file, inflate content.xml and styles.xml, parse both
 //   BM_OpenSaveUnchanged  hostsim opens the document and saves it unchanged
+//   BM_OpenTouchSave      hostsim opens it, counts a change that changes nothing (a command that
+//                         puts back what it changed), saves it: the save compares every paragraph
+//                         with what was read, where an unchanged save need not
 //   BM_OpenChangeSave     hostsim opens it, sets every definition (as command 7 does), saves it
-//   BM_Ratio              the last two over the first, measured side by side in each iteration
+//   BM_Ratio              the last three over the first, measured side by side in each iteration
 //                         (wall clock, same file, each side from reading the file to freeing
 //                         what it built; hostsim's includes writing the saved file)
 //
@@ -129,14 +132,19 @@ void unzipAndParse(const std::string& path) {
     }
 }
 
-void openSave(bool change) {
+enum class Save { Unchanged, Touched, Changed };
+
+void openSave(Save what) {
     testsupport::TestUser user;
     hostsim::Host host(user);
     std::string error;
     VsObjectId doc = host.open(documentPath(), &error);
     if (!doc) throw std::runtime_error(error);
-    if (change) {
-        hostsim::Model& m = host.model();
+    hostsim::Model& m = host.model();
+    // A change through the host's services counts in the document's revision; this one is
+    // made in the model, so it is counted here.
+    if (what != Save::Unchanged) m.doc(doc)->markChanged();
+    if (what == Save::Changed) {
         for (VsObjectId id : m.doc(doc)->varFmts) {
             auto* f = m.get<hostsim::VarFmt>(id, hostsim::Kind::VarFmt);
             if (!f->system) f->definition += " (de)";
@@ -151,39 +159,49 @@ void BM_UnzipAndParse(benchmark::State& state) {
 }
 
 void BM_OpenSaveUnchanged(benchmark::State& state) {
-    for (auto _ : state) openSave(false);
+    for (auto _ : state) openSave(Save::Unchanged);
+}
+
+void BM_OpenTouchSave(benchmark::State& state) {
+    for (auto _ : state) openSave(Save::Touched);
 }
 
 void BM_OpenChangeSave(benchmark::State& state) {
-    for (auto _ : state) openSave(true);
+    for (auto _ : state) openSave(Save::Changed);
 }
 
 // Both sides in every iteration, so that the ratio comes from one run on one machine state.
 void BM_Ratio(benchmark::State& state) {
     using clock = std::chrono::steady_clock;
-    double base = 0, unchanged = 0, changed = 0;
+    double base = 0, unchanged = 0, touched = 0, changed = 0;
     for (auto _ : state) {
         auto t0 = clock::now();
         unzipAndParse(documentPath());
         auto t1 = clock::now();
-        openSave(false);
+        openSave(Save::Unchanged);
         auto t2 = clock::now();
-        openSave(true);
+        openSave(Save::Touched);
         auto t3 = clock::now();
+        openSave(Save::Changed);
+        auto t4 = clock::now();
         base += std::chrono::duration<double>(t1 - t0).count();
         unchanged += std::chrono::duration<double>(t2 - t1).count();
-        changed += std::chrono::duration<double>(t3 - t2).count();
+        touched += std::chrono::duration<double>(t3 - t2).count();
+        changed += std::chrono::duration<double>(t4 - t3).count();
     }
     state.counters["unchanged/parse"] = unchanged / base;
+    state.counters["touched/parse"] = touched / base;
     state.counters["changed/parse"] = changed / base;
     double n = static_cast<double>(state.iterations());
     state.counters["parse_ms"] = base * 1000 / n;
     state.counters["unchanged_ms"] = unchanged * 1000 / n;
+    state.counters["touched_ms"] = touched * 1000 / n;
     state.counters["changed_ms"] = changed * 1000 / n;
 }
 
 BENCHMARK(BM_UnzipAndParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSaveUnchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTouchSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenChangeSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond);
 

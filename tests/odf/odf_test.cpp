@@ -58,7 +58,14 @@ class OdfTest : public HostTest {
         EXPECT_NE(doc, 0u) << error;
         return doc;
     }
+    // The tests change the model itself, where a command changes it through the host's
+    // services, which count each change in the document's revision: counted here.
     std::string save(VsObjectId doc, const std::string& name) {
+        document(doc).markChanged();
+        return saveAsCounted(doc, name);
+    }
+    // What was counted, and nothing more.
+    std::string saveAsCounted(VsObjectId doc, const std::string& name) {
         std::string error, path = (dir() / name).string();
         EXPECT_TRUE(host.save(doc, path, &error)) << error;
         return readFile(path);
@@ -480,6 +487,37 @@ TEST_F(OdfTest, AFormatChangedAgainAfterASaveIsWrittenAgain) {
     }
 }
 
+// A save compares the model with the trees only when the document's revision moved since they
+// were last in line: a change through the host's services is written, and a save after it with
+// nothing new writes what the trees now hold, not the package as it came.
+TEST_F(OdfTest, ASaveComparesOnlyWhatTheRevisionCounted) {
+    std::string body = kDecls + "<text:p>Buy <text:user-field-get text:name=\"Product\">Widget Pro</text:user-field-get></text:p>";
+    std::string original = package({{"mimetype", kMime}, {"content.xml", content(body)}});
+    VsObjectId doc = openPackage({{"mimetype", kMime}, {"content.xml", content(body)}});
+    EXPECT_EQ(saveAsCounted(doc, "unchanged.odt"), original);
+
+    VsObjectId product = host.model().namedObject(document(doc), code::kVarFmt, "Product");
+    ASSERT_EQ(s->setString(s, doc, product, code::kDefinition, "Gadget"), 0);
+    std::string changed = saveAsCounted(doc, "changed.odt");
+    EXPECT_NE(entry(changed, "content.xml").find(">Gadget</text:user-field-get>"), std::string::npos);
+    EXPECT_EQ(saveAsCounted(doc, "again.odt"), changed);
+    // Another form is written from the model whatever was counted.
+    EXPECT_NE(saveAsCounted(doc, "flat.fodt").find(">Gadget</text:user-field-get>"), std::string::npos);
+
+    // A change made past the services and not counted: a debug build tells it at the save; a
+    // release build writes the trees as they are.
+    varFmt(doc, "Product").definition = "Gizmo";
+    std::string error, path = (dir() / "uncounted.odt").string();
+    bool saved = host.save(doc, path, &error);
+#ifdef NDEBUG
+    EXPECT_TRUE(saved) << error;
+    EXPECT_EQ(readFile(path), changed);
+#else
+    EXPECT_FALSE(saved);
+    EXPECT_NE(error.find("did not count in its revision"), std::string::npos) << error;
+#endif
+}
+
 // Variables deleted with the text around them go with their paragraph's old content when it is
 // written again, thousands at once; the paragraphs around it stay as they were.
 TEST_F(OdfTest, VariablesDeletedWithTheirTextLeaveNothingBehind) {
@@ -524,6 +562,7 @@ TEST_F(OdfTest, ColoursACommandMadeOrDeletedAreSoOnTheNextOpen) {
     marked.color = red;
     Positions& pos = paragraph(doc, 0).pos;
     for (size_t i = 0; i < pos.size(); ++i) pos.setStyle(i, d.intern(marked));
+    d.markChanged();
     std::string path = (dir() / "marked.odt").string(), error;
     ASSERT_TRUE(host.save(doc, path, &error)) << error;
     ASSERT_EQ(s->close(s, doc, 1), 0);
@@ -540,6 +579,7 @@ TEST_F(OdfTest, ColoursACommandMadeOrDeletedAreSoOnTheNextOpen) {
     Model::removeFrom(d2.colors, spare);
     Model::dropName(d2, code::kColor, "spare");
     m.erase(spare);
+    d2.markChanged();
     ASSERT_TRUE(host.save(again, path, &error)) << error;
     ASSERT_EQ(s->close(s, again, 1), 0);
     VsObjectId third = host.open(path, &error);

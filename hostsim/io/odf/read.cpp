@@ -1064,6 +1064,7 @@ VsObjectId load(Model& model, const std::string& bytes, const std::string& path,
             d.path = d.name = path;
             Reader r(model, d, *s, everyDeclaration);
             r.load();
+            s->inLineAt = d.revision;
         }
     } catch (const ReadError& e) {
         if (id) model.eraseOwner(id);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -232,6 +233,10 @@ struct Source {
     std::map<std::string, std::string> styleNames;  // a format's name → its style:name
     std::string colorsSignature;
     std::vector<VarFmtState> varFmts;  // the document's variable formats in their order
+    // The document's revision when the trees were last brought in line with the model (read or
+    // saved). While it is the same, nothing of the document changed since, and a save writes
+    // the trees as they are without comparing each paragraph again.
+    std::optional<uint64_t> inLineAt;
 };
 
 // Signatures of what the model holds, shared by the reader and the writer.

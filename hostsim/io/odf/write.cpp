@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "hostsim/io/odf/source.h"
@@ -875,6 +876,38 @@ class Writer {
     Changes changes_;
 };
 
+#ifdef NDEBUG
+constexpr bool kCheckRevisions = false;
+#else
+constexpr bool kCheckRevisions = true;
+#endif
+
+// Brings the trees in line with the model, unless nothing of the document changed since they
+// last were (kept: the source stays with the document after this save).
+void bringInLine(const Model& model, const Document& d, Source& s, bool kept) {
+    bool inLine = kept && s.inLineAt && *s.inLineAt == d.revision;
+    if (!inLine) {
+        Writer(model, d, s).write();
+    } else if (kCheckRevisions) {
+        // A debug build compares all the same, and the trees must come out as they were: a
+        // change of the model that did not count in the revision would be lost in a release.
+        Part* parts[] = {&s.content, &s.styles, &s.meta};
+        std::string before[3];
+        bool dirty[3];
+        for (int i = 0; i < 3; ++i) {
+            if (parts[i]->present) before[i] = text(*parts[i]);
+            dirty[i] = parts[i]->dirty;
+        }
+        Writer(model, d, s).write();
+        for (int i = 0; i < 3; ++i) {
+            if (parts[i]->present && text(*parts[i]) != before[i])
+                throw std::logic_error(d.path + ": a change of the document did not count in its revision");
+            parts[i]->dirty = dirty[i];
+        }
+    }
+    if (kept) s.inLineAt = d.revision;
+}
+
 }  // namespace
 
 bool serialize(const Model& model, VsObjectId id, Source* source, const std::string& target,
@@ -900,7 +933,7 @@ bool serialize(const Model& model, VsObjectId id, Source* source, const std::str
         startEmpty(fresh, flat);
         s = &fresh;
     }
-    Writer(model, *d, *s).write();
+    bringInLine(model, *d, *s, s == source);
     if (s->flat) {
         *bytes = s->content.dirty ? text(s->content) : s->content.original;
         return true;
