@@ -651,6 +651,9 @@ struct BadCase {
     const char* name;
     std::string file, bytes, error;
 };
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string bomb() {
     return package({{"mimetype", kMime}, {"content.xml", std::string(odf::kMaxInflated + 1, ' ')}});
