@@ -169,6 +169,7 @@ BENCHMARK(BM_Command1)->DOCUMENT_SIZES;
 // A document of 100,000 variables: every command ends within the default call bound of hostsim's
 // runs (the "calls" counter), and does not hit it.
 #define LARGE_DOCUMENT Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_WalkVariables)->LARGE_DOCUMENT->Name("Large/WalkVariables");
 BENCHMARK(BM_Command9)->LARGE_DOCUMENT->Name("Large/Command9");
 BENCHMARK(BM_Command55)->LARGE_DOCUMENT->Name("Large/Command55");
 BENCHMARK(BM_Command8)->LARGE_DOCUMENT->Name("Large/Command8");
