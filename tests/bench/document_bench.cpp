@@ -167,7 +167,8 @@ BENCHMARK(BM_Command55)->DOCUMENT_SIZES;
 BENCHMARK(BM_Command8)->DOCUMENT_SIZES;
 BENCHMARK(BM_Command1)->DOCUMENT_SIZES;
 // A document of 100,000 variables: every command ends within the default call bound of hostsim's
-// runs (the "calls" counter), and does not hit it.
+// runs (the "calls" counter), and does not hit it. Its bare walk tells how much of a command's
+// growth from 20,000 variables is the document's own, once it no longer fits the caches.
 #define LARGE_DOCUMENT Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_WalkVariables)->LARGE_DOCUMENT->Name("Large/WalkVariables");
 BENCHMARK(BM_Command9)->LARGE_DOCUMENT->Name("Large/Command9");
