@@ -233,64 +233,99 @@ class FastTape {
   public:
     FastTape(Tape& tape, int maxDepth) : t_(tape), maxDepth_(maxDepth) {}
 
+    // simdjson's values are read as they are parsed (its on-demand parse), so that no tree of
+    // simdjson's own stands beside the tape: only the index of the text's structure does.
     bool fill(const std::string& text) {
-        simdjson::dom::parser parser;
-        simdjson::dom::element root;
+        simdjson::ondemand::parser parser;
         // Text with room for simdjson's padding past its end is read where it is, not copied.
-        bool padded = text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING;
-        if (parser.parse(text.data(), text.size(), !padded).get(root)) return false;
+        simdjson::padded_string copy;
+        simdjson::padded_string_view view(text.data(), text.size(), text.capacity());
+        if (text.capacity() - text.size() < simdjson::SIMDJSON_PADDING) {
+            copy = simdjson::padded_string(text);
+            view = copy;
+        }
+        simdjson::ondemand::document doc;
+        simdjson::ondemand::value root;
+        // A document of one scalar is no value here: it goes the other way.
+        if (parser.iterate(view).get(doc) || doc.get_value().get(root)) return false;
         t_ = Tape();
         t_.reserve(text.size());
-        return value(root, 0);
+        if (!value(root, 0)) return false;
+        // Nothing but white space may follow the value.
+        return doc.current_location().error() == simdjson::OUT_OF_BOUNDS;
     }
 
   private:
-    bool value(simdjson::dom::element e, int depth) {
-        using simdjson::dom::element_type;
-        switch (e.type()) {
-            case element_type::ARRAY: {
+    bool value(simdjson::ondemand::value v, int depth) {
+        using simdjson::ondemand::json_type;
+        json_type type;
+        if (v.type().get(type)) return false;
+        switch (type) {
+            case json_type::array: {
                 if (depth >= maxDepth_) return false;
+                simdjson::ondemand::array elements;
+                if (v.get_array().get(elements)) return false;
                 uint32_t at = t_.push(Tape::Array, 0, 0);
                 uint32_t n = 0;
-                simdjson::dom::array elements = e.get_array().value_unsafe();
-                for (simdjson::dom::element v : elements) {
-                    if (!value(v, depth + 1)) return false;
+                for (auto element : elements) {
+                    simdjson::ondemand::value e;
+                    if (element.get(e) || !value(e, depth + 1)) return false;
                     ++n;
                 }
                 t_.close(at, n);
                 return true;
             }
-            case element_type::OBJECT: {
+            case json_type::object: {
                 if (depth >= maxDepth_) return false;
+                simdjson::ondemand::object members;
+                if (v.get_object().get(members)) return false;
                 uint32_t at = t_.push(Tape::Object, 0, 0);
                 uint32_t n = 0;
-                simdjson::dom::object members = e.get_object().value_unsafe();
-                for (auto field : members) {
-                    t_.pushString(field.key);
-                    if (!value(field.value, depth + 1)) return false;
+                for (auto member : members) {
+                    simdjson::ondemand::field field;
+                    std::string_view key;
+                    if (std::move(member).get(field) || field.unescaped_key().get(key)) return false;
+                    t_.pushString(key);
+                    if (!value(field.value(), depth + 1)) return false;
                     ++n;
                 }
                 t_.close(at, n);
                 return true;
             }
-            case element_type::STRING:
-                t_.pushString(e.get_string().value_unsafe());
+            case json_type::string: {
+                std::string_view s;
+                if (v.get_string().get(s)) return false;
+                t_.pushString(s);
                 return true;
-            case element_type::INT64:
-                t_.push(Tape::Int, 0, static_cast<uint64_t>(e.get_int64().value_unsafe()));
+            }
+            case json_type::number: {
+                simdjson::ondemand::number number;
+                if (v.get_number().get(number)) return false;
+                switch (number.get_number_type()) {
+                    case simdjson::ondemand::number_type::signed_integer:
+                        t_.push(Tape::Int, 0, static_cast<uint64_t>(number.get_int64()));
+                        return true;
+                    case simdjson::ondemand::number_type::unsigned_integer:
+                        t_.push(Tape::Uint, 0, number.get_uint64());
+                        return true;
+                    case simdjson::ondemand::number_type::floating_point_number:
+                        t_.pushDouble(number.get_double());
+                        return true;
+                }
+                return false;
+            }
+            case json_type::boolean: {
+                bool b;
+                if (v.get_bool().get(b)) return false;
+                t_.push(Tape::Bool, 0, b ? 1 : 0);
                 return true;
-            case element_type::UINT64:
-                t_.push(Tape::Uint, 0, e.get_uint64().value_unsafe());
-                return true;
-            case element_type::DOUBLE:
-                t_.pushDouble(e.get_double().value_unsafe());
-                return true;
-            case element_type::BOOL:
-                t_.push(Tape::Bool, 0, e.get_bool().value_unsafe() ? 1 : 0);
-                return true;
-            case element_type::NULL_VALUE:
+            }
+            case json_type::null: {
+                bool null;
+                if (v.is_null().get(null) || !null) return false;
                 t_.push(Tape::Null, 0, 0);
                 return true;
+            }
         }
         return false;
     }
