@@ -388,7 +388,9 @@ struct Document : Object {
     std::string key;   // the canonical path, to find an open file again
     std::string name;  // HP_Name
     bool changed = false;
-    uint64_t revision = 0;  // counts the changes of the content (to tell what a command changed)
+    // Counts the changes of the content: what a command changed, and whether a save of a file
+    // kept beside the model has anything to compare.
+    uint64_t revision = 0;
     void markChanged() {
         changed = true;
         ++revision;
