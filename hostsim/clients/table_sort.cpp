@@ -336,29 +336,41 @@ int32_t tableSort(Host& h, const std::string& argument) {
     // which cell they go to, then every row that moves takes the contents it receives. A row that
     // keeps its place is not touched. Following the order's cycles instead, from one row to the
     // next one it receives from, reads the cells and paragraphs all over memory, one by one.
+    // A cell of one paragraph, as most are, gives up that paragraph's id and keeps its list
+    // until the id it receives takes the place of its own; other cells give up their lists.
     std::vector<size_t> destination(height);
     for (size_t r = 0; r < height; ++r) destination[order[r]] = r;
+    std::vector<VsObjectId> onlyPgf(height * width, 0);
     std::vector<IdList> given(height * width);
     for (size_t from = 0; from < height; ++from) {
         const size_t to = destination[from];
         if (to == from) continue;
         for (size_t c = 0; c < width; ++c) {
-            IdList& pgfs = given[from * width + c];
-            pgfs = std::move(cells[from * width + c]->pgfs);
-            for (VsObjectId pid : pgfs) m.pgf(pid)->container = cellIds[to * width + c];
+            const size_t i = from * width + c;
+            IdList& pgfs = cells[i]->pgfs;
+            const VsObjectId goes = cellIds[to * width + c];
+            if (VsObjectId only = pgfs.onlyId()) {
+                onlyPgf[i] = only;
+                m.pgf(only)->container = goes;
+                continue;
+            }
+            given[i] = std::move(pgfs);
+            for (VsObjectId pid : given[i]) m.pgf(pid)->container = goes;
         }
     }
-    // Taken in the order of the rows that receive them, the lists given up are read all over
-    // that buffer: those of a few rows on are asked for early.
-    constexpr size_t kAheadRows = 8;
-    const int givenLines = static_cast<int>((width * sizeof(IdList) + 63) / 64) + 1;
     for (size_t to = 0; to < height; ++to) {
-        if (to + kAheadRows < height)
-            prefetchLines(&given[order[to + kAheadRows] * width], givenLines);
         const size_t from = order[to];
         if (from == to) continue;
-        for (size_t c = 0; c < width; ++c)
-            cells[to * width + c]->pgfs = std::move(given[from * width + c]);
+        for (size_t c = 0; c < width; ++c) {
+            const size_t i = from * width + c;
+            IdList& pgfs = cells[to * width + c]->pgfs;
+            if (!onlyPgf[i])
+                pgfs = std::move(given[i]);
+            else if (onlyPgf[to * width + c])
+                pgfs.setOnlyId(onlyPgf[i]);
+            else
+                pgfs.push_back(onlyPgf[i]);
+        }
     }
     Model::dropSearchOrder(*d);
     d->markChanged();
