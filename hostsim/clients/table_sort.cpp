@@ -45,8 +45,6 @@ int32_t parseArgument(const std::string& argument, bool* caseSensitive, std::vec
 
 // How many rows the sorter reads a step at a time.
 constexpr size_t kBlock = 32;
-// How many steps ahead the moves of the contents ask for what they read (see tableSort).
-constexpr size_t kAhead = 16;
 
 // Appends the text of a cell to out: its paragraphs' characters as UTF-8, joined (what
 // paragraphText gives). A key is read from every row, so all of them go into one buffer.
@@ -272,6 +270,8 @@ int32_t tableSort(Host& h, const std::string& argument) {
     const size_t width = static_cast<size_t>(sel.right - sel.left + 1);
     std::vector<Cell*> cells;
     cells.reserve(height * width);
+    std::vector<VsObjectId> cellIds;  // the same cells' ids
+    cellIds.reserve(height * width);
     // The keys' texts, keys.size() per row, one after another in one buffer: key i holds
     // keyText[keyEnd[i - 1], keyEnd[i]) (from 0 for the first).
     std::string keyText;
@@ -302,6 +302,7 @@ int32_t tableSort(Host& h, const std::string& argument) {
                 Cell* cell = m.get<Cell>(block[i]->cells[static_cast<size_t>(c)], Kind::Cell);
                 if (!cell) return err::kBadSelection;
                 cells.push_back(cell);
+                cellIds.push_back(cell->id);
             }
         }
         auto keyCell = [&](size_t i, const Key& k) -> const Cell& {
@@ -330,75 +331,45 @@ int32_t tableSort(Host& h, const std::string& argument) {
     for (const Key& k : keys) ascending.push_back(k.ascending);
     // order[r]: the row whose contents row r receives.
     const std::vector<size_t> order = sortedRows(keyText, keyEnd, ascending);
-    // The contents go round each cycle of the order, so that a row that keeps its place is not
-    // touched and every other one is written once. path: the rows that receive contents, in the
-    // order they do, each cycle from its first row on. Each row receives the contents of the
-    // next one on the path, the last of a cycle those of the cycle's first.
-    struct Step {
-        size_t row;
-        bool closes;  // the last of its cycle
-    };
-    std::vector<Step> path;
-    {
-        std::vector<bool> placed(height, false);
-        for (size_t start = 0; start < height; ++start) {
-            if (placed[start] || order[start] == start) continue;
-            size_t at = start;
-            do {
-                path.push_back({at, order[at] == start});
-                placed[at] = true;
-                at = order[at];
-            } while (at != start);
+    // The contents move in two passes, each in the order of the rows, whose cells lie in memory
+    // in about that order: every row that moves gives its contents up and tells its paragraphs
+    // which cell they go to, then every row that moves takes the contents it receives. A row that
+    // keeps its place is not touched. Following the order's cycles instead, from one row to the
+    // next one it receives from, reads the cells and paragraphs all over memory, one by one.
+    // A cell of one paragraph, as most are, gives up that paragraph's id and keeps its list
+    // until the id it receives takes the place of its own; other cells give up their lists.
+    std::vector<size_t> destination(height);
+    for (size_t r = 0; r < height; ++r) destination[order[r]] = r;
+    std::vector<VsObjectId> onlyPgf(height * width, 0);
+    std::vector<IdList> given(height * width);
+    for (size_t from = 0; from < height; ++from) {
+        const size_t to = destination[from];
+        if (to == from) continue;
+        for (size_t c = 0; c < width; ++c) {
+            const size_t i = from * width + c;
+            IdList& pgfs = cells[i]->pgfs;
+            const VsObjectId goes = cellIds[to * width + c];
+            if (VsObjectId only = pgfs.onlyId()) {
+                onlyPgf[i] = only;
+                m.pgf(only)->container = goes;
+                continue;
+            }
+            given[i] = std::move(pgfs);
+            for (VsObjectId pid : given[i]) m.pgf(pid)->container = goes;
         }
     }
-    auto receive = [&](size_t to, std::vector<IdList>* from) {
+    for (size_t to = 0; to < height; ++to) {
+        const size_t from = order[to];
+        if (from == to) continue;
         for (size_t c = 0; c < width; ++c) {
-            Cell* cell = cells[to * width + c];
-            cell->pgfs = std::move((*from)[c]);
-            for (VsObjectId pid : cell->pgfs) m.pgf(pid)->container = cell->id;
-        }
-    };
-    auto take = [&](size_t row, std::vector<IdList>* into) {
-        for (size_t c = 0; c < width; ++c) (*into)[c] = std::move(cells[row * width + c]->pgfs);
-    };
-    // A step reads and writes the cells of two rows and the paragraphs of one, all over memory.
-    // The steps to come are known, so what they read is asked for early, a chain of reads spread
-    // over the steps before (the cells' place in the list, the cells, where their paragraphs
-    // are, the paragraphs), so that the reads of many steps overlap instead of waiting one by one.
-    auto pgfsOf = [&](size_t row, auto each) {
-        for (size_t c = 0; c < width; ++c)
-            for (VsObjectId pid : cells[row * width + c]->pgfs) each(pid);
-    };
-    auto askAhead = [&](size_t step) {
-        if (step + 4 * kAhead < path.size()) {
-            const Cell* const* row = &cells[path[step + 4 * kAhead].row * width];
-            prefetch(row);
-            prefetch(row + width - 1);
-        }
-        if (step + 2 * kAhead < path.size())
-            for (size_t c = 0; c < width; ++c)
-                prefetchObject(cells[path[step + 2 * kAhead].row * width + c]);
-        if (step + kAhead < path.size())
-            pgfsOf(path[step + kAhead].row, [&](VsObjectId pid) { m.prefetchSlot(pid); });
-        if (step + kAhead / 2 < path.size())
-            pgfsOf(path[step + kAhead / 2].row, [&](VsObjectId pid) { prefetch(m.find(pid)); });
-        if (step + kAhead / 4 < path.size())
-            pgfsOf(path[step + kAhead / 4].row, [&](VsObjectId pid) {
-                if (const Paragraph* p = m.pgf(pid)) prefetch(&p->container);
-            });
-    };
-    std::vector<IdList> first(width), moving(width);
-    bool opens = true;  // the step begins a cycle
-    for (size_t step = 0; step < path.size(); ++step) {
-        askAhead(step);
-        const Step& here = path[step];
-        if (opens) take(here.row, &first);
-        opens = here.closes;
-        if (here.closes) {
-            receive(here.row, &first);
-        } else {
-            take(path[step + 1].row, &moving);
-            receive(here.row, &moving);
+            const size_t i = from * width + c;
+            IdList& pgfs = cells[to * width + c]->pgfs;
+            if (!onlyPgf[i])
+                pgfs = std::move(given[i]);
+            else if (onlyPgf[to * width + c])
+                pgfs.setOnlyId(onlyPgf[i]);
+            else
+                pgfs.push_back(onlyPgf[i]);
         }
     }
     Model::dropSearchOrder(*d);

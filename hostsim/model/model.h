@@ -216,6 +216,13 @@ class IdList {
     void reserve(size_t n);
     std::vector<VsObjectId> toVector() const { return {begin(), end()}; }
     bool operator==(const IdList& o) const;
+    // The one id of a short list of one, else 0; and a new id in its place (only for such a
+    // list). A cell's one paragraph is so read and set without moving its list.
+    VsObjectId onlyId() const { return !linked_ && few_.size() == 1 ? few_[0] : 0; }
+    void setOnlyId(VsObjectId id) {
+        few_[0] = id;
+        moved();
+    }
 
   private:
     template <class It>

@@ -84,6 +84,44 @@ TEST(IdListTest, AgreesWithAVectorThroughInsertionsAndErasures) {
     }
 }
 
+// The one id of a list of one, which the table sorter reads and replaces in place: none for an
+// empty list, for a list of two, or for a list of one that links its ids (room made for many, or
+// one left of many); in its place a new id answers every query as a list made with it would.
+TEST(IdListTest, TheOneIdOfAShortListOfOne) {
+    struct Case {
+        const char* name;
+        size_t made, erased;  // ids 1.. pushed, then the first `erased` erased
+        size_t room;          // room made beforehand
+        VsObjectId only;
+    };
+    const Case cases[] = {
+        {"Empty", 0, 0, 0, 0},
+        {"OneId", 1, 0, 0, 1},
+        {"TwoIds", 2, 0, 0, 0},
+        {"OneLeftOfTwo", 2, 1, 0, 2},
+        {"OneInALinkedList", 1, 0, 20, 0},
+        {"OneLeftOfMany", 12, 11, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IdList list;
+        if (c.room) list.reserve(c.room);
+        for (VsObjectId id = 1; id <= c.made; ++id) ASSERT_TRUE(list.push_back(id));
+        for (VsObjectId id = 1; id <= c.erased; ++id) ASSERT_TRUE(list.erase(id));
+        EXPECT_EQ(list.onlyId(), c.only);
+        if (!c.only) continue;
+        EXPECT_EQ(list[0], c.only);  // an index read before, which the change must not keep
+        list.setOnlyId(77);
+        EXPECT_EQ(list.toVector(), std::vector<VsObjectId>{77});
+        EXPECT_EQ(list[0], 77u);
+        EXPECT_EQ(list.indexOf(77), 0);
+        EXPECT_EQ(list.indexOf(c.only), -1);
+        EXPECT_TRUE(list.contains(77));
+        EXPECT_FALSE(list.contains(c.only));
+        EXPECT_EQ(list.onlyId(), 77u);
+    }
+}
+
 class KeptOrderTest : public HostTest {
   protected:
     // The kept search order equals the order computed from scratch.

@@ -417,8 +417,10 @@ TEST_F(ServicesTest, TableSortSortsTheActiveDocumentsSelection) {
 }
 
 // A longer table against a stable sort of the same rows made here: ties, rows that keep their
-// place and rows that trade places in cycles of every length; the cells outside the selected
-// columns keep their contents, and each paragraph belongs to the cell it now stands in.
+// place and rows that trade places in cycles of every length; cells of one paragraph, of two and
+// of more than a short list holds, trading places with each other. The cells outside the
+// selected columns keep their contents, each cell holds the very paragraphs of the cell it
+// received from, and each paragraph belongs to the cell it now stands in.
 TEST_F(ServicesTest, TableSortMatchesAStableSortOfTheSelectedRows) {
     struct Case {
         const char* argument;
@@ -441,7 +443,16 @@ TEST_F(ServicesTest, TableSortMatchesAStableSortOfTheSelectedRows) {
             unsigned pick = static_cast<unsigned>(r * 7 + c * 13) * 2654435761u >> 27;
             cells[r][c] = std::string(1, "abAB"[pick % 4]) + std::to_string(pick % (c + 2));
             if (c == kColumns - 1) cells[r][c] += "#" + std::to_string(r);  // the row's own
-            rows += (c ? ", \"" : "\"") + cells[r][c] + "\"";
+            const std::string& t = cells[r][c];
+            // The same text in two paragraphs, or followed by nine empty ones.
+            std::string cell = "\"" + t + "\"";
+            if (r % 5 == 2) cell = "[\"" + t.substr(0, 1) + "\", \"" + t.substr(1) + "\"]";
+            if (r % 7 == 3) {
+                cell = "[\"" + t + "\"";
+                for (int k = 0; k < 9; ++k) cell += R"(, "")";
+                cell += "]";
+            }
+            rows += (c ? ", " : "") + cell;
         }
         rows += "]";
     }
@@ -453,6 +464,20 @@ TEST_F(ServicesTest, TableSortMatchesAStableSortOfTheSelectedRows) {
         SCOPED_TRACE(c.argument);
         VsObjectId doc = openText(file, "sorted" + std::to_string(++number) + ".hdoc");
         VsObjectId table = id(0, doc, code::kFirstTbl);
+        const Model& m = host.model();
+        // Each cell's paragraphs before the sort.
+        auto paragraphs = [&] {
+            std::vector<std::vector<std::vector<VsObjectId>>> out(kRows);
+            VsObjectId row = id(doc, id(doc, table, code::kFirstRow), code::kNextRow);
+            for (int r = 0; r < kRows; ++r, row = id(doc, row, code::kNextRow))
+                for (VsObjectId cell = id(doc, row, code::kFirstCell); cell;
+                     cell = id(doc, cell, code::kNextCell))
+                    out[r].push_back(m.get<Cell>(cell, Kind::Cell)->pgfs.toVector());
+            return out;
+        };
+        const auto before = paragraphs();
+        ASSERT_EQ(before[2][0].size(), 2u);
+        ASSERT_EQ(before[3][0].size(), 10u);
         ASSERT_EQ(s->selectTableCells(s, doc, table, 1, kRows, c.left, c.right), 0);
         ASSERT_EQ(s->callClient(s, "TableSort", c.argument), 0);
 
@@ -470,13 +495,15 @@ TEST_F(ServicesTest, TableSortMatchesAStableSortOfTheSelectedRows) {
                                                                : key(a, k) > key(b, k);
             return false;
         });
-        const Model& m = host.model();
+        const auto after = paragraphs();
         VsObjectId row = id(doc, id(doc, table, code::kFirstRow), code::kNextRow);
         for (int r = 0; r < kRows; ++r, row = id(doc, row, code::kNextRow)) {
             VsObjectId cell = id(doc, row, code::kFirstCell);
             for (int col = 0; col < kColumns; ++col, cell = id(doc, cell, code::kNextCell)) {
                 bool moved = col >= c.left && col <= c.right;
                 EXPECT_EQ(text(doc, cell), cells[moved ? order[r] : r][col])
+                    << "row " << r + 1 << ", column " << col;
+                EXPECT_EQ(after[r][col], before[moved ? order[r] : r][col])
                     << "row " << r + 1 << ", column " << col;
                 for (VsObjectId p : m.get<Cell>(cell, Kind::Cell)->pgfs)
                     EXPECT_EQ(m.pgf(p)->container, cell) << "row " << r + 1 << ", column " << col;
