@@ -6,7 +6,7 @@
 # minimums: on a machine whose caches other work shares, the minimum is the run least disturbed.
 #
 #   tools/bench.sh                  build (ci preset) and run them all
-#   BENCH_REPETITIONS=9 tools/bench.sh   more repetitions (5 by default)
+#   BENCH_REPETITIONS=5 tools/bench.sh   fewer repetitions (9 by default)
 #   tools/bench.sh --no-build       run what is built
 #   tools/bench.sh -- ARGS          pass ARGS to every program (e.g. --benchmark_filter=Command9)
 set -eu
@@ -30,7 +30,7 @@ fi
 out=build/ci/bench
 # The repetitions of every benchmark run in a random order, so that a slow spell of a shared
 # machine falls on any size and any benchmark alike, not on the few run in it.
-repetitions=${BENCH_REPETITIONS:-5}
+repetitions=${BENCH_REPETITIONS:-9}
 bound=$(sed -n 's/.*callBound = \([0-9]*\);.*/\1/p' hostsim/program/program.h)
 mkdir -p "$out"
 found=0
