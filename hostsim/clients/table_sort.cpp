@@ -270,7 +270,9 @@ int32_t tableSort(Host& h, const std::string& argument) {
     const size_t width = static_cast<size_t>(sel.right - sel.left + 1);
     std::vector<Cell*> cells;
     cells.reserve(height * width);
-    std::vector<VsObjectId> cellIds;  // the same cells' ids
+    // The same cells' ids, beside them: a row that gives its contents up tells its paragraphs
+    // the id of the cell they go to without reading that cell, which lies elsewhere in memory.
+    std::vector<VsObjectId> cellIds;
     cellIds.reserve(height * width);
     // The keys' texts, keys.size() per row, one after another in one buffer: key i holds
     // keyText[keyEnd[i - 1], keyEnd[i]) (from 0 for the first).

@@ -238,12 +238,12 @@ class FastTape {
     bool fill(const std::string& text) {
         simdjson::ondemand::parser parser;
         // Text with room for simdjson's padding past its end is read where it is, not copied.
+        const bool padded = text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING;
         simdjson::padded_string copy;
-        simdjson::padded_string_view view(text.data(), text.size(), text.capacity());
-        if (text.capacity() - text.size() < simdjson::SIMDJSON_PADDING) {
-            copy = simdjson::padded_string(text);
-            view = copy;
-        }
+        if (!padded) copy = simdjson::padded_string(text);
+        simdjson::padded_string_view view =
+            padded ? simdjson::padded_string_view(text.data(), text.size(), text.capacity())
+                   : simdjson::padded_string_view(copy);
         simdjson::ondemand::document doc;
         simdjson::ondemand::value root;
         // A document of one scalar is no value here: it goes the other way.

@@ -329,11 +329,10 @@ class Reader {
         std::vector<pugi::xml_node> lists;
         if (everyDeclaration_) {
             lists = childElements(s_.officeText, "text:user-field-decls");
-        } else {
-            for (pugi::xml_node c = s_.officeText.first_child(); c; c = c.next_sibling()) {
-                if (c.type() != pugi::node_element) continue;
-                if (!leadsContent(c)) break;
-                if (sameName(c.name(), "text:user-field-decls")) lists.push_back(c);
+        } else if (pugi::xml_node last = startOf(s_.officeText)) {
+            for (pugi::xml_node c = s_.officeText.first_child();; c = c.next_sibling()) {
+                if (is(c, "text:user-field-decls")) lists.push_back(c);
+                if (c == last) break;
             }
             readDeclarations_ = lists;
         }
