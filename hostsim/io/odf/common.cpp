@@ -212,6 +212,13 @@ void cmykOf(const std::string& rgb, int32_t cmyk[4]) {
     for (int i = 0; i < 4; ++i) cmyk[i] = static_cast<int32_t>(std::lround(parts[i] * 100)) * 65536;
 }
 
+bool isModelledTextProperty(const char* attribute) {
+    for (const char* name : {"fo:color", "style:font-name", "fo:font-family", "fo:font-size",
+                             "fo:font-weight", "fo:font-style"})
+        if (sameName(attribute, name)) return true;
+    return false;
+}
+
 std::string nameOfRgb(const std::string& rgb) {
     static const char* const names[][2] = {
         {"#000000", "Black"}, {"#ffffff", "White"}, {"#ff0000", "red"},     {"#00ff00", "green"},

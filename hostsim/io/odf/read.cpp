@@ -265,6 +265,7 @@ class Reader {
                 CharProps cp;
                 if (!parent.empty()) cp.tag = styleName("text", parent);
                 textProps(st, nullptr, &cp);
+                if (holdsMore(st)) cp.extra = name;
                 autoText_[name] = cp;
                 s_.textStyles.emplace(cp, name);
             } else if (family == "table-column") {
@@ -319,7 +320,20 @@ class Reader {
         if (a.size) cp.size = a.size;
         if (a.weight) cp.weight = a.weight;
         if (a.italic) cp.italic = a.italic;
+        // A span inside another keeps the inner one's style where both hold more.
+        if (!a.extra.empty()) cp.extra = a.extra;
         return cp;
+    }
+
+    // Whether an automatic text style holds more than the properties the model has.
+    static bool holdsMore(pugi::xml_node style) {
+        for (pugi::xml_node c : style.children()) {
+            if (c.type() != pugi::node_element) continue;
+            if (!is(c, "style:text-properties")) return true;
+            for (pugi::xml_attribute a : c.attributes())
+                if (!isModelledTextProperty(a.name())) return true;
+        }
+        return false;
     }
 
     // ---- variable formats ----
@@ -992,6 +1006,23 @@ void readBook(Model& m, Book& b, Source& s) {
     }
 }
 
+// A document saved with a password holds its XML encrypted, which the manifest tells: it cannot
+// be read, and saying so is better than the XML error its bytes would give.
+void refuseEncrypted(const Package& package) {
+    const char* manifest = "META-INF/manifest.xml";
+    if (!package.has(manifest)) return;
+    std::string error;
+    auto text = package.read(manifest, &error);
+    pugi::xml_document xml;
+    if (!text || !xml.load_buffer(text->data(), text->size())) return;
+    for (pugi::xml_node e : xml.document_element().children("manifest:file-entry")) {
+        std::string path = e.attribute("manifest:full-path").value();
+        if ((path == "content.xml" || path == "styles.xml" || path == "meta.xml") &&
+            e.child("manifest:encryption-data"))
+            throw ReadError{path, "the document is encrypted (saved with a password) and cannot be opened"};
+    }
+}
+
 // Fills the parts of the source from the file's bytes.
 void readParts(Source& s, const std::string& bytes, const std::string& path) {
     s.flat = endsWith(path, ".fodt");
@@ -1017,6 +1048,7 @@ void readParts(Source& s, const std::string& bytes, const std::string& path) {
         if (*mime != want)
             throw ReadError{"mimetype", "not an OpenDocument " + std::string(s.master ? "master document" : "text") +
                                             " (\"" + mime->substr(0, 80) + "\")"};
+        refuseEncrypted(s.package);
         struct {
             Part* part;
             const char* entry;

@@ -268,6 +268,10 @@ void cmykOf(const std::string& rgb, int32_t cmyk[4]);
 // The colour's name a document without a colour list gives a value.
 std::string nameOfRgb(const std::string& rgb);
 
+// The text properties of a style the model holds (colour, font, size, weight, italic): the
+// others of an automatic style are kept with its text (CharProps::extra).
+bool isModelledTextProperty(const char* attribute);
+
 // Style names: display name ⇄ the encoded style:name ("Heading 1" ⇄ "Heading_20_1").
 std::string encodeStyleName(const std::string& display);
 std::string decodeStyleName(const std::string& name);

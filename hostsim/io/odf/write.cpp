@@ -291,14 +291,38 @@ class Writer {
         std::string name;
         for (int n = 1; used.count(name = "T" + std::to_string(n)); ++n) {
         }
-        pugi::xml_node st = autoStylesHolder().append_child("style:style");
-        st.append_attribute("style:name") = name.c_str();
-        st.append_attribute("style:family") = "text";
+        pugi::xml_node st;
+        if (pugi::xml_node from = autoStyle(cp.extra)) {
+            // The file's own style with all it holds, the model's properties as they are now.
+            st = autoStylesHolder().append_copy(from);
+            st.attribute("style:name") = name.c_str();
+            st.remove_attribute("style:parent-style-name");
+            if (pugi::xml_node tp = st.child("style:text-properties"))
+                for (pugi::xml_attribute a = tp.first_attribute(); a;) {
+                    pugi::xml_attribute next = a.next_attribute();
+                    if (isModelledTextProperty(a.name())) tp.remove_attribute(a);
+                    a = next;
+                }
+        } else {
+            st = autoStylesHolder().append_child("style:style");
+            st.append_attribute("style:name") = name.c_str();
+            st.append_attribute("style:family") = "text";
+        }
         if (!cp.tag.empty()) st.append_attribute("style:parent-style-name") = styleName("text", cp.tag).c_str();
         textProperties(st, cp.color, cp.font, cp.size, cp.weight, cp.italic);
         touch(st);
         s_.textStyles[cp] = name;
         return name;
+    }
+
+    // The automatic text style of that name, if the file has it.
+    pugi::xml_node autoStyle(const std::string& name) {
+        if (name.empty()) return {};
+        for (pugi::xml_node st : autoStylesHolder().children("style:style"))
+            if (name == st.attribute("style:name").value() &&
+                std::strcmp(st.attribute("style:family").value(), "text") == 0)
+                return st;
+        return {};
     }
 
     // ---- variable formats ----
