@@ -1015,12 +1015,11 @@ void refuseEncrypted(const Package& package) {
     auto text = package.read(manifest, &error);
     pugi::xml_document xml;
     if (!text || !xml.load_buffer(text->data(), text->size())) return;
-    for (pugi::xml_node e : xml.document_element().children("manifest:file-entry")) {
-        std::string path = e.attribute("manifest:full-path").value();
-        if ((path == "content.xml" || path == "styles.xml" || path == "meta.xml") &&
-            e.child("manifest:encryption-data"))
-            throw ReadError{path, "the document is encrypted (saved with a password) and cannot be opened"};
-    }
+    for (const char* part : {"content.xml", "styles.xml", "meta.xml"})
+        for (pugi::xml_node e : xml.document_element().children("manifest:file-entry"))
+            if (std::strcmp(e.attribute("manifest:full-path").value(), part) == 0 &&
+                e.child("manifest:encryption-data"))
+                throw ReadError{part, "the document is encrypted (saved with a password) and cannot be opened"};
 }
 
 // Fills the parts of the source from the file's bytes.

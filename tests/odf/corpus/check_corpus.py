@@ -19,6 +19,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import compare  # noqa: E402
+from make_corpus import CHAPTERS  # noqa: E402
 from office import Office  # noqa: E402
 
 SET = [{"dialog": [{"radio": "Yes"}, {"press": "Change Find"}]}] * 60
@@ -61,15 +62,18 @@ def allowances(md):
     return rows
 
 
-def run_hostsim(hostsim, client, folder, opens, steps, answers, out):
+def run_hostsim(hostsim, client, folder, opens, steps, answers, out, quiet=False, checked=False):
     scenario = {"open": opens, "steps": steps, "answers": answers}
     path = os.path.join(folder, "case.scenario.json")
     os.makedirs(out, exist_ok=True)
     with open(path, "w") as f:
         json.dump(scenario, f)
-    r = subprocess.run([hostsim, "run", path, "--client", client, "--save", out, "--unchecked"],
-                       capture_output=True, text=True, timeout=120)
-    if r.returncode != 0 or "script error" in r.stdout.replace("has no answer left", ""):
+    # Unchecked: command 1 asks once for every text it finds, and the answers need not be
+    # counted; a script error is still told.
+    r = subprocess.run([hostsim, "run", path, "--client", client, "--save", out]
+                       + ([] if checked else ["--unchecked"]), capture_output=True, text=True,
+                       timeout=120)
+    if not quiet and (r.returncode != 0 or "script error" in r.stdout):
         sys.stdout.write(r.stdout + r.stderr)
     return r
 
@@ -137,10 +141,35 @@ def main():
             if allowed[row] and not did:
                 failures.append("%s: the command changed nothing it is for (%s)" % (row, sorted(allowed[row])))
             columns.append((row, column))
+    failures += own_checks(hostsim, client, corpus, work)
     print_table(columns)
     for f in failures:
         print("FAILED " + f)
     sys.exit(1 if failures else 0)
+
+
+def own_checks(hostsim, client, corpus, work):
+    """What the table cannot show: opening and saving without a command gives the same bytes;
+    an encrypted document is refused as what it is."""
+    failures = []
+    folder = os.path.join(work, "own")
+    shutil.copytree(corpus, folder, ignore=shutil.ignore_patterns(".office", "out"))
+    names = ["places.odt", "formatting.odt", "marks.odt", "marks.fodt", "book/Handbuch.odm"]
+    for name in names + ["book/" + c for c in CHAPTERS]:
+        path = os.path.join(folder, name)
+        same = os.path.join(folder, "same" + os.path.splitext(name)[1])
+        if os.path.exists(same):
+            os.remove(same)
+        subprocess.run([hostsim, "shell", path, "--client", client], input="save 1 %s\nquit\n" % same,
+                       capture_output=True, text=True, timeout=60)
+        if not os.path.exists(same) or open(path, "rb").read() != open(same, "rb").read():
+            failures.append("%s: saved without a change, it is not the same file" % name)
+    r = run_hostsim(hostsim, client, folder, ["encrypted.odt"], [], [], os.path.join(folder, "out"),
+                    quiet=True, checked=True)
+    said = r.stdout + r.stderr
+    if r.returncode == 0 or "encrypted.odt: content.xml: the document is encrypted" not in said:
+        failures.append("encrypted.odt: not refused as encrypted (%d): %s" % (r.returncode, said[-300:]))
+    return failures
 
 
 def print_table(columns):
