@@ -45,10 +45,12 @@ std::string joinPath(const std::string& folder, const std::string& rel) {
     return (std::filesystem::path(folder) / rel).lexically_normal().string();
 }
 
-// A link of a package is relative to the package as a folder: "../x" is beside the file.
+// A link of a package is relative to the package as a folder: "../x" is beside the file. A link
+// is an IRI: "%20" in it is a blank of the file's name.
 std::string linkPath(const Source& s, const std::string& href) {
-    if (!s.flat && href.rfind("../", 0) == 0) return href.substr(3);
-    return href;
+    std::string path = decodeIri(href);
+    if (!s.flat && path.rfind("../", 0) == 0) return path.substr(3);
+    return path;
 }
 
 bool isExternal(const std::string& href) {
@@ -739,7 +741,8 @@ class Reader {
                 VsObjectId id = a.id;
                 std::string href = n.child("draw:image").attribute("xlink:href").value();
                 std::string file = href.empty() ? n.attribute("draw:name").value() : href;
-                if (!href.empty() && !isExternal(href) && !(s_.package.has(href))) {
+                if (!href.empty() && !isExternal(href) && !s_.package.has(href) &&
+                    !s_.package.has(decodeIri(href))) {
                     file = linkPath(s_, href);
                     d_.files.push_back({"graphic", file});
                 }

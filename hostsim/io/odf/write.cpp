@@ -696,7 +696,7 @@ class Writer {
                 n.append_attribute("svg:width") = "2cm";
                 n.append_attribute("svg:height") = "2cm";
                 pugi::xml_node img = n.append_child("draw:image");
-                img.append_attribute("xlink:href") = a->name.c_str();
+                img.append_attribute("xlink:href") = encodeIri(a->name).c_str();
                 img.append_attribute("xlink:type") = "simple";
                 img.append_attribute("xlink:show") = "embed";
                 img.append_attribute("xlink:actuate") = "onLoad";
