@@ -329,6 +329,10 @@ class Writer {
     void writeVarFmts() {
         std::vector<VarFmtState> now = varFmtStates(m_, d_);
         if (now == s_.varFmts) return;
+        // A declaration whose format is as it was stays as it was (a number field's type and
+        // value, attributes of any kind).
+        std::unordered_map<VsObjectId, VarFmtState> was;
+        for (const VarFmtState& st : s_.varFmts) was.emplace(st.id, st);
         s_.varFmts = std::move(now);
         pugi::xml_node decls = s_.officeText.child("text:user-field-decls");
         std::set<pugi::xml_node_struct*> keep;
@@ -347,6 +351,10 @@ class Writer {
                 s_.nodes.set(id, decl);
             }
             keep.insert(decl.internal_object());
+            auto then = was.find(id);
+            if (then != was.end() && then->second.name == f->name &&
+                then->second.definition == f->definition)
+                continue;
             setAttr(decl, "office:value-type", "string");
             setAttr(decl, "office:string-value", f->definition);
             setAttr(decl, "text:name", f->name);

@@ -19,7 +19,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import compare  # noqa: E402
-from make_corpus import CHAPTERS  # noqa: E402
+from make_corpus import CHAPTERS, VARIABLES  # noqa: E402
 from office import Office  # noqa: E402
 
 SET = [{"dialog": [{"radio": "Yes"}, {"press": "Change Find"}]}] * 60
@@ -126,6 +126,14 @@ def main():
                 failures.append("%s: no document was saved" % row)
             for src, saved in pairs:
                 changes = compare.compare(dump(src), dump(saved))
+                # A declaration no row of the list names is no command's: it stays as it was.
+                listed = {name for name, _, _ in VARIABLES}
+                theirs = [[d for d in dump(p)["declarations"] if d[0] not in listed]
+                          for p in (src, saved)]
+                if theirs[0] != theirs[1]:
+                    changes["declarations"].append("not in the list: %s -> %s" % tuple(theirs))
+                    failures.append("%s: %s: a declaration no command wrote changed: %s -> %s"
+                                    % (row, os.path.relpath(src, folder), *theirs))
                 for kind, what in changes.items():
                     seen[kind] += ["%s: %s" % (os.path.relpath(src, folder), w) for w in what]
             column = {}

@@ -152,8 +152,11 @@ def doc_places(office, out):
     b.add(text, " by ")
     b.field(text, "Company")
     b.add(text, " costs ")
+    # A number field shown with thousands and two decimals: "1,234.50".
     b.master("Price", value=1234.5)
-    b.field(text, "Price")
+    formats, en = doc.NumberFormats, Locale("en", "US", "")
+    key = formats.queryKey("#,##0.00", en, False)
+    b.field(text, "Price", number_format=key if key >= 0 else formats.addNew("#,##0.00", en))
     b.add(text, ".")
     foot = doc.createInstance("com.sun.star.text.Footnote")
     text.insertTextContent(text.getEnd(), foot, False)
