@@ -197,6 +197,11 @@ FormatState formatState(const Model& m, const Format& f) {
 }
 
 std::string rgbOf(const Color& c) {
+    if (!c.rgb.empty()) {
+        int32_t read[4];
+        cmykOf(c.rgb, read);
+        if (std::equal(read, read + 4, c.cmyk)) return c.rgb;
+    }
     return rgbOfCmyk(c.cmyk);
 }
 
@@ -256,9 +261,11 @@ bool isModelledTextProperty(const char* attribute) {
 }
 
 std::string nameOfRgb(const std::string& rgb) {
-    static const char* const names[][2] = {
-        {"#000000", "Black"}, {"#ffffff", "White"}, {"#ff0000", "red"},     {"#00ff00", "green"},
-        {"#0000ff", "blue"},  {"#00ffff", "cyan"},  {"#ff00ff", "magenta"}, {"#ffff00", "yellow"}};
+    // Not "red", "green" and "blue": those are the marks' colours, which only the colour list
+    // gives (a writer's own #ff0000 is no mark).
+    static const char* const names[][2] = {{"#000000", "Black"}, {"#ffffff", "White"},
+                                           {"#00ffff", "cyan"},  {"#ff00ff", "magenta"},
+                                           {"#ffff00", "yellow"}};
     for (auto& n : names)
         if (rgb == n[0]) return n[1];
     return rgb;

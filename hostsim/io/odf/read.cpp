@@ -174,7 +174,13 @@ class Reader {
                     cmyk[i] = static_cast<int32_t>(v[i] * 65536.0);
                 }
                 if (m_.namedObject(d_, code::kColor, name)) continue;
-                addColor(name, cmyk);
+                VsObjectId id = addColor(name, cmyk);
+                // The exact value after the percentages, where the list has it.
+                std::string rgb = item.substr(eq + 1);
+                rgb = rgb.substr(std::min(rgb.size(), rgb.rfind(',') + 1));
+                if (rgb.size() == 7 && rgb[0] == '#' &&
+                    rgb.find_first_not_of("0123456789abcdef", 1) == std::string::npos)
+                    m_.get<Color>(id, Kind::Color)->rgb = rgb;
             }
         }
     }
@@ -199,7 +205,9 @@ class Reader {
         if (m_.namedObject(d_, code::kColor, name)) return 0;
         int32_t cmyk[4];
         cmykOf(rgb, cmyk);
-        return addColor(name, cmyk);
+        VsObjectId id = addColor(name, cmyk);
+        m_.get<Color>(id, Kind::Color)->rgb = rgb;
+        return id;
     }
 
     // ---- styles ----

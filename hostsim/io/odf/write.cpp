@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "hostsim/colour.h"
 #include "hostsim/io/odf/source.h"
 
 namespace hostsim::odf {
@@ -190,6 +191,9 @@ class Writer {
             std::snprintf(buf, sizeof buf, "=%g,%g,%g,%g", c->cmyk[0] / 65536.0, c->cmyk[1] / 65536.0,
                           c->cmyk[2] / 65536.0, c->cmyk[3] / 65536.0);
             list += (list.empty() ? "" : ";") + c->name + buf;
+            // The exact value too, where it is one whole percentages do not give back.
+            std::string rgb = rgbOf(*c);
+            if (rgb != rgbOfCmyk(c->cmyk)) list += "," + rgb;
         }
         pugi::xml_node prop;
         for (pugi::xml_node u : s_.metaRoot.children("meta:user-defined"))

@@ -19,7 +19,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import compare  # noqa: E402
-from make_corpus import CHAPTERS, VARIABLES  # noqa: E402
+from make_corpus import CHAPTERS, VARIABLES, palette  # noqa: E402
 from office import Office  # noqa: E402
 
 SET = [{"dialog": [{"radio": "Yes"}, {"press": "Change Find"}]}] * 60
@@ -32,10 +32,13 @@ GERMAN = [{"alert": "accept"}, {"chooser": "variable-list.odt"},
 CASES = [
     ("1", ["formatting.odt", "marks.odt", "places.odt"], None,
      [{"alert": "accept"}, {"chooser": "variable-list.odt"}] + SET),
+    # The colours 55 listed, read back by the next run, which rewrites their paragraph.
+    ("1, after 55", ["colours.odt"], 55,
+     [{"alert": "accept"}, {"chooser": "variable-list.odt"}] + SET),
     ("7", ["places.odt", "formatting.odt"], None, GERMAN),
     ("8", ["places.odt", "formatting.odt"], None, [{"chooser": "variable-list.odt"}]),
     ("9", ["places.odt"], None, []),
-    ("55", ["formatting.odt", "places.odt", "marks.odt"], None, []),
+    ("55", ["formatting.odt", "places.odt", "marks.odt", "colours.odt"], None, []),
     ("10", ["formatting.odt"], 55, [{"alert": "accept"}]),
     ("10, on a document no command marked", ["formatting.odt"], None, [{"alert": "accept"}]),
     ("12", ["book/Handbuch.odm"], None, GERMAN),
@@ -122,7 +125,7 @@ def main():
                     failures.append("%s: hostsim ended with %d on %s" % (row, r.returncode, doc))
             seen = {k: [] for k in compare.KINDS}
             pairs = outputs(folder, out)
-            if not pairs:
+            if not pairs and allowed[row]:
                 failures.append("%s: no document was saved" % row)
             for src, saved in pairs:
                 changes = compare.compare(dump(src), dump(saved))
@@ -144,7 +147,7 @@ def main():
                     column[kind] = "changed"
                 else:
                     column[kind] = "FAIL"
-                    failures.append("%s: %s changed:\n    %s" % (row, kind, "\n    ".join(seen[kind][:8])))
+                    failures.append("%s: %s changed:\n    %s" % (row, kind, "\n    ".join(seen[kind][:30])))
             did = [k for k in allowed[row] if seen[k]]
             if allowed[row] and not did:
                 failures.append("%s: the command changed nothing it is for (%s)" % (row, sorted(allowed[row])))
@@ -172,11 +175,34 @@ def own_checks(hostsim, client, corpus, work):
                        capture_output=True, text=True, timeout=60)
         if not os.path.exists(same) or open(path, "rb").read() != open(same, "rb").read():
             failures.append("%s: saved without a change, it is not the same file" % name)
+    failures += colours_read_back(hostsim, client, folder)
     r = run_hostsim(hostsim, client, folder, ["encrypted.odt"], [], [], os.path.join(folder, "out"),
                     quiet=True, checked=True)
     said = r.stdout + r.stderr
     if r.returncode == 0 or "encrypted.odt: content.xml: the document is encrypted" not in said:
         failures.append("encrypted.odt: not refused as encrypted (%d): %s" % (r.returncode, said[-300:]))
+    return failures
+
+
+def colours_read_back(hostsim, client, folder):
+    """Every colour of the palette paragraph is the colour the host sees, exactly, also when
+    the file's colour list (written by 55) gives it: hostsim's own dump of the document is
+    read, "c7" in "#b2b2b2" is {colour #b2b2b2 direct}"c7"."""
+    failures = []
+    run_hostsim(hostsim, client, folder, ["colours.odt"], [{"command": 55}], [], folder)
+    r = subprocess.run([hostsim, "shell", os.path.join(folder, "colours.odt"), "--client", client],
+                       input="show\nquit\n", capture_output=True, text=True, timeout=60)
+    line = next((l for l in r.stdout.splitlines() if '"c0"' in l), "")
+    shown = dict((text, colour) for colour, text in
+                 re.findall(r'(?:\{colour (\S+) direct\})?"(c\d+)"', line))
+    names = {"Black": "#000000", "White": "#ffffff", "yellow": "#ffff00", "cyan": "#00ffff",
+             "magenta": "#ff00ff"}
+    want = [c for c in palette() if c != 0xFF0000]
+    wrong = [(i, "#%06x" % rgb, shown.get("c%d" % i)) for i, rgb in enumerate(want)
+             if names.get(shown.get("c%d" % i), shown.get("c%d" % i)) != "#%06x" % rgb]
+    if not line or wrong:
+        failures.append("colours.odt after 55: %d of %d palette colours not read back as they "
+                        "are (index, colour, as read): %s" % (len(wrong), len(want), wrong[:6]))
     return failures
 
 

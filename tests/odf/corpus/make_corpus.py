@@ -266,6 +266,38 @@ def doc_formatting(office, out):
     doc.close(True)
 
 
+PALETTE = "/usr/lib/libreoffice/share/palette/standard.soc"
+
+
+def palette():
+    """LibreOffice's standard palette (120 colours), as integers; a few of its own where the
+    installation has none."""
+    try:
+        import re
+        text = open(PALETTE, encoding="utf-8").read()
+        return [int(v, 16) for v in re.findall(r'draw:color="#([0-9a-fA-F]{6})"', text)]
+    except OSError:
+        return [0x1A2B3C, 0x729FCF, 0x3465A4, 0xC9211E, 0xFF8000]
+
+
+def doc_colours(office, out):
+    """A paragraph of every colour of the standard palette, ending in a text command 1 turns
+    into a variable (so that it rewrites the paragraph), and a variable for command 55 to mark;
+    no text is in red."""
+    doc = office.new()
+    b, text = Builder(office, doc), doc.Text
+    b.add(text, "The ")
+    b.field(text, "Product")
+    b.add(text, " in every colour.")
+    b.para(text)
+    for i, rgb in enumerate(c for c in palette() if c != 0xFF0000):
+        b.formatted(text, "c%d" % i, CharColor=rgb)
+        b.add(text, " ")
+    b.add(text, "by Acme Tools.")
+    save(doc, os.path.join(out, "colours.odt"), WRITER)
+    doc.close(True)
+
+
 def doc_marks(office, out, image_dir):
     """Between two texts command 1 turns into variables (Widget Pro ... Acme Tools): a reference
     mark (and a cross-reference to it), a ranged index entry, a
@@ -390,6 +422,7 @@ def build(out):
         doc_list(office, out)
         doc_places(office, out)
         doc_formatting(office, out)
+        doc_colours(office, out)
         doc_marks(office, out, out)
         doc_encrypted(office, out)
         doc_book(office, out)
