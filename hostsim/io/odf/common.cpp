@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <span>
 
 #include "hostsim/colour.h"
@@ -250,6 +251,44 @@ std::string encodeIri(const std::string& path) {
             out += digits[c & 15];
         }
     }
+    return out;
+}
+
+namespace {
+void appendText(pugi::xml_node n, std::string& out, int depth) {
+    if (depth > 64) return;
+    for (pugi::xml_node c : n.children()) {
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+            out += c.value();
+        } else if (is(c, "text:s")) {
+            long long count = c.attribute("text:c") ? c.attribute("text:c").as_llong() : 1;
+            out.append(static_cast<size_t>(std::clamp(count, 1LL, 65536LL)), ' ');
+        } else if (is(c, "text:tab")) {
+            out += '\t';
+        } else if (is(c, "text:line-break")) {
+            out += ' ';
+        } else if (c.type() == pugi::node_element && !is(c, "text:note")) {
+            appendText(c, out, depth + 1);
+        }
+    }
+}
+}  // namespace
+
+std::string noteText(pugi::xml_node body) {
+    std::string out;
+    bool first = true;
+    std::function<void(pugi::xml_node, int)> walk = [&](pugi::xml_node n, int depth) {
+        for (pugi::xml_node p : n.children()) {
+            if (is(p, "text:p") || is(p, "text:h")) {
+                if (!first) out += '\n';
+                first = false;
+                appendText(p, out, 0);
+            } else if (p.type() == pugi::node_element && depth < 64) {
+                walk(p, depth + 1);
+            }
+        }
+    };
+    walk(body, 0);
     return out;
 }
 

@@ -586,22 +586,6 @@ class Reader {
         return r.index;
     }
 
-    std::string plainText(pugi::xml_node n) {
-        std::string out;
-        for (pugi::xml_node p : n.children()) {
-            if (is(p, "text:p") || is(p, "text:h")) {
-                if (!out.empty()) out += '\n';
-                out += p.text().get();
-                for (pugi::xml_node c : p.children())
-                    if (c.type() == pugi::node_element) out += c.child_value();
-            } else if (p.type() == pugi::node_element) {
-                std::string inner = plainText(p);
-                if (!inner.empty()) out += (out.empty() ? "" : "\n") + inner;
-            }
-        }
-        return out;
-    }
-
     // The elements of a paragraph's content the model holds, told apart by their names.
     enum class Inline {
         Span,
@@ -740,7 +724,7 @@ class Reader {
             case Inline::Note: {
                 Anchored& a = anchored(Kind::Footnote);
                 VsObjectId id = a.id;
-                std::string text = plainText(n.child("text:note-body"));
+                std::string text = noteText(n.child("text:note-body"));
                 m_.get<Anchored>(id, Kind::Footnote)->text = text;
                 return anchor(pid, id, cp, n);
             }

@@ -268,6 +268,10 @@ void cmykOf(const std::string& rgb, int32_t cmyk[4]);
 // The colour's name a document without a colour list gives a value.
 std::string nameOfRgb(const std::string& rgb);
 
+// The text of a note's body: its paragraphs' whole text (fields, spans, links and all), one
+// line each; text:s, text:tab and text:line-break as the characters they stand for.
+std::string noteText(pugi::xml_node body);
+
 // The text properties of a style the model holds (colour, font, size, weight, italic): the
 // others of an automatic style are kept with its text (CharProps::extra).
 bool isModelledTextProperty(const char* attribute);

@@ -725,18 +725,6 @@ class Writer {
         return copy;
     }
 
-    static std::string noteText(pugi::xml_node body) {
-        std::string out;
-        for (pugi::xml_node p : body.children()) {
-            if (!is(p, "text:p") && !is(p, "text:h")) continue;
-            if (!out.empty()) out += '\n';
-            out += p.text().get();
-            for (pugi::xml_node c : p.children())
-                if (c.type() == pugi::node_element) out += c.child_value();
-        }
-        return out;
-    }
-
     void regenerate(pugi::xml_node node, const Paragraph& p, ParagraphState& state) {
         // The paragraph is written again after what it held, behind a mark: what is kept moves
         // from before the mark to its new place, and what is left before the mark goes.

@@ -152,6 +152,7 @@ def main():
             if allowed[row] and not did:
                 failures.append("%s: the command changed nothing it is for (%s)" % (row, sorted(allowed[row])))
             columns.append((row, column))
+        failures += notes_read_back(hostsim, client, corpus, office)
     failures += own_checks(hostsim, client, corpus, work)
     print_table(columns)
     for f in failures:
@@ -182,6 +183,23 @@ def own_checks(hostsim, client, corpus, work):
     if r.returncode == 0 or "encrypted.odt: content.xml: the document is encrypted" not in said:
         failures.append("encrypted.odt: not refused as encrypted (%d): %s" % (r.returncode, said[-300:]))
     return failures
+
+
+def notes_read_back(hostsim, client, corpus, office):
+    """The text of each footnote and endnote, as the host has it, is the whole text LibreOffice
+    shows in it (fields and all)."""
+    path = os.path.join(corpus, "places.odt")
+    doc = office.open(path)
+    try:
+        want = [doc.Footnotes.getByIndex(i).getString() for i in range(doc.Footnotes.getCount())]
+        want += [doc.Endnotes.getByIndex(i).getString() for i in range(doc.Endnotes.getCount())]
+    finally:
+        doc.close(True)
+    r = subprocess.run([hostsim, "shell", path, "--client", client], input="show\nquit\n",
+                       capture_output=True, text=True, timeout=60)
+    got = re.findall(r'<footnote "((?:[^"\\]|\\.)*)">', r.stdout)
+    return [] if sorted(got) == sorted(want) and want else [
+        "places.odt: the notes' texts are %s, LibreOffice shows %s" % (got, want)]
 
 
 def colours_read_back(hostsim, client, folder):

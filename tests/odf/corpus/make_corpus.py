@@ -385,7 +385,8 @@ CHAPTERS = ["Kapitel 1 Einführung.odt", "Kapitel 2 Über Widget.odt"]
 
 def doc_book(office, out):
     """A master document made by LibreOffice linking two chapters whose names hold blanks and
-    umlauts; each chapter has user fields (and its own declarations), so has the master."""
+    umlauts; each chapter has user fields (and its own declarations), so has the master; the
+    second chapter declares a field it does not show."""
     folder = os.path.join(out, "book")
     os.makedirs(folder, exist_ok=True)
     for i, name in enumerate(CHAPTERS):
@@ -396,6 +397,8 @@ def doc_book(office, out):
         b.add(text, " by ")
         b.field(text, "Company")
         b.add(text, ".")
+        if i == 1:
+            b.master("Series")  # declared, shown nowhere: for command 14 to delete
         save(doc, os.path.join(folder, name), WRITER)
         doc.close(True)
     doc = office.new("swriter/GlobalDocument")
