@@ -725,6 +725,10 @@ class Writer {
         return copy;
     }
 
+    // The most positions times positions of a paragraph's changed stretch that are aligned
+    // to find what stayed between two changes (a table of that many counts).
+    static constexpr size_t kMaxAligned = 1u << 20;
+
     void regenerate(pugi::xml_node node, const Paragraph& p, ParagraphState& state) {
         // The paragraph is written again after what it held, behind a mark: what is kept moves
         // from before the mark to its new place, and what is left before the mark goes.
@@ -746,13 +750,53 @@ class Writer {
         while (suffix < oldLen - prefix && suffix < newLen - prefix &&
                same(oldLen - 1 - suffix, newLen - 1 - suffix))
             ++suffix;
-        // An offset inside the changed stretch goes to its start, or for an end, to its end.
+        // Between the two, the positions that stayed are found too (a command may change two
+        // places of one paragraph): at[k] is where old position k is now, or -1 where it went.
+        size_t a = oldLen - prefix - suffix, b = newLen - prefix - suffix;
+        std::vector<int> at;
+        if ((!st.kept.empty() || !st.wrappers.empty()) && a > 0 && b > 0 && a * b <= kMaxAligned) {
+            // The longest common run of positions, by the table of its lengths from the back.
+            std::vector<uint32_t> len((a + 1) * (b + 1), 0);
+            auto cell = [&](size_t i, size_t j) -> uint32_t& { return len[i * (b + 1) + j]; };
+            for (size_t i = a; i-- > 0;)
+                for (size_t j = b; j-- > 0;)
+                    cell(i, j) = same(prefix + i, prefix + j) ? cell(i + 1, j + 1) + 1
+                                                              : std::max(cell(i + 1, j), cell(i, j + 1));
+            at.assign(a, -1);
+            for (size_t i = 0, j = 0; i < a && j < b;) {
+                if (same(prefix + i, prefix + j) && cell(i, j) == cell(i + 1, j + 1) + 1) {
+                    at[i++] = static_cast<int>(prefix + j++);
+                } else if (cell(i + 1, j) >= cell(i, j + 1)) {
+                    ++i;
+                } else {
+                    ++j;
+                }
+            }
+        }
+        // An offset inside a changed stretch goes to its start, or for an end, to its end; one
+        // between two positions that stayed stays between them.
         auto map = [&](int offset, bool end) {
             size_t k = static_cast<size_t>(offset);
-            return static_cast<int>(k <= prefix            ? k
-                                    : k >= oldLen - suffix ? k - oldLen + newLen
-                                    : end                  ? newLen - suffix
-                                                           : prefix);
+            if (k <= prefix) return static_cast<int>(k);
+            if (k >= oldLen - suffix) return static_cast<int>(k - oldLen + newLen);
+            if (!at.empty()) {
+                size_t i = k - prefix;  // the offset before old position k
+                int left = static_cast<int>(prefix) - 1;  // where the last stayed position before is
+                for (size_t x = i; x-- > 0;)
+                    if (at[x] >= 0) {
+                        left = at[x];
+                        break;
+                    }
+                int right = static_cast<int>(newLen - suffix);  // the first after
+                for (size_t x = i; x < a; ++x)
+                    if (at[x] >= 0) {
+                        right = at[x];
+                        break;
+                    }
+                if (right == left + 1 || !end) return left + 1;
+                return right;
+            }
+            return static_cast<int>(end ? newLen - suffix : prefix);
         };
         for (auto& kept : st.kept) kept.second = map(kept.second, false);
         for (auto& w : st.wrappers) {

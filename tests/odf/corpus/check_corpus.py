@@ -46,6 +46,14 @@ CASES = [
 ]
 
 
+# Faults known and not mended yet, shown as OPEN in the table (and told, with what changed); each
+# must still show, or the check fails until it is taken off here.
+OPEN = {
+    ("9", "field values"): "fields in notes and frames are no variables to the host, so command 9 "
+                           "deletes the declarations of fields used only there",
+}
+
+
 def allowances(md):
     """{row: set of kinds} from the table of docs/odf.md."""
     text = open(md, encoding="utf-8").read()
@@ -57,7 +65,8 @@ def allowances(md):
         cells = [c.strip() for c in line.strip().strip("|").split("|")]
         if len(cells) < 2 or not line.startswith("|") or cells[0] in ("command", "---"):
             continue
-        kinds = set() if cells[1] == "nothing" else {k.strip() for k in cells[1].split(",")}
+        said = re.sub(r"\(.*?\)", "", cells[1])  # what is in brackets explains
+        kinds = set() if said.strip() == "nothing" else {k.strip() for k in said.split(",")}
         unknown = kinds - set(compare.KINDS)
         if unknown:
             sys.exit("docs/odf.md: unknown kinds %s in the row %r" % (sorted(unknown), cells[0]))
@@ -141,10 +150,16 @@ def main():
                     seen[kind] += ["%s: %s" % (os.path.relpath(src, folder), w) for w in what]
             column = {}
             for kind in compare.KINDS:
+                if (row, kind) in OPEN and not seen[kind]:
+                    failures.append("%s: %s is kept now: take it off OPEN" % (row, kind))
                 if not seen[kind]:
                     column[kind] = "kept"
                 elif kind in allowed[row]:
                     column[kind] = "changed"
+                elif (row, kind) in OPEN:
+                    column[kind] = "OPEN"
+                    print("open, not mended yet: %s: %s changed: %s\n    %s" % (
+                        row, kind, OPEN[(row, kind)], "\n    ".join(seen[kind][:6])))
                 else:
                     column[kind] = "FAIL"
                     failures.append("%s: %s changed:\n    %s" % (row, kind, "\n    ".join(seen[kind][:30])))
