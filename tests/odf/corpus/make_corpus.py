@@ -70,6 +70,18 @@ class Builder:
         text.insertTextContent(text.getEnd(), f, False)
         return f
 
+    def note(self, text, kind, parts):
+        """A footnote or endnote (kind) at the end of text, of parts: texts, and "$Name" for a
+        user field."""
+        note = self.doc.createInstance("com.sun.star.text." + kind)
+        text.insertTextContent(text.getEnd(), note, False)
+        for part in parts:
+            if part.startswith("$"):
+                self.field(note, part[1:])
+            else:
+                self.add(note, part)
+        return note
+
     @staticmethod
     def add(text, s):
         text.insertString(text.getEnd(), s, False)
@@ -158,13 +170,7 @@ def doc_places(office, out):
     key = formats.queryKey("#,##0.00", en, False)
     b.field(text, "Price", number_format=key if key >= 0 else formats.addNew("#,##0.00", en))
     b.add(text, ".")
-    foot = doc.createInstance("com.sun.star.text.Footnote")
-    text.insertTextContent(text.getEnd(), foot, False)
-    b.add(foot, "Made for ")
-    b.field(foot, "Series")
-    b.add(foot, " (")
-    b.field(foot, "Product")
-    b.add(foot, ").")
+    b.note(text, "Footnote", ["Made for ", "$Series", " (", "$Product", ")."])
     b.para(text)
     table = doc.createInstance("com.sun.star.text.TextTable")
     table.initialize(2, 2)
@@ -188,11 +194,7 @@ def doc_places(office, out):
     cursor = text.createTextCursorByRange(text.getEnd())
     cursor.NumberingStyleName = ""
     b.add(text, "An endnote")
-    end = doc.createInstance("com.sun.star.text.Endnote")
-    text.insertTextContent(text.getEnd(), end, False)
-    b.add(end, "Ask the ")
-    b.field(end, "Contact")
-    b.add(end, ".")
+    b.note(text, "Endnote", ["Ask the ", "$Contact", "."])
     b.add(text, " and a frame: ")
     frame = doc.createInstance("com.sun.star.text.TextFrame")
     frame.Name = "Sidebar"
