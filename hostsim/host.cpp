@@ -164,6 +164,25 @@ VsObjectId Host::open(const std::string& path, std::string* error) {
     return id;
 }
 
+bool Host::alignMaster(const Book& book, bool apply) const {
+#if HOSTSIM_ODF
+    auto master = odfSources_.find(book.id);
+    if (master == odfSources_.end()) return false;
+    std::vector<odf::OpenChapter> chapters;
+    for (VsObjectId c : book.components)
+        if (const Component* comp = model_->get<Component>(c, Kind::Component))
+            if (VsObjectId doc = findOpen(comp->resolved)) {
+                auto source = odfSources_.find(doc);
+                chapters.push_back({doc, source == odfSources_.end() ? nullptr : source->second.get()});
+            }
+    return odf::alignMasterDeclarations(*model_, *master->second, chapters, apply);
+#else
+    (void)book;
+    (void)apply;
+    return false;
+#endif
+}
+
 bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
     Document* d = model_->doc(id);
     Book* b = model_->book(id);
@@ -179,6 +198,13 @@ bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
     // Nothing thrown while writing (a text the model should never hold, memory) leaves here: it
     // is this save's error.
     try {
+        // A master document takes what was written into its chapters' declarations: it is
+        // changed until it is saved to its own file.
+        if (b) {
+            bool changed = bookChanged(*b);
+            alignMaster(*b, true);
+            b->changed = changed;
+        }
         std::string bytes;
 #if HOSTSIM_ODF
         if (odf::isOdfPath(target)) {
@@ -227,7 +253,7 @@ std::vector<OpenFile> Host::openFiles() const {
         if (const Document* d = model_->doc(id))
             out.push_back({id, false, d->path, d->changed});
         else if (const Book* b = model_->book(id))
-            out.push_back({id, true, b->path, b->changed});
+            out.push_back({id, true, b->path, bookChanged(*b)});
     }
     return out;
 }

@@ -190,6 +190,10 @@ class Host {
 
   private:
     [[noreturn]] void stopAtCallBound() const;
+    // Whether a book's master document is to take declarations from its open chapters (apply:
+    // takes them), as odf::alignMasterDeclarations tells.
+    bool alignMaster(const Book& book, bool apply) const;
+    bool bookChanged(const Book& book) const { return book.changed || alignMaster(book, false); }
     User& user_;
     std::unique_ptr<Model> model_;
     VsHostServices services_{};

@@ -42,4 +42,22 @@ VsObjectId loadAnyFile(Model& model, const std::string& path, SourcePtr* source,
 bool serialize(const Model& model, VsObjectId docOrBook, Source* source, const std::string& target,
                std::string* bytes, std::string* error);
 
+// A book's chapter open in the model, with what its file keeps besides (null: it came from no
+// OpenDocument file).
+struct OpenChapter {
+    VsObjectId doc = 0;
+    const Source* source = nullptr;
+};
+
+// Brings a master document's own copy of the user field declarations in line with what was
+// written into its chapters since they were read (chapters: the book's open ones, in book
+// order). LibreOffice shows the master's value of a name in every chapter, and a name the master
+// lacks with the value of the first chapter declaring it; so the master takes, for each name,
+// the value of the first chapter whose declaration of it changed since it was read (a name it
+// took once keeps following the first chapter declaring it). A declaration deleted from a
+// chapter stays in the master (the master's own text may show it). apply false: only tells.
+// True when the master's declarations differ (or differed) from that.
+bool alignMasterDeclarations(const Model& model, Source& master,
+                             const std::vector<OpenChapter>& chapters, bool apply);
+
 }  // namespace hostsim::odf

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -233,6 +234,12 @@ struct Source {
     std::map<std::string, std::string> styleNames;  // a format's name → its style:name
     std::string colorsSignature;
     std::vector<VarFmtState> varFmts;  // the document's variable formats in their order
+    // A document's user field declarations as they were read, by name: one that differs now
+    // was written since (by a command), and a master document linking the document takes it.
+    std::map<std::string, std::string> readDeclarations;
+    // A master document: the names whose values it took from its chapters. They keep following
+    // the chapters, also back to a value a chapter was read with.
+    std::set<std::string> taken;
     // The document's revision when the trees were last brought in line with the model (read or
     // saved). While it is the same, nothing of the document changed since, and a save writes
     // the trees as they are without comparing each paragraph again.

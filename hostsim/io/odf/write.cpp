@@ -5,6 +5,8 @@
 // empty one.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -978,12 +980,135 @@ void bringInLine(const Model& model, const Document& d, Source& s, bool kept) {
 
 }  // namespace
 
+namespace {
+
+// A package's relative link names a file from the package's folder ("../x" is beside the file).
+// Saved as a copy at target, in another folder than from, each relative chapter link of a master
+// document is set to name the same file from the copy's folder: the attributes set, with what
+// they held.
+std::vector<std::pair<pugi::xml_attribute, std::string>> relink(Source& s, const std::string& from,
+                                                                  const std::string& target) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path was = fs::absolute(fs::path(from), ec).lexically_normal().parent_path();
+    fs::path now = fs::absolute(fs::path(target), ec).lexically_normal().parent_path();
+    std::vector<std::pair<pugi::xml_attribute, std::string>> out;
+    if (ec || was == now) return out;
+    std::function<void(pugi::xml_node, int)> walk = [&](pugi::xml_node n, int depth) {
+        if (depth > 64) return;
+        for (pugi::xml_node c : n.children()) {
+            if (!is(c, "text:section")) continue;
+            pugi::xml_attribute href = c.child("text:section-source").attribute("xlink:href");
+            std::string link = href.value();
+            std::string path = decodeIri(link);
+            bool relative = !link.empty() && link.find("://") == std::string::npos &&
+                            !fs::path(path).is_absolute();
+            if (href && relative) {
+                if (path.rfind("../", 0) == 0) path = path.substr(3);
+                fs::path file = (was / path).lexically_normal();
+                std::string moved = "../" + encodeIri(file.lexically_relative(now).generic_string());
+                if (moved != link) {
+                    out.emplace_back(href, link);
+                    href.set_value(moved.c_str());
+                }
+            }
+            walk(c, depth + 1);
+        }
+    };
+    walk(s.officeText, 0);
+    return out;
+}
+
+}  // namespace
+
+bool alignMasterDeclarations(const Model& model, Source& master,
+                             const std::vector<OpenChapter>& chapters, bool apply) {
+    if (!master.master) return false;
+    // What each chapter declares now, and which of it was written since it was read.
+    struct Declared {
+        std::map<std::string, std::string> now;
+        std::vector<std::string> written;  // in the chapter's order
+    };
+    std::vector<Declared> declared;
+    for (const OpenChapter& c : chapters) {
+        const Document* d = model.doc(c.doc);
+        if (!d || !c.source) continue;
+        Declared& e = declared.emplace_back();
+        for (VsObjectId id : d->varFmts) {
+            const VarFmt* f = model.get<VarFmt>(id, Kind::VarFmt);
+            if (!f || f->system || !e.now.emplace(f->name, f->definition).second) continue;
+            auto was = c.source->readDeclarations.find(f->name);
+            if (was == c.source->readDeclarations.end() || was->second != f->definition)
+                e.written.push_back(f->name);
+        }
+    }
+    // The values the master is to declare, in the order a new declaration is added in.
+    std::vector<std::pair<std::string, std::string>> wanted;
+    std::set<std::string> named;
+    for (const Declared& e : declared)
+        for (const std::string& name : e.written)
+            if (named.insert(name).second) wanted.emplace_back(name, e.now.at(name));
+    for (const std::string& name : master.taken)
+        if (!named.count(name))
+            for (const Declared& e : declared)
+                if (auto it = e.now.find(name); it != e.now.end()) {
+                    wanted.emplace_back(name, it->second);
+                    break;
+                }
+    // The master's declarations by name (the first of a name counts, as when it is read).
+    std::map<std::string, pugi::xml_node> have;
+    std::vector<pugi::xml_node> lists = childElements(master.officeText, "text:user-field-decls");
+    for (pugi::xml_node list : lists)
+        for (pugi::xml_node decl : list.children("text:user-field-decl"))
+            have.emplace(decl.attribute("text:name").value(), decl);
+    bool differs = false;
+    for (const auto& [name, value] : wanted) {
+        auto it = have.find(name);
+        pugi::xml_node decl = it == have.end() ? pugi::xml_node() : it->second;
+        bool same = decl && std::strcmp(decl.attribute("office:value-type").value(), "string") == 0 &&
+                    value == decl.attribute("office:string-value").value() &&
+                    !decl.attribute("office:value");
+        if (same) continue;
+        differs = true;
+        if (!apply) continue;
+        if (!decl) {
+            pugi::xml_node list = lists.empty() ? pugi::xml_node() : lists.front();
+            if (!list) {
+                pugi::xml_node start = startOf(master.officeText);
+                list = start ? master.officeText.insert_child_after("text:user-field-decls", start)
+                             : master.officeText.prepend_child("text:user-field-decls");
+                lists.push_back(list);
+            }
+            decl = list.append_child("text:user-field-decl");
+        }
+        // In the attributes' order LibreOffice writes them.
+        decl.remove_attribute("office:value");
+        for (const char* a : {"office:value-type", "office:string-value", "text:name"})
+            if (!decl.attribute(a)) decl.append_attribute(a);
+        decl.attribute("office:value-type").set_value("string");
+        decl.attribute("office:string-value").set_value(value.c_str());
+        decl.attribute("text:name").set_value(name.c_str());
+        master.content.dirty = true;
+    }
+    if (apply)
+        for (const auto& [name, value] : wanted) master.taken.insert(name);
+    return differs;
+}
+
 bool serialize(const Model& model, VsObjectId id, Source* source, const std::string& target,
                std::string* bytes, std::string* error) {
     if (const Book* b = model.book(id)) {
         if (source && source->master && endsWith(target, ".odm")) {
-            *bytes = source->package.bytes();
-            return true;
+            // Only the declarations are ever rewritten (alignMasterDeclarations), and in a copy
+            // saved into another folder the chapters' links, which keep naming the same files.
+            std::vector<std::pair<pugi::xml_attribute, std::string>> relinked = relink(*source, b->path, target);
+            bool same = !source->content.dirty && relinked.empty();
+            bool ok = same || source->package.bytes().empty() ||
+                      writePackage(&source->package, {{source->content.entry, text(source->content)}},
+                                   bytes, error);
+            if (same || source->package.bytes().empty()) *bytes = source->package.bytes();
+            for (auto& [attr, was] : relinked) attr.set_value(was.c_str());  // the book's own again
+            return ok;
         }
         if (error) *error = b->path + ": a book is saved as the master document it came from";
         return false;

@@ -17,6 +17,8 @@ import shutil
 import subprocess
 import sys
 
+import uno
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import compare  # noqa: E402
 from make_corpus import CHAPTERS, VARIABLES, palette  # noqa: E402
@@ -168,6 +170,8 @@ def main():
                 failures.append("%s: the command changed nothing it is for (%s)" % (row, sorted(allowed[row])))
             columns.append((row, column))
         failures += notes_read_back(hostsim, client, corpus, office)
+        failures += book_read_back(hostsim, client, corpus, work, office)
+        failures += links_moved(hostsim, client, corpus, work, office)
     failures += own_checks(hostsim, client, corpus, work)
     print_table(columns)
     for f in failures:
@@ -184,7 +188,8 @@ def own_checks(hostsim, client, corpus, work):
     names = ["places.odt", "formatting.odt", "marks.odt", "marks.fodt", "book/Handbuch.odm"]
     for name in names + ["book/" + c for c in CHAPTERS]:
         path = os.path.join(folder, name)
-        same = os.path.join(folder, "same" + os.path.splitext(name)[1])
+        # Beside it: a copy in another folder has its relative links rewritten (links_moved).
+        same = os.path.join(os.path.dirname(path), "same" + os.path.splitext(name)[1])
         if os.path.exists(same):
             os.remove(same)
         subprocess.run([hostsim, "shell", path, "--client", client], input="save 1 %s\nquit\n" % same,
@@ -215,6 +220,100 @@ def notes_read_back(hostsim, client, corpus, office):
     got = re.findall(r'<footnote "((?:[^"\\]|\\.)*)">', r.stdout)
     return [] if sorted(got) == sorted(want) and want else [
         "places.odt: the notes' texts are %s, LibreOffice shows %s" % (got, want)]
+
+
+def user_fields(doc):
+    """(name, what it shows) of every user field of a document, in its order."""
+    out = []
+    e = doc.TextFields.createEnumeration()
+    while e.hasMoreElements():
+        f = e.nextElement()
+        if f.supportsService("com.sun.star.text.TextField.User"):
+            out.append((f.TextFieldMaster.Name, f.getPresentation(False)))
+    return out
+
+
+# Each way a book's files are saved after command 12 (German): the folder the book is read from
+# then, and the hostsim call that ran the command and saved.
+BOOK_SAVES = [
+    ("run --save DIR", "out", lambda hostsim, client, folder: run_hostsim(
+        hostsim, client, folder, ["book/Handbuch.odm"], [{"command": 12}], GERMAN,
+        os.path.join(folder, "out"), checked=True)),
+    ("shell, save all", ".", lambda hostsim, client, folder: subprocess.run(
+        [hostsim, "shell", os.path.join(folder, "book", "Handbuch.odm"), "--client", client],
+        input="command 12\ny\nvariable-list.odt\nchoose 1 German\npress Set\nsave all\nquit\n",
+        capture_output=True, text=True, timeout=60, cwd=folder)),
+]
+
+
+def book_read_back(hostsim, client, corpus, work, office):
+    """After command 12 (German) and the saves, LibreOffice opens the master document with its
+    links updated and shows the German values everywhere: in the master's own text and in every
+    chapter (it shows the master's declaration of a name in all of them)."""
+    failures = []
+    english = {name: en for name, en, _ in VARIABLES}
+    german = {name: de for name, _, de in VARIABLES}
+    doc = office.open(os.path.join(corpus, "book", "Handbuch.odm"), update_links=True)
+    try:
+        before = user_fields(doc)  # the master's own and its chapters'
+    finally:
+        doc.close(True)
+    if len(before) <= 1 or any(value != english.get(name) for name, value in before):
+        failures.append("Handbuch.odm: the corpus book with its links updated shows %s, not the "
+                        "English values of its master and chapters" % before)
+    for n, (how, saved, run) in enumerate(BOOK_SAVES):
+        folder = os.path.join(work, "book%d" % n)
+        shutil.copytree(corpus, folder, ignore=shutil.ignore_patterns(".office", "out"))
+        r = run(hostsim, client, folder)
+        path = os.path.join(folder, saved, "book", "Handbuch.odm")
+        if r.returncode != 0 or not os.path.exists(path):
+            failures.append("%s: hostsim ended with %d: %s" % (how, r.returncode, r.stdout[-400:]))
+            continue
+        doc = office.open(path, update_links=True)
+        try:
+            shown = user_fields(doc)
+        finally:
+            doc.close(True)
+        wrong = [(name, value) for name, value in shown if value != german.get(name)]
+        if [name for name, _ in shown] != [name for name, _ in before] or wrong:
+            failures.append("%s: the book with its links updated shows %s, not the German "
+                            "values of the fields it showed before (%s)" % (how, shown, before))
+    return failures
+
+
+# Copies saved into other folders than the file's: (file, where the copy goes, from the copy).
+MOVED = [
+    ("book/Handbuch.odm", "elsewhere/Handbuch.odm"),
+    ("book/Handbuch.odm", "Handbuch.odm"),
+    ("book/Handbuch.odm", "a/b/c/Handbuch Kopie.odm"),
+]
+
+
+def links_moved(hostsim, client, corpus, work, office):
+    """A copy saved into another folder (save N PATH) links the same files as the file: the
+    chapters LibreOffice finds from the copy are the ones it finds from the original."""
+    failures = []
+    folder = os.path.join(work, "moved")
+    shutil.copytree(corpus, folder, ignore=shutil.ignore_patterns(".office", "out"))
+
+    def links(path):
+        doc = office.open(path)
+        try:
+            return [uno.fileUrlToSystemPath(s.FileLink.FileURL) for s in
+                    (doc.TextSections.getByName(n) for n in doc.TextSections.getElementNames())
+                    if s.FileLink.FileURL]
+        finally:
+            doc.close(True)
+    for name, to in MOVED:
+        src, copy = os.path.join(folder, name), os.path.join(folder, to)
+        os.makedirs(os.path.dirname(copy), exist_ok=True)
+        subprocess.run([hostsim, "shell", src, "--client", client], input="save 1 \"%s\"\nquit\n" % copy,
+                       capture_output=True, text=True, timeout=60)
+        want = links(src)
+        got = links(copy) if os.path.exists(copy) else None
+        if not want or got != want or not all(os.path.exists(p) for p in want):
+            failures.append("%s saved as %s links %s, not the files %s" % (name, to, got, want))
+    return failures
 
 
 def colours_read_back(hostsim, client, folder):

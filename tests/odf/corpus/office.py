@@ -97,4 +97,8 @@ class Office:
         doc = self.desktop.loadComponentFromURL(url(path), "_blank", 0, tuple(args))
         if doc is None:
             raise RuntimeError("LibreOffice opens no document from " + path)
+        if update_links:
+            # Headless, the load leaves a master document's linked sections empty: updated here,
+            # as the user's "Update links" would.
+            doc.updateLinks()
         return doc
