@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -744,6 +745,114 @@ TEST_F(OdfTest, MasterDocumentsAreBooks) {
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
         EXPECT_EQ(error.rfind(path + ": content.xml:", 0), 0u) << error;
     }
+}
+
+// The user field declarations of a master document: name → value, in their order.
+std::vector<std::pair<std::string, std::string>> masterDeclarations(const std::string& bytes) {
+    pugi::xml_document xml;
+    std::string c = entry(bytes, "content.xml");
+    EXPECT_TRUE(xml.load_buffer(c.data(), c.size()));
+    std::vector<std::pair<std::string, std::string>> out;
+    for (pugi::xpath_node n : xml.select_nodes("//text:user-field-decl"))
+        out.emplace_back(n.node().attribute("text:name").value(), n.node().attribute("office:string-value").value());
+    return out;
+}
+
+class MasterDeclarations : public OdfTest {
+  protected:
+    void SetUp() override {
+        OdfTest::SetUp();
+        openBook("");
+    }
+    // A book of two chapters, each declaring Product "Widget Pro"; the master declares it too.
+    // Its files' names start with prefix.
+    void openBook(const std::string& prefix) {
+        const char* master = "application/vnd.oasis.opendocument.text-master";
+        chapters.clear();
+        std::string body = kDecls;
+        for (std::string ch : {"ch1.odt", "ch2.odt"}) {
+            chapters.push_back(openPackage({{"mimetype", kMime}, {"content.xml", content(kDecls + "<text:p>x</text:p>")}},
+                                           prefix + ch));
+            body += "<text:section text:name=\"" + ch + "\"><text:section-source xlink:href=\"../" + prefix + ch +
+                    "\"/><text:p/></text:section>";
+        }
+        original = package({{"mimetype", master}, {"content.xml", content(body)}});
+        path = (dir() / (prefix + "book.odm")).string();
+        book = openPackage({{"mimetype", master}, {"content.xml", content(body)}}, prefix + "book.odm");
+    }
+    void set(size_t chapter, const std::string& name, const std::string& value) {
+        Model& m = host.model();
+        Document& d = document(chapters[chapter]);
+        if (VsObjectId id = m.namedObject(d, code::kVarFmt, name)) {
+            m.get<VarFmt>(id, Kind::VarFmt)->definition = value;
+        } else {
+            VarFmt& f = m.make<VarFmt>(d.id);
+            f.name = name;
+            f.definition = value;
+            d.varFmts.push_back(f.id);
+        }
+        d.markChanged();
+    }
+    bool bookChanged() {
+        for (const auto& f : host.openFiles())
+            if (f.id == book) return f.changed;
+        ADD_FAILURE() << "the book is not open";
+        return false;
+    }
+    std::vector<VsObjectId> chapters;
+    VsObjectId book = 0;
+    std::string original, path;
+};
+
+TEST_F(MasterDeclarations, FollowWhatWasWrittenIntoTheChapters) {
+    using Decls = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* what;
+        std::vector<std::tuple<size_t, std::string, std::string>> sets;  // chapter, name, value
+        Decls master;
+    } cases[] = {
+        {"the second chapter's change", {{1, "Product", "B"}}, {{"Product", "B"}}},
+        {"the first of two changed chapters", {{1, "Product", "B"}, {0, "Product", "A"}}, {{"Product", "A"}}},
+        {"a new declaration, added", {{1, "Edition", "Zweite"}}, {{"Product", "Widget Pro"}, {"Edition", "Zweite"}}},
+        {"a change undone before the save", {{0, "Product", "A"}, {0, "Product", "Widget Pro"}}, {{"Product", "Widget Pro"}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openBook("case" + std::to_string(n++) + "-");
+        for (const auto& [chapter, name, value] : c.sets) set(chapter, name, value);
+        bool written = c.master != Decls{{"Product", "Widget Pro"}};
+        EXPECT_EQ(bookChanged(), written);
+        std::string error;
+        ASSERT_TRUE(host.save(book, "", &error)) << error;
+        EXPECT_EQ(masterDeclarations(readFile(path)), c.master);
+        if (!written) {
+            EXPECT_EQ(readFile(path), original);
+        }
+        EXPECT_FALSE(bookChanged());
+    }
+}
+
+TEST_F(MasterDeclarations, ANameTakenFollowsItsChapterBackAndACopyLeavesTheBookChanged) {
+    std::string error, own = path, copy = (dir() / "copy" / "book.odm").string();
+    std::filesystem::create_directories(dir() / "copy");
+    set(0, "Product", "A");
+    ASSERT_TRUE(host.save(book, copy, &error)) << error;
+    EXPECT_EQ(masterDeclarations(readFile(copy)), (std::vector<std::pair<std::string, std::string>>{{"Product", "A"}}));
+    EXPECT_EQ(readFile(own), original);
+    // From its own folder, the copy links the chapters beside the book (a package's links start
+    // from the package as a folder).
+    std::string copied = entry(readFile(copy), "content.xml");
+    for (const char* ch : {"ch1.odt", "ch2.odt"})
+        EXPECT_NE(copied.find(std::string("xlink:href=\"../../") + ch + "\""), std::string::npos) << copied;
+    EXPECT_TRUE(bookChanged()) << "a copy elsewhere leaves the book as changed as it was";
+    ASSERT_TRUE(host.save(book, "", &error)) << error;
+    EXPECT_FALSE(bookChanged());
+    set(0, "Product", "Widget Pro");  // back to what the chapter was read with
+    EXPECT_TRUE(bookChanged());
+    ASSERT_TRUE(host.save(book, "", &error)) << error;
+    EXPECT_EQ(masterDeclarations(readFile(own)),
+              (std::vector<std::pair<std::string, std::string>>{{"Product", "Widget Pro"}}));
 }
 
 TEST_F(OdfTest, MissingImagesAndSectionsSetTheOpenStatus) {
