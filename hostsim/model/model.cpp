@@ -605,6 +605,17 @@ void Model::deletePositions(Document& d, Paragraph& p, int from, int to) {
         if (ps.ranged) ranged.push_back(ps.ranged);
     }
     p.pos.erase(p.pos.begin() + from, p.pos.begin() + to);
+    for (VsTextLoc* l : d.keptLocations())
+        if (l->obj == p.id && l->offset > from)
+            l->offset = l->offset >= to ? l->offset - (to - from) : from;
+    // A table's text goes with its anchor: its locations (nested tables' too) to the deletion.
+    for (VsObjectId a : anchors) {
+        const Table* t = get<Table>(a, Kind::Table);
+        if (!t) continue;
+        std::vector<VsObjectId> own;
+        appendTableParagraphs(*t, &own);
+        for (VsObjectId pid : own) paragraphGone(d, pid, {p.id, from});
+    }
     for (VsObjectId a : anchors) deleteAnchored(d, a);
     // A cross-reference whose whole range went goes too.
     for (VsObjectId r : ranged) {
@@ -614,6 +625,21 @@ void Model::deletePositions(Document& d, Paragraph& p, int from, int to) {
         removeFrom(d.ranged, r);
         erase(r);
     }
+}
+
+void Model::textInserted(Document& d, VsObjectId pgf, int at, int count) {
+    for (VsTextLoc* l : d.keptLocations())
+        if (l->obj == pgf && l->offset >= at) l->offset += count;
+}
+
+void Model::textJoined(Document& d, VsObjectId from, VsObjectId into, int shift) {
+    for (VsTextLoc* l : d.keptLocations())
+        if (l->obj == from) *l = {into, l->offset + shift};
+}
+
+void Model::paragraphGone(Document& d, VsObjectId pgf, VsTextLoc to) {
+    for (VsTextLoc* l : d.keptLocations())
+        if (l->obj == pgf) *l = to;
 }
 
 Document& Model::newDocument() {

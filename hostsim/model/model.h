@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -408,6 +409,10 @@ struct Document : Object {
     std::map<CharProps, uint32_t> styleIndex;
     std::vector<FileRef> files;
     VsTextRange selection{};
+    // The text locations the document keeps from one call to the next, each a paragraph and an
+    // offset in it: the two ends of the selection. They follow the edits of their text (see
+    // Model::textInserted); a new one joins this list.
+    std::array<VsTextLoc*, 2> keptLocations() { return {&selection.beg, &selection.end}; }
     struct TableSelection {
         VsObjectId table = 0;
         int top = 0, bottom = 0, left = 0, right = 0;
@@ -581,8 +586,21 @@ class Model {
     VsObjectId effectiveColor(const Document& d, const Paragraph& p, int offset) const;
     Format* charFormat(const Document& d, const std::string& name) const;
     Format* pgfFormat(const Document& d, const std::string& name) const;
-    // Deletes positions [from, to) of one paragraph and the objects anchored there.
+    // Deletes positions [from, to) of one paragraph and the objects anchored there (a table's
+    // paragraphs with its anchor). The document's kept locations go with their text: one after
+    // the deleted positions moves back by their count, one inside them (or in a deleted table) to
+    // `from`.
     void deletePositions(Document& d, Paragraph& p, int from, int to);
+    // The kept locations after positions inserted into a paragraph: `count` positions inserted at
+    // `at` move every location at or after `at` on by `count`, so that a location stays before the
+    // position it stood before (text inserted at the end of the selection joins it, text inserted
+    // at its beginning stays out of it).
+    static void textInserted(Document& d, VsObjectId pgf, int at, int count);
+    // Paragraph `from` was joined to the end of `into`, whose positions numbered `shift`: its
+    // locations stand at their offset plus `shift` in `into`.
+    static void textJoined(Document& d, VsObjectId from, VsObjectId into, int shift);
+    // A paragraph goes with all its text: its locations move to `to`, where that text stood.
+    static void paragraphGone(Document& d, VsObjectId pgf, VsTextLoc to);
     void deleteAnchored(Document& d, VsObjectId anchor);
     void deleteTable(Document& d, Table& t);
     // Removes an id from an ordered list.

@@ -211,6 +211,25 @@ int32_t newNamedObject(Host& h, VsObjectId doc, int32_t type, const char* name, 
     return 0;
 }
 
+namespace {
+
+// Where the text of a row that goes stood once it has gone: the start of the next row, else the
+// end of the row before it.
+VsTextLoc placeAfterRow(const Model& m, const Table& t, VsObjectId row) {
+    auto cellPgf = [&](VsObjectId rowId, bool first) -> VsObjectId {
+        const Row* r = m.get<Row>(rowId, Kind::Row);
+        const Cell* c = r ? m.get<Cell>(first ? r->cells.front() : r->cells.back(), Kind::Cell)
+                          : nullptr;
+        return c ? (first ? c->pgfs.front() : c->pgfs.back()) : 0;
+    };
+    if (VsObjectId p = cellPgf(t.rows.next(row), true)) return {p, 0};
+    VsObjectId p = cellPgf(t.rows.previous(row), false);
+    const Paragraph* pgf = m.pgf(p);
+    return pgf ? VsTextLoc{p, static_cast<int>(pgf->pos.size())} : VsTextLoc{};
+}
+
+}  // namespace
+
 int32_t deleteObject(Host& h, VsObjectId doc, VsObjectId obj) {
     Model& m = h.model();
     Document* d = m.doc(doc);
@@ -270,10 +289,12 @@ int32_t deleteObject(Host& h, VsObjectId doc, VsObjectId obj) {
                 --t->headingRows;
             else if (part == RowPart::Footing)
                 --t->footingRows;
+            const VsTextLoc after = placeAfterRow(m, *t, obj);
             for (VsObjectId cid : static_cast<Row*>(o)->cells) {
                 for (VsObjectId pid : m.get<Cell>(cid, Kind::Cell)->pgfs) {
                     Paragraph* p = m.pgf(pid);
                     m.deletePositions(*d, *p, 0, static_cast<int>(p->pos.size()));
+                    Model::paragraphGone(*d, pid, after);
                     m.erase(pid);
                 }
                 m.erase(cid);

@@ -60,6 +60,7 @@ int32_t newTable(Host& h, VsObjectId doc, const char* format, int32_t columns, i
     for (int64_t i = 0; i < rows; ++i) t.rows.push_back(newRow(m, *d, t));
     uint32_t style = at.offset > 0 ? at.pgf->pos[at.offset - 1].style : 0;
     at.pgf->pos.insert(at.pgf->pos.begin() + at.offset, Pos{0, t.id, 0, style});
+    Model::textInserted(*d, at.pgf->id, at.offset, 1);
     d->tables.push_back(t.id);
     Model::dropSearchOrder(*d);
     d->markChanged();
