@@ -179,6 +179,11 @@ bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
     // Nothing thrown while writing (a text the model should never hold, memory) leaves here: it
     // is this save's error.
     try {
+        // A document the loader would refuse is never written, in any form.
+        if (std::string refused = refusedSave(*model_, id, target); !refused.empty()) {
+            if (error) *error = refused;
+            return false;
+        }
         std::string bytes;
 #if HOSTSIM_ODF
         if (odf::isOdfPath(target)) {

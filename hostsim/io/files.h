@@ -37,6 +37,12 @@ bool readRegularFile(const std::string& path, size_t maxBytes, std::string* text
 // The canonical JSON text of a document or book.
 std::string serialize(const Model& model, VsObjectId docOrBook);
 
+// What stops a save of a document or book to target before anything is written: "" when it
+// holds to every rule the loader holds a file to (hostsim/model/rules.h), else the report of a
+// fault of the host, naming the rule ("TARGET: not saved: the document breaks the rule
+// \"runsForwards\" at /selection; a fault of hostsim, please report it").
+std::string refusedSave(const Model& model, VsObjectId docOrBook, const std::string& target);
+
 // Writes text to path atomically: a temporary file of its own in the same folder (created
 // afresh, never through a link), then rename.
 bool writeFileAtomically(const std::string& path, const std::string& text, std::string* error);

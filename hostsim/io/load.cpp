@@ -912,8 +912,7 @@ class DocLoader {
         if (f.has("headingRows")) t.headingRows = integer(f["headingRows"], at(w, "headingRows"));
         if (f.has("footingRows")) t.footingRows = integer(f["footingRows"], at(w, "footingRows"));
         int64_t n = static_cast<int64_t>(t.rows.size());
-        if (t.headingRows < 0 || t.footingRows < 0 ||
-            int64_t{t.headingRows} + int64_t{t.footingRows} > n)
+        if (!rules::rowParts(t.headingRows, t.footingRows, n))
             fail(w, "heading and footing rows exceed the rows of the table");
         return t.id;
     }
@@ -938,7 +937,7 @@ class DocLoader {
         int end = f.has("toParagraph") ? pick("toParagraph") : beg;
         auto offset = [&](const char* key, int index) {
             int v = f.has(key) ? integer(f[key], at(w, key)) : 0;
-            if (v < 0 || v > static_cast<int>(m_.pgf(order[index])->pos.size()))
+            if (!rules::withinParagraph(v, static_cast<int64_t>(m_.pgf(order[index])->pos.size())))
                 fail(at(w, key), "offset beyond the paragraph");
             return v;
         };

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "hostsim/io/files.h"
+#include "hostsim/model/rules.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -341,6 +342,15 @@ std::string serialize(const Model& model, VsObjectId id) {
     std::string out;
     emit(j, 0, out);
     return out + "\n";
+}
+
+std::string refusedSave(const Model& model, VsObjectId id, const std::string& target) {
+    const Document* d = model.doc(id);
+    if (!d) return "";
+    std::optional<rules::Broken> broken = rules::firstBroken(model, *d);
+    if (!broken) return "";
+    return target + ": not saved: the document breaks the rule \"" + broken->rule + "\" at " +
+           broken->where + "; a fault of hostsim, please report it";
 }
 
 namespace {
