@@ -43,6 +43,11 @@ std::string serialize(const Model& model, VsObjectId docOrBook);
 // \"runsForwards\" at /selection; a fault of hostsim, please report it").
 std::string refusedSave(const Model& model, VsObjectId docOrBook, const std::string& target);
 
+// Opens the file at path, which the document or book was just saved to, into a model of its own
+// and compares the two, as far as the file's form holds the document (an OpenDocument file keeps
+// no selection): "" when it opens to the same, else what is wrong.
+std::string reopenProblem(const Model& model, VsObjectId docOrBook, const std::string& path);
+
 // Writes text to path atomically: a temporary file of its own in the same folder (created
 // afresh, never through a link), then rename.
 bool writeFileAtomically(const std::string& path, const std::string& text, std::string* error);

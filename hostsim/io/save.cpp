@@ -189,11 +189,14 @@ class DocWriter {
         return j;
     }
 
-    // Runs of characters [i, end) with one style and one cross-reference; answers the end.
+    // Runs of characters [i, end) with one style and one cross-reference; answers the end. Two
+    // styles of the same properties (a deleted colour's text went back to the formats' colour)
+    // are one run, as the file is read back.
     size_t runEnd(const Paragraph& p, size_t i) const {
+        const uint32_t s = p.pos[i].style;
         size_t e = i;
-        while (e < p.pos.size() && !p.pos[e].anchor && p.pos[e].style == p.pos[i].style &&
-               p.pos[e].ranged == p.pos[i].ranged)
+        while (e < p.pos.size() && !p.pos[e].anchor && p.pos[e].ranged == p.pos[i].ranged &&
+               (p.pos[e].style == s || style(p.pos[e].style) == style(s)))
             ++e;
         return e;
     }

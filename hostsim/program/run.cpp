@@ -123,8 +123,25 @@ class ScenarioRun {
     int reportFaultRun() {
         for (const auto& e : user_.errors())
             err_ << "hostsim: " << sc_.file << ": script error (unchecked): " << e << "\n";
+        reportReopened();
+        // A save that fails, or a file that does not open again as it was saved, is a fault of
+        // the host whatever the run: it fails an unchecked run too.
+        for (const auto& f : saveFaults_) err_ << "hostsim: " << sc_.file << ": " << f << "\n";
         out_ << "hostsim: unchecked run ended\n";
-        return kExitOk;
+        return saveFaults_.empty() ? kExitOk : kExitFailed;
+    }
+
+    // How many saved files were opened again (a machine-readable line, for the fault sweep).
+    void reportReopened() { err_ << "hostsim: saved documents reopened: " << reopened_ << "\n"; }
+
+    // Every file the run saves opens again, to the document that was saved (as far as the
+    // file's form holds it).
+    void reopen(VsObjectId id, const std::string& target) {
+        ++reopened_;
+        std::string problem = reopenProblem(host_.model(), id, target);
+        if (problem.empty()) return;
+        saveFaults_.push_back(problem);
+        fail(problem);
     }
 
     bool connect() {
@@ -257,10 +274,13 @@ class ScenarioRun {
             std::error_code ec;
             fs::create_directories(fs::path(target).parent_path(), ec);
             std::string error;
-            if (host_.save(f.id, target, &error))
+            if (host_.save(f.id, target, &error)) {
                 out_ << "hostsim: saved " << target << "\n";
-            else
-                fail("cannot save " + target + ": " + error);
+                reopen(f.id, target);
+            } else {
+                saveFaults_.push_back("cannot save " + target + ": " + error);
+                fail(saveFaults_.back());
+            }
         }
     }
 
@@ -342,6 +362,8 @@ class ScenarioRun {
             fail("cannot save " + name + ": " + error);
         } else if (!readFile(tmp.generic_string(), &bytes)) {
             fail("cannot read back the saved " + name);
+        } else {
+            reopen(doc, tmp.generic_string());
         }
         fs::remove_all(dir, ec);
         return bytes;
@@ -359,6 +381,7 @@ class ScenarioRun {
     }
 
     int report() {
+        reportReopened();
         for (const auto& e : user_.errors())
             err_ << "hostsim: " << sc_.file << ": script error: " << e << "\n";
         for (const auto& f : failures_) err_ << "hostsim: " << sc_.file << ": " << f << "\n";
@@ -376,6 +399,8 @@ class ScenarioRun {
     render::RunRecorder recorder_;  // keeps the dialogs as shown, for the report page
     Host host_;
     std::vector<std::string> failures_;
+    std::vector<std::string> saveFaults_;  // saves that failed or do not open again as saved
+    uint64_t reopened_ = 0;
 };
 
 }  // namespace

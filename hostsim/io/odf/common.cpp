@@ -276,9 +276,14 @@ int32_t lengthMetric(const char* text) {
 }
 
 std::string metricLength(int32_t metric) {
+    // Six decimals, so that the length reads back as the very metric it was (a metric is
+    // 1/65536 point), and never in an exponent's form, which no length may take.
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.4gpt", metric / 65536.0);
-    return buf;
+    std::snprintf(buf, sizeof buf, "%.6f", metric / 65536.0);
+    std::string out = buf;
+    out.erase(out.find_last_not_of('0') + 1);
+    if (out.back() == '.') out.pop_back();
+    return out + "pt";
 }
 
 const std::vector<SystemField>& systemFields() {
