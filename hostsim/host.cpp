@@ -164,6 +164,34 @@ VsObjectId Host::open(const std::string& path, std::string* error) {
     return id;
 }
 
+bool Host::bytesToSave(VsObjectId id, const std::string& target, std::string* bytes,
+                       std::string* error) {
+    // Nothing thrown while writing (a text the model should never hold, memory) leaves here: it
+    // is this save's error.
+    try {
+        // A document the loader would refuse is never written, in any form.
+        if (std::string refused = refusedSave(*model_, id, target); !refused.empty()) {
+            if (error) *error = refused;
+            return false;
+        }
+#if HOSTSIM_ODF
+        if (odf::isOdfPath(target)) {
+            auto source = odfSources_.find(id);
+            return odf::serialize(*model_, id,
+                                  source == odfSources_.end() ? nullptr : source->second.get(),
+                                  target, bytes, error);
+        }
+#endif
+        *bytes = serialize(*model_, id);
+        return true;
+    } catch (const std::exception& e) {
+        if (error) *error = target + ": cannot be saved: " + e.what();
+    } catch (...) {
+        if (error) *error = target + ": cannot be saved";
+    }
+    return false;
+}
+
 bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
     Document* d = model_->doc(id);
     Book* b = model_->book(id);
@@ -176,25 +204,9 @@ bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
         if (error) *error = (d ? d->name : b->name) + ": no path to save to";
         return false;
     }
-    // Nothing thrown while writing (a text the model should never hold, memory) leaves here: it
-    // is this save's error.
+    std::string bytes;
+    if (!bytesToSave(id, target, &bytes, error)) return false;
     try {
-        // A document the loader would refuse is never written, in any form.
-        if (std::string refused = refusedSave(*model_, id, target); !refused.empty()) {
-            if (error) *error = refused;
-            return false;
-        }
-        std::string bytes;
-#if HOSTSIM_ODF
-        if (odf::isOdfPath(target)) {
-            auto source = odfSources_.find(id);
-            if (!odf::serialize(*model_, id,
-                                source == odfSources_.end() ? nullptr : source->second.get(),
-                                target, &bytes, error))
-                return false;
-        } else
-#endif
-            bytes = serialize(*model_, id);
         if (!writeFileAtomically(target, bytes, error)) return false;
     } catch (const std::exception& e) {
         if (error) *error = target + ": cannot be saved: " + e.what();

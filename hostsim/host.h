@@ -63,14 +63,19 @@ class Host {
     Host& operator=(const Host&) = delete;
 
     // ---- Files ----
-    // Opens a .hdoc or .hbook (or .odt, .fodt, .odm) as the user would: it becomes the active document (or book). An
-    // already open file answers its id. 0 on failure, *error = one line naming file and position.
+    // Opens a .hdoc or .hbook (or .odt, .fodt, .odm) as the user would: it becomes the active
+    // document (or book). An already open file answers its id. 0 on failure, *error = one line
+    // naming file and position.
     VsObjectId open(const std::string& path, std::string* error);
     // Saves atomically (temporary file in the same folder, then rename). An empty path means the
     // document's own path. Saving to the own path clears the changed flag; a copy written to
     // another path leaves it as it was. Never throws: whatever goes wrong is answered as false
     // with *error.
     bool save(VsObjectId doc, const std::string& path, std::string* error);
+    // The bytes a save to target would write, in the form its extension names, checked as a save
+    // checks them; false with *error as a save's. Nothing is written, the changed flag stays.
+    bool bytesToSave(VsObjectId doc, const std::string& target, std::string* bytes,
+                     std::string* error);
     // A new document without a path that was just saved to path takes it as its own: its path
     // and name from now on, and it is no longer changed (the file holds it).
     void adoptPath(VsObjectId doc, const std::string& path);

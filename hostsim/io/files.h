@@ -45,8 +45,10 @@ std::string refusedSave(const Model& model, VsObjectId docOrBook, const std::str
 
 // Opens the file at path, which the document or book was just saved to, into a model of its own
 // and compares the two, as far as the file's form holds the document (an OpenDocument file keeps
-// no selection): "" when it opens to the same, else what is wrong.
-std::string reopenProblem(const Model& model, VsObjectId docOrBook, const std::string& path);
+// no selection): "" when it opens to the same, else what is wrong. With bytes, they are what a
+// save to path writes, opened from memory.
+std::string reopenProblem(const Model& model, VsObjectId docOrBook, const std::string& path,
+                          const std::string* bytes = nullptr);
 
 // Writes text to path atomically: a temporary file of its own in the same folder (created
 // afresh, never through a link), then rename.

@@ -84,23 +84,31 @@ std::string firstDifference(const std::string& saved, const std::string& reopene
     }
 }
 
-// Opens the file as the host reads the form it was written in: OpenDocument by its extension,
-// else hostsim's JSON (a document, or a book when the model is one), whatever the file's name.
-VsObjectId openAgain(Model& again, bool isBook, const std::string& path, std::string* error) {
-    if (odfForm(path)) return odf::loadAnyFile(again, path, nullptr, error);
+// Opens the file (or the bytes written to it) as the host reads the form it was written in:
+// OpenDocument by its extension, else hostsim's JSON (a document, or a book when the model is
+// one), whatever the file's name.
+VsObjectId openAgain(Model& again, bool isBook, const std::string& path, const std::string* bytes,
+                     std::string* error) {
+    if (odfForm(path)) {
+#if HOSTSIM_ODF
+        if (bytes) return odf::loadBytes(again, *bytes, path, nullptr, error);
+#endif
+        return odf::loadAnyFile(again, path, nullptr, error);
+    }
     std::string text;
-    if (!readRegularFile(path, LoadOptions().fileBytes, &text, error)) return 0;
+    if (!bytes && !readRegularFile(path, LoadOptions().fileBytes, &text, error)) return 0;
     std::string ext = isBook ? ".hbook" : ".hdoc";
     bool named = std::filesystem::path(path).extension() == ext;
-    return loadDocumentText(again, text, named ? path : path + ext, error);
+    return loadDocumentText(again, bytes ? *bytes : text, named ? path : path + ext, error);
 }
 
 }  // namespace
 
-std::string reopenProblem(const Model& model, VsObjectId id, const std::string& path) {
+std::string reopenProblem(const Model& model, VsObjectId id, const std::string& path,
+                          const std::string* bytes) {
     Model again;
     std::string error;
-    VsObjectId reopened = openAgain(again, model.book(id) != nullptr, path, &error);
+    VsObjectId reopened = openAgain(again, model.book(id) != nullptr, path, bytes, &error);
     if (!reopened) return path + ": the saved file does not open again: " + error;
     std::string saved = heldByTheForm(model, id, path);
     std::string opened = heldByTheForm(again, reopened, path);

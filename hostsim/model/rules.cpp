@@ -49,8 +49,8 @@ std::optional<Broken> styleBroken(const Model& m, const Document& d) {
             const Paragraph* pgf = m.pgf(order[i]);
             for (size_t k = 0; pgf && k < pgf->pos.size(); ++k)
                 if (pgf->pos.style(k) == s)
-                    return Broken{rule, "paragraph " + std::to_string(i) + " (in search order), offset " +
-                                            std::to_string(k)};
+                    return Broken{rule, "paragraph " + std::to_string(i) +
+                                            " (in search order), offset " + std::to_string(k)};
         }
     }
     return std::nullopt;
@@ -78,7 +78,8 @@ std::optional<Broken> firstBroken(const Model& m, const Document& d) {
         const Color* c = m.get<Color>(id, Kind::Color);
         if (!c) continue;
         for (size_t k = 0; k < 4; ++k)
-            if (!colorPercent(c->cmyk[k])) return Broken{"colorPercent", at(at("/colors", i) + "/cmyk", k)};
+            if (!colorPercent(c->cmyk[k]))
+                return Broken{"colorPercent", at(at("/colors", i) + "/cmyk", k)};
         ++i;
     }
     if (auto b = formatBroken(m, d.pgfFmts, "paragraphFormats")) return b;

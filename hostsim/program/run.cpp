@@ -5,6 +5,7 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "hostsim/host.h"
@@ -82,6 +83,7 @@ class ScenarioRun {
         if (!options_.report.empty())
             page = std::make_unique<render::RunReport>(
                 host_, recorder_, transcript_, transcript_.relative(sc_.file), sc_.description);
+        reopenChanged();
         checkAnswersUsed();
         checkDialogsClosed();
         checkTranscript();
@@ -136,9 +138,10 @@ class ScenarioRun {
 
     // Every file the run saves opens again, to the document that was saved (as far as the
     // file's form holds it).
-    void reopen(VsObjectId id, const std::string& target) {
+    void reopen(VsObjectId id, const std::string& target, const std::string* bytes = nullptr) {
         ++reopened_;
-        std::string problem = reopenProblem(host_.model(), id, target);
+        reopenedIds_.insert(id);
+        std::string problem = reopenProblem(host_.model(), id, target, bytes);
         if (problem.empty()) return;
         saveFaults_.push_back(problem);
         fail(problem);
@@ -248,6 +251,24 @@ class ScenarioRun {
         fail(std::to_string(host_.openDialogs.size()) + " dialog(s) left open after Quit");
     }
 
+    // A checked run saves every document it changed that --save did not write, in memory, in the
+    // form of its own file, and opens that again: whatever a command leaves, the host can save it
+    // and open it again.
+    void reopenChanged() {
+        for (const auto& f : host_.openFiles()) {
+            if (!f.changed || reopenedIds_.count(f.id)) continue;
+            std::string target = f.path.empty() ? untitledSavePath(f.id) : f.path;
+            if (target.empty()) continue;
+            std::string bytes, error;
+            if (host_.bytesToSave(f.id, target, &bytes, &error)) {
+                reopen(f.id, target, &bytes);
+            } else {
+                saveFaults_.push_back("cannot save " + target + ": " + error);
+                fail(saveFaults_.back());
+            }
+        }
+    }
+
     void saveChanged() {
         // Each changed document's target; two documents never share one (components of two
         // folders outside the scenario's can have one file name): those are not saved at all.
@@ -325,9 +346,7 @@ class ScenarioRun {
             if (first == ".odt" || first == ".odm") ext = ".odt";
             if (first == ".fodt") ext = ".fodt";
         }
-        return (fs::path(options_.saveDir) / (d->name + ext))
-            .lexically_normal()
-            .generic_string();
+        return (fs::path(options_.saveDir) / (d->name + ext)).lexically_normal().generic_string();
     }
 
     // A document as the scenario names it: by its path, or a new one never saved by its name.
@@ -401,6 +420,7 @@ class ScenarioRun {
     std::vector<std::string> failures_;
     std::vector<std::string> saveFaults_;  // saves that failed or do not open again as saved
     uint64_t reopened_ = 0;
+    std::set<VsObjectId> reopenedIds_;
 };
 
 }  // namespace

@@ -218,8 +218,8 @@ namespace {
 VsTextLoc placeAfterRow(const Model& m, const Table& t, VsObjectId row) {
     auto cellPgf = [&](VsObjectId rowId, bool first) -> VsObjectId {
         const Row* r = m.get<Row>(rowId, Kind::Row);
-        const Cell* c = r ? m.get<Cell>(first ? r->cells.front() : r->cells.back(), Kind::Cell)
-                          : nullptr;
+        const Cell* c =
+            r ? m.get<Cell>(first ? r->cells.front() : r->cells.back(), Kind::Cell) : nullptr;
         return c ? (first ? c->pgfs.front() : c->pgfs.back()) : 0;
     };
     if (VsObjectId p = cellPgf(t.rows.next(row), true)) return {p, 0};

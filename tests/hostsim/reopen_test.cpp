@@ -15,9 +15,10 @@ constexpr const char* kDoc = R"({"hdoc": 1,
   "selection": {"paragraph": 1, "from": 1, "to": 4}})";
 
 struct Case {
-    const char* target;    // the file saved to, in the test's folder
-    const char* replaced;  // what the file holds when it is opened again; null: as saved
-    const char* problem;   // what reopenProblem tells after the path; "" nothing
+    const char* target;       // the file saved to, in the test's folder
+    const char* replaced;     // what the file holds when it is opened again; null: as saved
+    const char* problem;      // what reopenProblem tells after the path; "" nothing
+    bool fromMemory = false;  // the bytes a save would write, opened without a file
 };
 
 class ReopenTest : public HostTest {};
@@ -27,7 +28,8 @@ TEST_F(ReopenTest, ASavedFileOpensAgainToTheSavedDocumentOrIsToldWhy) {
         {"same.hdoc", nullptr, ""},
         {"no-extension", nullptr, ""},
         {"broken.hdoc", "{\"hdoc\": 1, \"text\": [", "the saved file does not open again: "},
-        {"refused.hdoc", R"({"hdoc": 1, "text": ["a"], "selection": {"paragraph": 0, "from": 1, "to": 0}})",
+        {"refused.hdoc",
+         R"({"hdoc": 1, "text": ["a"], "selection": {"paragraph": 0, "from": 1, "to": 0}})",
          "the saved file does not open again: "},
         {"other.hdoc",
          R"({"hdoc": 1, "colors": [{"name": "Black", "cmyk": [0, 0, 0, 100]}],
@@ -43,16 +45,27 @@ TEST_F(ReopenTest, ASavedFileOpensAgainToTheSavedDocumentOrIsToldWhy) {
         {"same.fodt", nullptr, ""},
         {"same.odt", nullptr, ""},
         {"broken.odt", "not a package", "the saved file does not open again: "},
+        {"memory.odt", nullptr, "", true},
+        {"memory-broken.odt", "not a package", "the saved file does not open again: ", true},
 #endif
+        {"memory.hdoc", nullptr, "", true},
+        {"memory-broken.hdoc", "{", "the saved file does not open again: ", true},
     };
     VsObjectId doc = openText(kDoc);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         std::string target = (dir() / c.target).string();
-        std::string error;
-        ASSERT_TRUE(host.save(doc, target, &error)) << error;
-        if (c.replaced) write(c.target, c.replaced);
-        std::string problem = reopenProblem(host.model(), doc, target);
+        std::string error, bytes;
+        if (c.fromMemory) {
+            ASSERT_TRUE(host.bytesToSave(doc, target, &bytes, &error)) << error;
+            if (c.replaced) bytes = c.replaced;
+            EXPECT_FALSE(std::filesystem::exists(target));
+        } else {
+            ASSERT_TRUE(host.save(doc, target, &error)) << error;
+            if (c.replaced) write(c.target, c.replaced);
+        }
+        std::string problem =
+            reopenProblem(host.model(), doc, target, c.fromMemory ? &bytes : nullptr);
         if (!*c.problem) {
             EXPECT_EQ(problem, "");
             continue;
@@ -72,7 +85,8 @@ TEST_F(ReopenTest, AnOpenDocumentFileThatLostTextOpensToAnotherDocument) {
     write("lost.fodt", bytes.replace(at, 6, "Secon"));
     std::string problem = reopenProblem(host.model(), doc, target);
     EXPECT_TRUE(problem.starts_with(target + ": the saved file opens to another document than "
-                                             "was saved: line ")) << problem;
+                                             "was saved: line "))
+        << problem;
     EXPECT_NE(problem.find("\"Secon\""), std::string::npos) << problem;
 }
 #endif

@@ -21,7 +21,7 @@ constexpr const char* kDoc = R"({"hdoc": 1,
   "selection": {"paragraph": 0, "from": 1, "to": 3}})";
 
 struct Case {
-    const char* rule;   // "" for a document that breaks none
+    const char* rule;  // "" for a document that breaks none
     const char* where;
     std::function<void(Model&, Document&)> breakIt;
 };
@@ -36,7 +36,9 @@ TEST_F(SaveCheckTest, ADocumentThatBreaksARuleIsNotWritten) {
     const Case cases[] = {
         {"", "", [](Model&, Document&) {}},
         {"colorPercent", "/colors/0/cmyk/2",
-         [](Model& m, Document& d) { m.get<Color>(d.colors.front(), Kind::Color)->cmyk[2] = 101 * 65536; }},
+         [](Model& m, Document& d) {
+             m.get<Color>(d.colors.front(), Kind::Color)->cmyk[2] = 101 * 65536;
+         }},
         {"fontWeight", "/paragraphFormats/0/weight",
          [](Model& m, Document& d) { m.pgfFormat(d, "Body")->weight = 50; }},
         {"fontSize", "/characterFormats/0/size",
@@ -65,7 +67,8 @@ TEST_F(SaveCheckTest, ADocumentThatBreaksARuleIsNotWritten) {
         SCOPED_TRACE(std::string("rule ") + c.rule);
         std::string name = std::string("doc-") + (*c.rule ? c.rule : "none") + c.where + ".hdoc";
         for (char& ch : name)
-            if (ch == '/' || ch == ' ' || ch == ',' || ch == ':' || ch == '(' || ch == ')') ch = '_';
+            if (ch == '/' || ch == ' ' || ch == ',' || ch == ':' || ch == '(' || ch == ')')
+                ch = '_';
         VsObjectId doc = openText(kDoc, name);
         Document& d = *host.model().doc(doc);
         c.breakIt(host.model(), d);
