@@ -1,5 +1,7 @@
 #include "client/host/services.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 int32_t HostErrorNumber = 0;
@@ -42,10 +44,24 @@ void giveBack(Fn VsHostServices::*member, T* value) {
     (gServices->*member)(gServices, value);
 }
 
+// Host memory held while the plug-in copies it: given back when the copy is done, also when the
+// copy ends in an exception (no memory is left for the strings, say).
+template <typename T, auto Release>
+class HandedOut {
+  public:
+    explicit HandedOut(T* value) : value_(value) {}
+    HandedOut(const HandedOut&) = delete;
+    HandedOut& operator=(const HandedOut&) = delete;
+    ~HandedOut() { giveBack(Release, value_); }
+    T* get() const { return value_; }
+
+  private:
+    T* value_;
+};
+
 std::string takeString(char* value) {
-    std::string result = value ? value : "";
-    giveBack(&VsHostServices::releaseString, value);
-    return result;
+    HandedOut<char, &VsHostServices::releaseString> owned(value);
+    return value ? std::string(value) : std::string();
 }
 
 // A string list that points into the plug-in's strings, for the length of one call.
@@ -61,15 +77,26 @@ struct StringListView {
     }
 };
 
+// The most entries reserved ahead from a length the host gave: a longer list grows as it is read.
+constexpr std::size_t kReserveAhead = 4096;
+
+// A list whose length does not fit the address space from its start reads as empty.
 StringList copyStrings(const VsStringList& list) {
     StringList result;
-    if (!list.val) return result;
-    result.reserve(list.len);
+    if (!hostSpanFits(list.val, list.len, sizeof(char*))) return result;
+    result.reserve(std::min<std::size_t>(list.len, kReserveAhead));
     for (uint32_t i = 0; i < list.len; ++i) result.emplace_back(list.val[i] ? list.val[i] : "");
     return result;
 }
 
 }  // namespace
+
+bool hostSpanFits(const void* val, std::size_t len, std::size_t elementSize) {
+    if (!val || elementSize == 0) return false;
+    if (len > std::numeric_limits<std::size_t>::max() / elementSize) return false;
+    auto start = reinterpret_cast<std::uintptr_t>(val);
+    return len * elementSize <= std::numeric_limits<std::uintptr_t>::max() - start;
+}
 
 bool hostServicesUsable(const VsHostServices* services) {
     return VS_TABLE_USABLE(services, 1, VS_HOST_SERVICES_SIZE_1);
@@ -215,6 +242,14 @@ void PropertyList::release() {
     giveBack(&VsHostServices::releasePropertyList, std::exchange(list_, nullptr));
 }
 
+DisplayingOff::DisplayingOff() {
+    hostSetInt(0, 0, HP_Displaying, 0);
+}
+
+DisplayingOff::~DisplayingOff() {
+    hostSetInt(0, 0, HP_Displaying, 1);
+}
+
 // ---- Properties --------------------------------------------------------------------------------
 
 int32_t hostGetInt(ObjectId doc, ObjectId obj, int32_t prop) {
@@ -238,18 +273,16 @@ std::string hostGetString(ObjectId doc, ObjectId obj, int32_t prop) {
 StringList hostGetStrings(ObjectId doc, ObjectId obj, int32_t prop) {
     VsStringList* list = nullptr;
     if (call(&VsHostServices::getStrings, doc, obj, prop, &list) != 0 || !list) return {};
-    StringList result = copyStrings(*list);
-    giveBack(&VsHostServices::releaseStringList, list);
-    return result;
+    HandedOut<VsStringList, &VsHostServices::releaseStringList> owned(list);
+    return copyStrings(*list);
 }
 
 IntList hostGetInts(ObjectId doc, ObjectId obj, int32_t prop) {
     VsIntList* list = nullptr;
     if (call(&VsHostServices::getInts, doc, obj, prop, &list) != 0 || !list) return {};
-    IntList result;
-    if (list->val) result.assign(list->val, list->val + list->len);
-    giveBack(&VsHostServices::releaseIntList, list);
-    return result;
+    HandedOut<VsIntList, &VsHostServices::releaseIntList> owned(list);
+    if (!hostSpanFits(list->val, list->len, sizeof(int32_t))) return {};
+    return IntList(list->val, list->val + list->len);
 }
 
 TextLocation hostGetTextLoc(ObjectId doc, ObjectId obj, int32_t prop) {
@@ -496,13 +529,16 @@ void hostReleasePropertyList(PropertyList& list) {
 
 // ---- User interface ----------------------------------------------------------------------------
 
-int32_t hostAlert(const std::string& message, int32_t kind) {
+std::optional<int32_t> hostAsk(const std::string& message, int32_t kind) {
     int32_t answer = 0;
-    int32_t status = call(&VsHostServices::alert, message.c_str(), kind, &answer);
-    if (status == 0) return answer;
+    if (call(&VsHostServices::alert, message.c_str(), kind, &answer) != 0) return std::nullopt;
+    return answer;
+}
+
+int32_t hostAlert(const std::string& message, int32_t kind) {
     // A question the host could not show was not answered yes, whatever the reason: a yes would
     // let a command change documents without the user's word.
-    return status;
+    return hostAsk(message, kind).value_or(HostErrorNumber);
 }
 
 int32_t hostChooseFile(std::string& path, const std::string& title, const std::string& directory,

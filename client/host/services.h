@@ -53,6 +53,11 @@ extern int32_t HostErrorNumber;
 // every version-1 member. ApiClientInit refuses any other.
 bool hostServicesUsable(const VsHostServices* services);
 
+// True when count elements of elementSize bytes from val lie inside the address space (and val is
+// not null): a length from the host is checked with it before val + len is formed, which would
+// wrap on a 32-bit machine for a list of 2^30 entries or more.
+bool hostSpanFits(const void* val, std::size_t count, std::size_t elementSize);
+
 // The host's services, or null when the plug-in is not connected. ApiClientInit sets them;
 // tests set them to a fake host. Setting them does not touch HostErrorNumber. A member past the
 // table's size counts as missing: calling it answers -1, as for a host that cannot be reached.
@@ -77,7 +82,10 @@ class TextItemList {
     TextItemList& operator=(const TextItemList&) = delete;
     ~TextItemList() { release(); }
 
-    std::size_t size() const { return list_ && list_->val ? list_->len : 0; }
+    // 0 also for a list whose length does not fit (hostSpanFits).
+    std::size_t size() const {
+        return list_ && hostSpanFits(list_->val, list_->len, sizeof(TextItem)) ? list_->len : 0;
+    }
     bool empty() const { return size() == 0; }
     const TextItem& operator[](std::size_t i) const { return list_->val[i]; }
     const TextItem* begin() const { return size() ? list_->val : nullptr; }
@@ -145,7 +153,10 @@ class PropertyList {
     PropertyList& operator=(const PropertyList&) = delete;
     ~PropertyList() { release(); }
 
-    std::size_t size() const { return list_ && list_->val ? list_->len : 0; }
+    // 0 also for a list whose length does not fit (hostSpanFits).
+    std::size_t size() const {
+        return list_ && hostSpanFits(list_->val, list_->len, sizeof(VsPropVal)) ? list_->len : 0;
+    }
     bool empty() const { return size() == 0; }
     VsPropVal& operator[](std::size_t i) { return list_->val[i]; }
     const VsPropVal& operator[](std::size_t i) const { return list_->val[i]; }
@@ -170,6 +181,16 @@ class PropertyList {
 
   private:
     VsPropertyList* list_ = nullptr;
+};
+
+// The host's display updating (HP_Displaying of the application) off for as long as the owner
+// lives, and on again when it goes out of scope, also through an exception.
+class DisplayingOff {
+  public:
+    DisplayingOff();
+    DisplayingOff(const DisplayingOff&) = delete;
+    DisplayingOff& operator=(const DisplayingOff&) = delete;
+    ~DisplayingOff();
 };
 
 // ---- Properties: (document, object, property code) ---------------------------------------------
@@ -254,6 +275,9 @@ void hostReleasePropVal(PropVal& value);
 void hostReleasePropertyList(PropertyList& list);
 
 // ---- User interface ----------------------------------------------------------------------------
+// The user's answer (0: accepted; any other number, negative ones included, declined); none when
+// the host could not show the alert. The answer and the host's error are never mixed.
+std::optional<int32_t> hostAsk(const std::string& message, int32_t kind);
 // 0 when the user accepted; an alert the host could not show answers its error (declined).
 int32_t hostAlert(const std::string& message, int32_t kind);
 // 0 when a file was chosen (then in path); non-zero when cancelled or failed.
