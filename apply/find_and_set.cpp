@@ -105,7 +105,7 @@ int chosenColourMode(int mode) {
 // (continueFlag 2, no message): otherwise the item of an earlier showing would be acted on again
 // and again without the user.
 bool showDialog() {
-    if (hostModalDialog(kDialogNumber, clientState.dialogId) == 0) return true;
+    if (runCommandDialog(kDialogNumber) == 0) return true;
     clientState.continueFlag = 2;
     return false;
 }

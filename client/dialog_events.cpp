@@ -3,6 +3,7 @@
 #include "apply/find_and_set.h"
 #include "authoring/create_from_selection.h"
 #include "authoring/import_from_list.h"
+#include "client/state.h"
 #include "varlist/language_dialog.h"
 
 namespace {
@@ -30,6 +31,9 @@ DialogEventHandler findDialogEventHandler(int dialogNumber) {
 }
 
 void routeDialogEvent(int dialogNumber, int item, int modifiers) {
+    // An event for a dialog that is not running (no command runs one, or it runs another) would
+    // act on a dialog that is not up, or on another command's state.
+    if (dialogNumber == 0 || dialogNumber != clientState.runningDialog) return;
     DialogEventHandler handler = findDialogEventHandler(dialogNumber);
     if (handler) handler(item, modifiers);
 }
