@@ -23,11 +23,13 @@ struct ClientState {
     ObjectId listDocByKind[2] = {0, 0};
     // Rows added to each generated list by the running collection, by list kind.
     int rowsAddedByKind[2] = {0, 0};
+    // The menu command has been defined with the host: a later Initialize defines no second one.
+    bool menuDefined = false;
 };
 
 extern ClientState clientState;
 
-// Back to the values the plug-in starts with.
+// Back to the values the plug-in starts with (on Quit and on a new connection, too).
 void resetClientState();
 
 // Opens the named dialog resource as the running command's dialog (dialogId), closing the one it

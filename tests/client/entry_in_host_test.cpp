@@ -156,4 +156,52 @@ TEST_F(EntryInHost, AnExceptionInABookStepLeavesTheHostAsTheCommandFoundIt) {
     hostConnect(nullptr);
 }
 
+// "Used only?" refused by the host, every other alert shown.
+int32_t VS_CALL refusingUsedOnly(const VsHostServices* self, const char* message, int32_t kind,
+                                 int32_t* answer) {
+    if (std::string(message) == "Used only?") return -88;
+    return gReal->alert(self, message, kind, answer);
+}
+
+// Command 13 takes the user's answer to "Used only?" as an answer whatever its number: only 0 is
+// yes (the used formats); any other, a negative one too, is no (every format). A question the
+// host could not show stops the command.
+TEST_F(EntryInHost, UsedOnlyIsAnsweredByTheUserNotByTheHostsError) {
+    write("a.hdoc", chapter({{"Product", "Widget"}, {"-Old", "Legacy"}}));
+    write("b.hdoc", chapter({{"Menu", "File"}, {"-Older", "Gone"}}));
+    write("book.hbook", book({"a.hdoc", "b.hdoc"}));
+    struct Case {
+        const char* name;
+        int answer;
+        bool hostRefuses;
+        int rows;  // rows collected into the generated lists
+        int continueFlag;
+    };
+    const Case cases[] = {
+        {"yes", 0, false, 2, 1},
+        {"no", 1, false, 4, 1},
+        {"a negative no", -1, false, 4, 1},
+        {"another negative no", -88, false, 4, 1},
+        {"refused by the host", 0, true, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TestUser u;
+        hostsim::Host h(u);
+        VsHostServices services = *h.services();
+        gReal = h.services();
+        if (c.hostRefuses) services.alert = refusingUsedOnly;
+        hostConnect(&services);
+        resetClientState();
+        h.registerCallbacks(&clientCallbacks());
+        std::string error;
+        ASSERT_NE(h.open((folder / "book.hbook").string(), &error), 0u) << error;
+        u.alertAnswers = {0, c.answer};  // the confirmation, then "Used only?"
+        h.command(13);
+        EXPECT_EQ(clientState.continueFlag, c.continueFlag);
+        EXPECT_EQ(clientState.rowsAddedByKind[0] + clientState.rowsAddedByKind[1], c.rows);
+    }
+    hostConnect(nullptr);
+}
+
 }  // namespace
