@@ -5,6 +5,12 @@
 #include <utility>
 
 int32_t HostErrorNumber = 0;
+uint32_t ClientFailureCount = 0;
+
+int32_t clientRefuses(int32_t number) {
+    ++ClientFailureCount;
+    return number;
+}
 
 namespace {
 
@@ -150,35 +156,11 @@ void PropVal::release() {
     giveBack(&VsHostServices::releasePropVal, std::exchange(value_, nullptr));
 }
 
-PropValue PropValue::ofInt(int32_t prop, int32_t value) {
-    PropValue v;
-    v.prop = prop;
-    v.kind = VAL_Int;
-    v.intValue = value;
-    return v;
-}
-
 PropValue PropValue::ofId(int32_t prop, ObjectId value) {
     PropValue v;
     v.prop = prop;
     v.kind = VAL_Id;
     v.idValue = value;
-    return v;
-}
-
-PropValue PropValue::ofString(int32_t prop, std::string value) {
-    PropValue v;
-    v.prop = prop;
-    v.kind = VAL_String;
-    v.stringValue = std::move(value);
-    return v;
-}
-
-PropValue PropValue::ofStrings(int32_t prop, StringList value) {
-    PropValue v;
-    v.prop = prop;
-    v.kind = VAL_Strings;
-    v.stringsValue = std::move(value);
     return v;
 }
 
@@ -194,7 +176,7 @@ PropertyList& PropertyList::operator=(PropertyList&& other) noexcept {
 }
 
 int32_t PropertyList::setInt(std::size_t i, int32_t prop, int32_t value) {
-    if (i >= size()) return record(kInvalidParameter);
+    if (i >= size()) return clientRefuses(kInvalidParameter);
     VsPropVal& entry = list_->val[i];
     entry.prop = prop;
     entry.value.kind = VAL_Int;
@@ -202,23 +184,14 @@ int32_t PropertyList::setInt(std::size_t i, int32_t prop, int32_t value) {
     return 0;
 }
 
-int32_t PropertyList::setId(std::size_t i, int32_t prop, ObjectId value) {
-    if (i >= size()) return record(kInvalidParameter);
-    VsPropVal& entry = list_->val[i];
-    entry.prop = prop;
-    entry.value.kind = VAL_Id;
-    entry.value.idval = value;
-    return 0;
-}
-
 int32_t PropertyList::setString(std::size_t i, int32_t prop, const std::string& value) {
-    if (i >= size()) return record(kInvalidParameter);
+    if (i >= size()) return clientRefuses(kInvalidParameter);
     list_->val[i].prop = prop;
     return call(&VsHostServices::propValSetString, &list_->val[i], value.c_str());
 }
 
 int32_t PropertyList::setStrings(std::size_t i, int32_t prop, const StringList& value) {
-    if (i >= size()) return record(kInvalidParameter);
+    if (i >= size()) return clientRefuses(kInvalidParameter);
     list_->val[i].prop = prop;
     StringListView strings(value);
     const VsStringList* list = &strings.list;
@@ -234,7 +207,7 @@ int32_t PropertyList::setIntOf(int32_t code, int32_t value) {
 }
 
 int32_t PropertyList::setName(std::size_t i, const std::string& name) {
-    if (i >= size()) return record(kInvalidParameter);
+    if (i >= size()) return clientRefuses(kInvalidParameter);
     return call(&VsHostServices::propValSetName, &list_->val[i], name.c_str());
 }
 
@@ -399,7 +372,7 @@ int32_t hostSetTextPropVal(ObjectId doc, const TextRange& range, const PropValue
 }
 
 int32_t hostSetTextPropVal(ObjectId doc, const TextRange& range, const PropVal& value) {
-    if (value.empty()) return record(kInvalidParameter);
+    if (value.empty()) return clientRefuses(kInvalidParameter);
     const VsTextRange* r = &range;
     return call(&VsHostServices::setTextPropVal, doc, r, value.get());
 }

@@ -1,9 +1,12 @@
 // The host's services as the plug-in calls them: one function per operation, over the C boundary.
 //
-// Every function returns a value and never throws. A failing call stores the host's error number
-// in HostErrorNumber (a successful call leaves it alone): -1 when the host cannot be reached, -88
-// when it reports that it is busy. Failing getters answer 0, an empty value or an empty owner;
-// setters and actions answer 0 or the error number.
+// Every function returns a value; none raises an error of its own, but copying what the host
+// answers allocates, and a failed allocation throws (std::bad_alloc). Whatever the host handed out
+// is held by an owner meanwhile and given back all the same. A failing call stores the host's
+// error number in HostErrorNumber (a successful call leaves it alone): -1 when the host cannot be
+// reached, -88 when it reports that it is busy; a call the plug-in refuses itself (an entry out of
+// range) answers -43 and leaves HostErrorNumber alone. Failing getters answer 0, an empty value
+// or an empty owner; setters and actions answer 0 or the error number.
 //
 // What the host hands out is copied into std::string / std::vector values and given back to the
 // host at once, except text item lists, property lists and property values, which stay in the
@@ -46,8 +49,17 @@ inline bool operator==(const TextRange& a, const TextRange& b) {
     return a.beg == b.beg && a.end == b.end;
 }
 
-// The host's number for the most recent failed host call; 0 until something has failed.
+// The host's number for the most recent failed host call; 0 until something has failed. Only
+// errors the host raised are kept here: the console prints their texts.
 extern int32_t HostErrorNumber;
+
+// Failures the plug-in finds itself (a walk over the host's objects that does not end, an entry
+// out of range of a host list), counted so that a HostReadCheck sees them as it sees a failed host
+// call; never written into HostErrorNumber.
+extern uint32_t ClientFailureCount;
+
+// Counts a failure the plug-in found itself and answers its number.
+int32_t clientRefuses(int32_t number);
 
 // True when the table is one the plug-in can work with: version 1 or later, spanning at least
 // every version-1 member. ApiClientInit refuses any other.
@@ -133,10 +145,7 @@ struct PropValue {
     std::string stringValue;
     StringList stringsValue;
 
-    static PropValue ofInt(int32_t prop, int32_t value);
     static PropValue ofId(int32_t prop, ObjectId value);
-    static PropValue ofString(int32_t prop, std::string value);
-    static PropValue ofStrings(int32_t prop, StringList value);
 };
 
 // A property list made by the host (hostNewPropertyList, hostGetOpenDefaults, hostGetTextProps,
@@ -164,7 +173,6 @@ class PropertyList {
     // Each sets entry i to (prop, value); answers 0, or the error number (also when i is out of
     // range: -43). setString and setStrings go through the host.
     int32_t setInt(std::size_t i, int32_t prop, int32_t value);
-    int32_t setId(std::size_t i, int32_t prop, ObjectId value);
     int32_t setString(std::size_t i, int32_t prop, const std::string& value);
     int32_t setStrings(std::size_t i, int32_t prop, const StringList& value);
     // The int value of the entry with that code (looked up with hostGetPropIndex); answers 0, or

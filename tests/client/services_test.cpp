@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "client/host/read_check.h"
 #include "fake_host.h"
 
 namespace {
@@ -249,6 +250,32 @@ TEST_F(ServicesTest, AListWhoseLengthDoesNotFitReadsAsEmptyAndIsGivenBack) {
         EXPECT_TRUE(hostGetInts(1, 2, 3).empty());
     }
     EXPECT_EQ(gReleased, 4);
+}
+
+TEST_F(ServicesTest, AnEntryOutOfRangeIsRefusedByThePlugInNotTheHost) {
+    // The plug-in's own refusal answers -43 and a read check sees it, but the host's last error
+    // stays what the host said: the console prints only errors the host raised.
+    PropertyList params = hostNewPropertyList(1);
+    ASSERT_EQ(params.size(), 1u);
+    HostErrorNumber = -20;
+    struct Case {
+        const char* name;
+        std::function<int32_t()> set;
+    };
+    const Case cases[] = {
+        {"setInt", [&] { return params.setInt(1, FIND_Code15, 1); }},
+        {"setString", [&] { return params.setString(1, FIND_Text, "x"); }},
+        {"setStrings", [&] { return params.setStrings(5, FIND_Code13, {"x"}); }},
+        {"setName", [&] { return params.setName(1, ""); }},
+        {"an empty value", [&] { return hostSetTextPropVal(1, {{2, 0}, {2, 1}}, PropVal()); }},
+    };
+    for (const Case& c : cases) {
+        HostReadCheck check;
+        EXPECT_EQ(c.set(), -43) << c.name;
+        EXPECT_TRUE(check.failed()) << c.name;
+        EXPECT_EQ(HostErrorNumber, 0) << c.name;
+    }
+    EXPECT_EQ(HostErrorNumber, -20);
 }
 
 TEST_F(ServicesTest, NamedObjects) {
