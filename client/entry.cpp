@@ -165,7 +165,8 @@ std::string pluginFilePath() {
 }
 #endif
 
-extern "C" int32_t VS_EXPORT_CALL ApiClientInit(void* module, const VsHost* host,
+// The module handle is not kept: the plug-in finds its own module from an address inside it.
+extern "C" int32_t VS_EXPORT_CALL ApiClientInit(void* /*module*/, const VsHost* host,
                                                 int32_t protocolVersion, void*) {
     try {
         // Refused before any call: a protocol or a connection table the plug-in cannot read.
@@ -175,7 +176,6 @@ extern "C" int32_t VS_EXPORT_CALL ApiClientInit(void* module, const VsHost* host
         const auto* services =
             static_cast<const VsHostServices*>(host->getInterface(host, VS_HOST_SERVICES_ID));
         if (!hostServicesUsable(services)) return kFailed;
-        (void)module;
         // A new connection starts clean, whatever an earlier one left.
         resetClientState();
         HostErrorNumber = 0;

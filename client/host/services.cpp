@@ -59,7 +59,6 @@ class HandedOut {
     HandedOut(const HandedOut&) = delete;
     HandedOut& operator=(const HandedOut&) = delete;
     ~HandedOut() { giveBack(Release, value_); }
-    T* get() const { return value_; }
 
   private:
     T* value_;
