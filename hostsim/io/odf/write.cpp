@@ -412,6 +412,7 @@ class Writer {
                 node.append_child("table:table-column").append_attribute("table:style-name") =
                     (name + "." + std::to_string(c + 1)).c_str();
         }
+        addColumns(node, t);
         pugi::xml_node header = node.child("table:table-header-rows");
         if (t.headingRows > 0 && !header) {
             pugi::xml_node start = startOf(node);
@@ -447,6 +448,31 @@ class Writer {
             touch(node);
         }
         return node;
+    }
+
+    // A table that has more columns than its element declares (a column added at its end) gets
+    // a column element for each, in the style of the last one (the model gave them its width).
+    void addColumns(pugi::xml_node node, const Table& t) {
+        long declared = 0;
+        pugi::xml_node last;
+        auto count = [&](pugi::xml_node parent) {
+            for (pugi::xml_node c : parent.children("table:table-column")) {
+                declared += std::max(1LL, c.attribute("table:number-columns-repeated").as_llong(1));
+                last = c;
+            }
+        };
+        count(node);
+        count(node.child("table:table-header-columns"));
+        count(node.child("table:table-columns"));
+        if (!last || declared >= t.columns) return;
+        pugi::xml_node parent = last.parent();
+        for (; declared < t.columns; ++declared) {
+            pugi::xml_node c = parent.insert_child_after("table:table-column", last);
+            if (pugi::xml_attribute style = last.attribute("table:style-name"))
+                c.append_attribute("table:style-name") = style.value();
+            last = c;
+        }
+        touch(node);
     }
 
     // The automatic styles of a new table: its width, the sum of its columns', and each
@@ -487,6 +513,9 @@ class Writer {
             pugi::xml_node cn = s_.nodes.get(cid);
             if (!cn) {
                 cn = newBlock(cid, "table:table-cell");
+                // A cell added to a row of cells takes the style (the borders) of the one before.
+                if (pugi::xml_attribute style = cursor.node.attribute("table:style-name"))
+                    cn.append_attribute("table:style-name") = style.value();
                 cn.append_attribute("office:value-type") = "string";
             }
             place(node, cursor, Block{cn, cid}, false);
