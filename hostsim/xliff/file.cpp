@@ -99,6 +99,11 @@ size_t utf8At(std::string_view bytes, size_t i, char32_t* out) {
 // Every byte of the file: UTF-8, and characters XML allows.
 std::optional<Fault> checkCharacters(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b >= 0x20 && b < 0x80) {  // most of a file
+            ++i;
+            continue;
+        }
         char32_t c = 0;
         size_t len = utf8At(bytes, i, &c);
         if (len == 0) return Fault{i, "not UTF-8"};
@@ -116,6 +121,10 @@ std::optional<Fault> checkCharacters(std::string_view bytes) {
 // The text with its references expanded (&amp; &lt; &gt; &quot; &apos; &#N; &#xH;); false with
 // *what for a reference XML does not define or a character it does not allow.
 bool expand(std::string_view raw, std::string* out, std::string* what) {
+    if (raw.find('&') == std::string_view::npos) {
+        out->assign(raw);
+        return true;
+    }
     out->clear();
     out->reserve(raw.size());
     for (size_t i = 0; i < raw.size(); ++i) {
@@ -162,10 +171,11 @@ bool expand(std::string_view raw, std::string* out, std::string* what) {
 // The namespace of an element or attribute name ("" none), from the declarations in scope.
 struct Scope {
     std::vector<std::pair<std::string, std::string>> bindings;  // prefix, namespace
-    std::string lookup(std::string_view prefix) const {
+    const std::string& lookup(std::string_view prefix) const {
+        static const std::string none;
         for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
             if (it->first == prefix) return it->second;
-        return "";
+        return none;
     }
 };
 
