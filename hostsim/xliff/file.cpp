@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 #include <unordered_map>
 #include <utility>
@@ -203,6 +204,8 @@ class Reader {
         if (!r) return Fault{start + static_cast<size_t>(r.offset),
                              std::string("not well-formed XML: ") + r.description()};
         if (auto f = checkTree()) return f;
+        // About a unit to every 150 bytes of a file that is mostly units.
+        ids_.reserve(bytes_.size() / 150);
         return readXliff(file);
     }
 
@@ -234,11 +237,13 @@ class Reader {
         pugi::xml_node n = doc_.document_element();
         pugi::xml_node root = n;
         while (n) {
-            if (n.type() == pugi::node_pcdata && !expand(n.value(), &scratch, &what))
+            if (n.type() == pugi::node_pcdata && std::strchr(n.value(), '&') &&
+                !expand(n.value(), &scratch, &what))
                 return at(n, what);
             if (n.type() == pugi::node_element) {
                 for (pugi::xml_attribute a : n.attributes()) {
-                    if (!expand(a.value(), &scratch, &what)) return at(n, what + " (attribute " + a.name() + ")");
+                    if (std::strchr(a.value(), '&') && !expand(a.value(), &scratch, &what))
+                        return at(n, what + " (attribute " + a.name() + ")");
                     for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
                         if (std::string_view(a.name()) == b.name())
                             return at(n, std::string("the attribute ") + a.name() + " twice");

@@ -1,5 +1,6 @@
 // Matching a file's units with a list's rows, unit by unit by id.
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "hostsim/xliff/xliff.h"
@@ -37,20 +38,26 @@ ImportCounts matchUnits(const ListUnits& list, const ParsedFile& file, std::stri
     std::unordered_map<std::string_view, const ListRow*> rows;
     rows.reserve(list.rows.size());
     for (const ListRow& r : list.rows) rows.emplace(r.id, &r);
-    LineIndex lines(bytes);
+    // Lines are found only when a unit needs a line of its own.
+    std::optional<LineIndex> index;
+    auto place = [&](size_t offset) {
+        if (!index) index.emplace(bytes);
+        return index->at(offset);
+    };
     ImportCounts counts;
+    translations->reserve(file.units.size());
     for (const Unit& u : file.units) {
         auto found = rows.find(u.id);
         if (found == rows.end()) {
             ++counts.unknown;
-            notes->push_back(lines.at(u.offset) + ": unknown id \"" + u.id +
+            notes->push_back(place(u.offset) + ": unknown id \"" + u.id +
                              "\": no marked row of the list has it");
             continue;
         }
         const ListRow& row = *found->second;
         if (u.source != row.english) {
             ++counts.stale;
-            notes->push_back(lines.at(u.offset) + ": stale unit \"" + u.id + "\": its source is \"" +
+            notes->push_back(place(u.offset) + ": stale unit \"" + u.id + "\": its source is \"" +
                              u.source + "\", the list's English is now \"" + row.english +
                              "\"; not imported");
             continue;

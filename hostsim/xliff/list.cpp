@@ -29,13 +29,28 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-// The text of a cell as the plug-in reads it: its paragraphs' characters run together.
+// The text of a cell as the plug-in reads it: its paragraphs' characters run together. A
+// paragraph without anchored objects, as nearly every cell's is, is read character by
+// character without looking for anchors.
 std::string cellText(const Model& m, VsObjectId cellId) {
     std::string out;
     const Cell* cell = m.get<Cell>(cellId, Kind::Cell);
     if (!cell) return out;
-    for (VsObjectId pid : cell->pgfs)
-        if (const Paragraph* p = m.pgf(pid)) out += paragraphText(*p);
+    for (VsObjectId pid : cell->pgfs) {
+        const Paragraph* p = m.pgf(pid);
+        if (!p) continue;
+        if (!p->pos.anchors().empty()) {
+            out += paragraphText(*p);
+            continue;
+        }
+        for (size_t i = 0, n = p->pos.size(); i < n; ++i) {
+            char32_t c = p->pos.ch(i);
+            if (c < 0x80)
+                out += static_cast<char>(c);
+            else
+                out += encodeUtf8(c);
+        }
+    }
     return out;
 }
 
@@ -125,6 +140,8 @@ bool readList(const Model& model, const Document& doc, const std::string& langua
     // Each name's rows are counted over the whole table, marked or not, so that marking or
     // unmarking a row leaves the ids of the others as they were.
     std::unordered_map<std::string, size_t> seen;
+    seen.reserve(table->rows.size());
+    out.rows.reserve(table->rows.size());
     size_t index = 0;
     for (VsObjectId rid : table->rows) {
         if (index++ == 0) continue;
@@ -207,10 +224,15 @@ void setCellText(Model& m, Document& d, Cell& cell, const std::string& text) {
     if (!emptied.empty()) Model::dropSearchOrder(d);
     std::u32string chars;
     decodeUtf8(text, &chars);
-    std::vector<Pos> inserted;
-    inserted.reserve(chars.size());
-    for (char32_t c : chars) inserted.push_back(Pos{c, 0, 0, style});
-    first->pos.insert(first->pos.begin(), inserted.begin(), inserted.end());
+    if (first->pos.empty()) {
+        // The usual case, and the cheap one: the characters go at the end.
+        for (char32_t c : chars) first->pos.push_back(Pos{c, 0, 0, style});
+    } else {
+        std::vector<Pos> inserted;
+        inserted.reserve(chars.size());
+        for (char32_t c : chars) inserted.push_back(Pos{c, 0, 0, style});
+        first->pos.insert(first->pos.begin(), inserted.begin(), inserted.end());
+    }
     d.markChanged();
 }
 
