@@ -105,7 +105,7 @@ int chosenColourMode(int mode) {
 // (continueFlag 2, no message): otherwise the item of an earlier showing would be acted on again
 // and again without the user.
 bool showDialog() {
-    if (hostModalDialog(kDialogNumber, clientState.dialogId) == 0) return true;
+    if (runCommandDialog(kDialogNumber) == 0) return true;
     clientState.continueFlag = 2;
     return false;
 }
@@ -137,10 +137,77 @@ bool showAfter(ObjectId doc, const TextRange& occurrence) {
     return true;
 }
 
+// What follows one showing of the dialog.
+enum class Next { SearchOn, End };
+
+// The run comes to its end with the command done (continueFlag 1).
+Next runDone() {
+    clientState.continueFlag = 1;
+    return Next::End;
+}
+
+// "Find": the occurrence is passed over, the search goes on one character past its begin.
+// Nothing can follow a hit at the last offset there is: the search is through.
+Next passOver(const TextRange& occurrence, PassedOccurrences& passed, TextLocation& start) {
+    if (occurrence.beg.offset == std::numeric_limits<int32_t>::max()) return runDone();
+    passed.add(occurrence.beg);
+    start = {occurrence.end.obj, occurrence.beg.offset + 1};
+    return Next::SearchOn;
+}
+
+// "Change": the occurrence is replaced and the result shown until another button is pressed.
+Next changeAndShow(ObjectId doc, ObjectId format, TextRange& occurrence, int colourMode) {
+    Replaced r = replaceOccurrence(doc, format, occurrence, colourMode);
+    if (r == Replaced::Failed) return Next::End;
+    if (r == Replaced::Done && !showAfter(doc, occurrence)) return Next::End;
+    return Next::SearchOn;
+}
+
+// "Change Find": the occurrence is replaced and the search goes on at once.
+Next changeAndSearchOn(ObjectId doc, ObjectId format, TextRange& occurrence, int colourMode) {
+    if (replaceOccurrence(doc, format, occurrence, colourMode) == Replaced::Failed)
+        return Next::End;
+    return Next::SearchOn;
+}
+
+// What the item that ended the showing asks for; any other item searches on from the same start.
+Next actOnItem(ObjectId doc, ObjectId format, TextRange& occurrence, int colourMode,
+               PassedOccurrences& passed, TextLocation& start) {
+    switch (clientState.lastDialogItem) {
+        case kItemFind:
+            return passOver(occurrence, passed, start);
+        case kItemChange:
+            return changeAndShow(doc, format, occurrence, colourMode);
+        case kItemChangeFind:
+            return changeAndSearchOn(doc, format, occurrence, colourMode);
+        case kItemNextWord:
+            return runDone();
+        case kItemCancel:
+            clientState.continueFlag = 2;
+            return Next::End;
+        default:
+            return Next::SearchOn;
+    }
+}
+
+// One showing of the dialog for the occurrence and what its item asks for.
+Next offer(ObjectId doc, ObjectId format, int mode, TextRange& occurrence,
+           PassedOccurrences& passed, TextLocation& start) {
+    openCommandDialog(kDialogName);
+    if (clientState.dialogId == 0) {
+        fail("Unable to open dialog resource.");
+        return Next::End;
+    }
+    if (!fillDialog(doc, format, occurrence)) return Next::End;
+    if (!showDialog()) return Next::End;
+    int colourMode = chosenColourMode(mode);
+    if (colourMode < 0) return Next::End;
+    return actOnItem(doc, format, occurrence, colourMode, passed, start);
+}
+
 }  // namespace
 
 void findAndSet(ObjectId doc, ObjectId format, int mode) {
-    ClientState& state = clientState;
     hostRedisplay(doc);
     TextLocation start{hostGetId(0, doc, HP_FirstPgf), 0};
     if (start.obj == 0) return fail("Not first text range ! ");
@@ -154,55 +221,19 @@ void findAndSet(ObjectId doc, ObjectId format, int mode) {
     if (check.failedSearch()) return searchFailed();
     PassedOccurrences passed;
     while (occurrence.beg.obj != 0) {
-        openCommandDialog(kDialogName);
-        if (state.dialogId == 0) return fail("Unable to open dialog resource.");
-        if (!fillDialog(doc, format, occurrence)) return;
-        if (!showDialog()) return;
-        int colourMode = chosenColourMode(mode);
-        if (colourMode < 0) return;
-
-        switch (state.lastDialogItem) {
-            case kItemFind:
-                // Nothing can follow a hit at the last offset there is: the search is through.
-                if (occurrence.beg.offset == std::numeric_limits<int32_t>::max()) {
-                    state.continueFlag = 1;
-                    return;
-                }
-                passed.add(occurrence.beg);
-                start = {occurrence.end.obj, occurrence.beg.offset + 1};
-                break;
-            case kItemChange: {
-                Replaced r = replaceOccurrence(doc, format, occurrence, colourMode);
-                if (r == Replaced::Failed) return;
-                if (r == Replaced::Done && !showAfter(doc, occurrence)) return;
-                break;
-            }
-            case kItemChangeFind:
-                if (replaceOccurrence(doc, format, occurrence, colourMode) == Replaced::Failed)
-                    return;
-                break;
-            case kItemNextWord:
-                state.continueFlag = 1;
-                return;
-            case kItemCancel:
-                state.continueFlag = 2;
-                return;
-            default:
-                break;
-        }
-
+        if (offer(doc, format, mode, occurrence, passed, start) == Next::End) return;
         check.clear();
         occurrence = hostFind(doc, start, params);
         if (check.failedSearch()) return searchFailed();
         hostRedisplay(doc);
         // The search has come round to an occurrence that was offered already.
         if (passed.contains(occurrence)) {
-            state.continueFlag = 1;
+            runDone();
             return;
         }
         hostRedisplay(doc);
     }
-    state.continueFlag = 1;
+    runDone();
 }
 
 void findAndSetEvent(int item, int /*modifiers*/) {

@@ -136,7 +136,7 @@ std::optional<std::size_t> chooseName(const StringList& names, const std::string
     // is never acted on.
     std::optional<int32_t> selected;
     do {
-        if (hostModalDialog(kDialogNumber, state.dialogId) != 0) return cancelled(), std::nullopt;
+        if (runCommandDialog(kDialogNumber) != 0) return cancelled(), std::nullopt;
         selected = listSelection();
         if (!selected) return std::nullopt;
     } while (state.lastDialogItem == kItemSet && *selected == kNoSelection);

@@ -1,5 +1,7 @@
 #include "client/state.h"
 
+#include <utility>
+
 #include "client/messages.h"
 
 ClientState clientState;
@@ -21,6 +23,18 @@ void closeCommandDialog() {
     if (hostClose(clientState.dialogId, CLOSE_Flags) != 0)
         hostClose(clientState.dialogId, CLOSE_Flags);
     clientState.dialogId = 0;
+}
+
+int32_t runCommandDialog(int dialogNumber) {
+    ClientState& state = clientState;
+    state.lastDialogItem = 0;
+    int previous = std::exchange(state.runningDialog, dialogNumber);
+    // Put back also when the run ends in an exception.
+    struct Restore {
+        int previous;
+        ~Restore() { clientState.runningDialog = previous; }
+    } restore{previous};
+    return hostModalDialog(dialogNumber, state.dialogId);
 }
 
 bool bringTargetToFront(ObjectId doc) {

@@ -1,4 +1,4 @@
-// The hostsim program: hostsim run | shell | show | render.
+// The hostsim program: hostsim run | shell | show | render | xliff.
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -25,6 +25,7 @@ const char* kUsage =
     "  hostsim render FILE... -o OUT.html\n"
     "  hostsim render --dialogs -o OUT.html\n"
     "                                   documents, books or the dialogs as a page\n"
+    "  hostsim xliff export|import ...  a list to XLIFF for translators, and back\n"
     "  hostsim COMMAND --help           more about one command\n";
 
 const char* kRunUsage =
@@ -206,6 +207,7 @@ int dispatch(int argc, char** argv) {
     if (command == "shell") return shellCommand(args, argv[0]);
     if (command == "show") return showCommand(args);
     if (command == "render") return renderCommandLine(args, argv[0]);
+    if (command == "xliff") return hostsim::xliffCommand(args, std::cout, std::cerr);
     return usageError("unknown command " + command, kUsage);
 }
 

@@ -128,6 +128,5 @@ inline constexpr int32_t PROPINDEX_Absent = -4;    // hostGetPropIndex: no such 
 inline constexpr int32_t OFFSET_End = 0x50000000;  // text offset: the end of the text
 
 // Metrics: 65536 = one point; percentages use the same scale.
-inline constexpr int32_t METRIC_Point = 65536;
 inline constexpr int32_t METRIC_Millimetre = 185771;
 inline constexpr int32_t METRIC_Percent = 65536;

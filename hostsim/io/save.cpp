@@ -51,9 +51,26 @@ std::string inlineForm(const ojson& j) {
     return scalar(j);
 }
 
+// At least how long the inline form of j is, counted no further than past limit: a string its
+// characters and quotes (escapes only lengthen it), a number or literal one character, the
+// brackets and separators of arrays and objects. So a value plainly too long for one line is
+// known without writing it out, as a large table would be at each level above its rows.
+size_t inlineLengthAtLeast(const ojson& j, size_t limit) {
+    if (j.is_string()) return j.get_ref<const std::string&>().size() + 2;
+    if (!j.is_structured()) return 1;
+    size_t n = 2 + (j.empty() ? 0 : 2 * (j.size() - 1));
+    for (auto& [k, v] : j.items()) {
+        if (n > limit) break;
+        if (j.is_object()) n += k.size() + 4;
+        n += inlineLengthAtLeast(v, limit - std::min(n, limit));
+    }
+    return n;
+}
+
 void emit(const ojson& j, size_t indent, std::string& out) {
-    std::string flat = inlineForm(j);
-    if (!j.is_structured() || j.empty() || indent + flat.size() <= kLineWidth) {
+    bool wide = j.is_structured() && indent + inlineLengthAtLeast(j, kLineWidth) > kLineWidth;
+    std::string flat = wide ? std::string() : inlineForm(j);
+    if (!j.is_structured() || j.empty() || (!wide && indent + flat.size() <= kLineWidth)) {
         out += flat;
         return;
     }

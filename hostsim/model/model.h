@@ -123,6 +123,10 @@ struct CharProps {
     int32_t size = 0;      // metric; 0 the format's
     int32_t weight = 0;    // 0 the format's, else 100..900
     int32_t italic = 0;    // 0 or 1
+    // What the file's own style of this text holds besides the above (underline, a raised ®,
+    // a language, ...): the name of that style, for the file's writer to keep; "" nothing more.
+    // The host never shows it or changes it.
+    std::string extra;
     auto operator<=>(const CharProps&) const = default;
 };
 

@@ -51,6 +51,10 @@ struct RenderOptions {
 
 int renderCommand(const RenderOptions& options, std::ostream& out, std::ostream& err);
 
+// `hostsim xliff export | import`: a list to XLIFF 1.2 for translators, and back.
+extern const char* const kXliffUsage;
+int xliffCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
 // A readable line diff of two texts ("-" expected, "+" actual, with some context); empty when
 // they are equal.
 std::string lineDiff(const std::string& expected, const std::string& actual);

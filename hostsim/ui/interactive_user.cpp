@@ -17,6 +17,7 @@ const char* kDialogHelp =
     "  type ITEM TEXT      set the text of the text box ITEM to TEXT (the rest of the line)\n"
     "  press ITEM          press the push button ITEM\n"
     "  enter | escape      press the default | the cancel button (Ctrl-D: escape)\n"
+    "  close               close the window (its close box): no button, no item event\n"
     "  show                show the dialog again\n"
     "ITEM is an item's number, a button's text or the label beside the item; a text with blanks\n"
     "goes in quotes (type \"Variable format name\" Product).\n";
@@ -133,7 +134,7 @@ std::optional<std::string> InteractiveUser::prompt(const std::string& message,
 void InteractiveUser::dialogShown(int dialogNumber, const Dialog& dialog) {
     transcript_.dialogShown(dialogNumber, dialog);
     out_ << describe(dialog);
-    out_ << "Acts (\"help\" lists them): choose, radio, type, press, enter, escape, show\n";
+    out_ << "Acts (\"help\" lists them): choose, radio, type, press, enter, escape, close, show\n";
 }
 
 bool InteractiveUser::parseAct(const std::string& line, const Dialog& dialog, DialogAct* act,
@@ -142,8 +143,10 @@ bool InteractiveUser::parseAct(const std::string& line, const Dialog& dialog, Di
     if (!splitWords(line, &words, why)) return false;
     *act = DialogAct{};
     std::string verb = words.empty() ? "" : words[0].text;
-    if ((verb == "enter" || verb == "escape") && words.size() == 1) {
-        act->kind = verb == "enter" ? DialogAct::Enter : DialogAct::Escape;
+    if ((verb == "enter" || verb == "escape" || verb == "close") && words.size() == 1) {
+        act->kind = verb == "enter"    ? DialogAct::Enter
+                    : verb == "escape" ? DialogAct::Escape
+                                       : DialogAct::Close;
         return true;
     }
     struct Form {
@@ -160,6 +163,7 @@ bool InteractiveUser::parseAct(const std::string& line, const Dialog& dialog, Di
         {"type", DialogAct::Type, kItemTextBox, 0, "type ITEM TEXT"},
         {"enter", DialogAct::Enter, 0, 1, "enter"},
         {"escape", DialogAct::Escape, 0, 1, "escape"},
+        {"close", DialogAct::Close, 0, 1, "close"},
     };
     const Form* form = nullptr;
     for (const Form& f : kForms)

@@ -106,7 +106,8 @@ ScriptAct readAct(const json& j, const std::string& where) {
         std::string word = j.get<std::string>();
         if (word == "enter") return act.kind = DialogAct::Enter, act;
         if (word == "escape") return act.kind = DialogAct::Escape, act;
-        bad(where, "expected \"enter\", \"escape\" or an object");
+        if (word == "close") return act.kind = DialogAct::Close, act;
+        bad(where, "expected \"enter\", \"escape\", \"close\" or an object");
     }
     object(j, where);
     if (j.contains("press")) {
@@ -133,10 +134,11 @@ ScriptAct readAct(const json& j, const std::string& where) {
         if (j.contains("entry")) act.entry = integer(j["entry"], at(where, "entry"));
         if (act.entry < -1) bad(at(where, "entry"), "entries count from 0 (-1 clears)");
     } else {
-        bad(where, "an act is \"enter\", \"escape\" or one of press, radio, type, choose");
+        bad(where,
+            "an act is \"enter\", \"escape\", \"close\" or one of press, radio, type, choose");
     }
     if (act.item < 0 && act.itemText.empty() && act.kind != DialogAct::Enter &&
-        act.kind != DialogAct::Escape)
+        act.kind != DialogAct::Escape && act.kind != DialogAct::Close)
         bad(where, "item numbers count from 0");
     return act;
 }

@@ -201,6 +201,8 @@ void Transcript::dialogAct(const Dialog& dialog, const DialogAct& act) {
         case DialogAct::Escape:
             if (dialog.cancelItem < 0) return line("  act escape");
             return line("  act escape: " + itemRef(dialog, dialog.cancelItem));
+        case DialogAct::Close:
+            return line("  act close");
     }
 }
 

@@ -163,6 +163,20 @@ void BM_CollectWithoutRecord(benchmark::State& state) {
     });
 }
 
+// The same collection with the record, as command 13 runs it: the pair shows what the record
+// saves at the same book sizes.
+void BM_CollectWithRecord(benchmark::State& state) {
+    runOnBook(state, nullptr, [] {
+        RecordedRows recorded;
+        BookWalk walk;
+        walk.step = [&](ObjectId doc) {
+            collectDocumentVariables(doc, true, &recorded);
+            return clientState.continueFlag != 0;
+        };
+        processBookComponents(walk);
+    });
+}
+
 }  // namespace
 
 #define BOOK_SIZES Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)
@@ -172,5 +186,6 @@ BENCHMARK(BM_Command13)->BOOK_SIZES;
 BENCHMARK(BM_Command14)->BOOK_SIZES;
 BENCHMARK(BM_Command65)->BOOK_SIZES;
 BENCHMARK(BM_CollectWithoutRecord)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectWithRecord)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -187,14 +187,33 @@ TEST_F(FindAndSet, NextWordAndCancelEndTheRun) {
     EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(FindAndSet, AShowingWithoutAnEventActsOnTheItemBefore) {
-    clientState.lastDialogItem = 7;  // left by an earlier showing
-    script.hits = {at(kFirstPgf, 4, 10)};
-    script.events = {-1};
-    findAndSet(kTarget, kFormat, 0);
-    EXPECT_EQ(script.showings, 1);
-    EXPECT_EQ(clientState.continueFlag, 1);
-    EXPECT_EQ(script.starts.size(), 1u);  // "Next word": no further search
+TEST_F(FindAndSet, AShowingClosedWithoutAnEventDoesNotActOnAnEarlierItem) {
+    // A showing that ends without an item event (the window's close box) acts on no item: not on
+    // one left by an earlier command, not on the "Change" that showed the result. The host can
+    // show the dialog five times, so that a run that asks again for ever still ends.
+    struct Case {
+        const char* name;
+        int leftover;  // lastDialogItem before the run
+        std::deque<int> events;
+        int showings;
+        int replaced;
+    };
+    const Case cases[] = {
+        {"a leftover Change is not taken", 5, {-1}, 1, 0},
+        {"a leftover Next word is not taken", 7, {-1}, 1, 0},
+        {"the result closed after Change", 0, {5, -1}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart({at(kFirstPgf, 4, 10)}, c.events);
+        script.modalFailsFrom = 5;
+        int before = replacements();
+        clientState.lastDialogItem = c.leftover;
+        findAndSet(kTarget, kFormat, 0);
+        EXPECT_EQ(script.showings, c.showings);
+        EXPECT_EQ(replacements() - before, c.replaced);
+        EXPECT_EQ(clientState.continueFlag, 1);
+    }
 }
 
 TEST_F(FindAndSet, TheNoButtonSelectsTheFormatsOwnColour) {

@@ -212,6 +212,49 @@ void cmykOf(const std::string& rgb, int32_t cmyk[4]) {
     for (int i = 0; i < 4; ++i) cmyk[i] = static_cast<int32_t>(std::lround(parts[i] * 100)) * 65536;
 }
 
+std::string decodeIri(const std::string& href) {
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    std::string out;
+    out.reserve(href.size());
+    for (size_t i = 0; i < href.size(); ++i) {
+        int hi, lo;
+        if (href[i] == '%' && i + 2 < href.size() && (hi = hex(href[i + 1])) >= 0 &&
+            (lo = hex(href[i + 2])) >= 0) {
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += href[i];
+        }
+    }
+    return out;
+}
+
+std::string encodeIri(const std::string& path) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : path) {
+        auto c = static_cast<unsigned char>(ch);
+        bool keep = c >= 0x80 || std::isalnum(c) || std::strchr("-._~/!$&'()*+,;=:@", c);
+        if (keep && c != 0) {
+            out += ch;
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
+bool isModelledTextProperty(const char* attribute) {
+    for (const char* name : {"fo:color", "style:font-name", "fo:font-family", "fo:font-size",
+                             "fo:font-weight", "fo:font-style"})
+        if (sameName(attribute, name)) return true;
+    return false;
+}
+
 std::string nameOfRgb(const std::string& rgb) {
     static const char* const names[][2] = {
         {"#000000", "Black"}, {"#ffffff", "White"}, {"#ff0000", "red"},     {"#00ff00", "green"},

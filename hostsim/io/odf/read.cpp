@@ -45,10 +45,12 @@ std::string joinPath(const std::string& folder, const std::string& rel) {
     return (std::filesystem::path(folder) / rel).lexically_normal().string();
 }
 
-// A link of a package is relative to the package as a folder: "../x" is beside the file.
+// A link of a package is relative to the package as a folder: "../x" is beside the file. A link
+// is an IRI: "%20" in it is a blank of the file's name.
 std::string linkPath(const Source& s, const std::string& href) {
-    if (!s.flat && href.rfind("../", 0) == 0) return href.substr(3);
-    return href;
+    std::string path = decodeIri(href);
+    if (!s.flat && path.rfind("../", 0) == 0) return path.substr(3);
+    return path;
 }
 
 bool isExternal(const std::string& href) {
@@ -265,6 +267,7 @@ class Reader {
                 CharProps cp;
                 if (!parent.empty()) cp.tag = styleName("text", parent);
                 textProps(st, nullptr, &cp);
+                if (holdsMore(st)) cp.extra = name;
                 autoText_[name] = cp;
                 s_.textStyles.emplace(cp, name);
             } else if (family == "table-column") {
@@ -319,7 +322,20 @@ class Reader {
         if (a.size) cp.size = a.size;
         if (a.weight) cp.weight = a.weight;
         if (a.italic) cp.italic = a.italic;
+        // A span inside another keeps the inner one's style where both hold more.
+        if (!a.extra.empty()) cp.extra = a.extra;
         return cp;
+    }
+
+    // Whether an automatic text style holds more than the properties the model has.
+    static bool holdsMore(pugi::xml_node style) {
+        for (pugi::xml_node c : style.children()) {
+            if (c.type() != pugi::node_element) continue;
+            if (!is(c, "style:text-properties")) return true;
+            for (pugi::xml_attribute a : c.attributes())
+                if (!isModelledTextProperty(a.name())) return true;
+        }
+        return false;
     }
 
     // ---- variable formats ----
@@ -725,7 +741,8 @@ class Reader {
                 VsObjectId id = a.id;
                 std::string href = n.child("draw:image").attribute("xlink:href").value();
                 std::string file = href.empty() ? n.attribute("draw:name").value() : href;
-                if (!href.empty() && !isExternal(href) && !(s_.package.has(href))) {
+                if (!href.empty() && !isExternal(href) && !s_.package.has(href) &&
+                    !s_.package.has(decodeIri(href))) {
                     file = linkPath(s_, href);
                     d_.files.push_back({"graphic", file});
                 }
@@ -992,6 +1009,22 @@ void readBook(Model& m, Book& b, Source& s) {
     }
 }
 
+// A document saved with a password holds its XML encrypted, which the manifest tells: it cannot
+// be read, and saying so is better than the XML error its bytes would give.
+void refuseEncrypted(const Package& package) {
+    const char* manifest = "META-INF/manifest.xml";
+    if (!package.has(manifest)) return;
+    std::string error;
+    auto text = package.read(manifest, &error);
+    pugi::xml_document xml;
+    if (!text || !xml.load_buffer(text->data(), text->size())) return;
+    for (const char* part : {"content.xml", "styles.xml", "meta.xml"})
+        for (pugi::xml_node e : xml.document_element().children("manifest:file-entry"))
+            if (std::strcmp(e.attribute("manifest:full-path").value(), part) == 0 &&
+                e.child("manifest:encryption-data"))
+                throw ReadError{part, "the document is encrypted (saved with a password) and cannot be opened"};
+}
+
 // Fills the parts of the source from the file's bytes.
 void readParts(Source& s, const std::string& bytes, const std::string& path) {
     s.flat = endsWith(path, ".fodt");
@@ -1017,6 +1050,7 @@ void readParts(Source& s, const std::string& bytes, const std::string& path) {
         if (*mime != want)
             throw ReadError{"mimetype", "not an OpenDocument " + std::string(s.master ? "master document" : "text") +
                                             " (\"" + mime->substr(0, 80) + "\")"};
+        refuseEncrypted(s.package);
         struct {
             Part* part;
             const char* entry;

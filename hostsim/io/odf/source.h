@@ -268,6 +268,17 @@ void cmykOf(const std::string& rgb, int32_t cmyk[4]);
 // The colour's name a document without a colour list gives a value.
 std::string nameOfRgb(const std::string& rgb);
 
+// The text properties of a style the model holds (colour, font, size, weight, italic): the
+// others of an automatic style are kept with its text (CharProps::extra).
+bool isModelledTextProperty(const char* attribute);
+
+// Links (xlink:href) are IRIs, relative ones mostly: decodeIri gives the path a link names
+// ("Kapitel%201%20Einf%C3%BChrung.odt" is "Kapitel 1 Einführung.odt"; a "%" without two hex
+// digits stays as it is), encodeIri the link of a path (what an IRI may not hold as it is, the
+// blank among it, as "%XX"; letters beyond ASCII stay).
+std::string decodeIri(const std::string& href);
+std::string encodeIri(const std::string& path);
+
 // Style names: display name ⇄ the encoded style:name ("Heading 1" ⇄ "Heading_20_1").
 std::string encodeStyleName(const std::string& display);
 std::string decodeStyleName(const std::string& name);

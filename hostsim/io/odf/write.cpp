@@ -291,9 +291,23 @@ class Writer {
         std::string name;
         for (int n = 1; used.count(name = "T" + std::to_string(n)); ++n) {
         }
-        pugi::xml_node st = autoStylesHolder().append_child("style:style");
-        st.append_attribute("style:name") = name.c_str();
-        st.append_attribute("style:family") = "text";
+        pugi::xml_node st;
+        if (pugi::xml_node from = autoStyle(cp.extra)) {
+            // The file's own style with all it holds, the model's properties as they are now.
+            st = autoStylesHolder().append_copy(from);
+            st.attribute("style:name") = name.c_str();
+            st.remove_attribute("style:parent-style-name");
+            if (pugi::xml_node tp = st.child("style:text-properties"))
+                for (pugi::xml_attribute a = tp.first_attribute(); a;) {
+                    pugi::xml_attribute next = a.next_attribute();
+                    if (isModelledTextProperty(a.name())) tp.remove_attribute(a);
+                    a = next;
+                }
+        } else {
+            st = autoStylesHolder().append_child("style:style");
+            st.append_attribute("style:name") = name.c_str();
+            st.append_attribute("style:family") = "text";
+        }
         if (!cp.tag.empty()) st.append_attribute("style:parent-style-name") = styleName("text", cp.tag).c_str();
         textProperties(st, cp.color, cp.font, cp.size, cp.weight, cp.italic);
         touch(st);
@@ -301,10 +315,24 @@ class Writer {
         return name;
     }
 
+    // The automatic text style of that name, if the file has it.
+    pugi::xml_node autoStyle(const std::string& name) {
+        if (name.empty()) return {};
+        for (pugi::xml_node st : autoStylesHolder().children("style:style"))
+            if (name == st.attribute("style:name").value() &&
+                std::strcmp(st.attribute("style:family").value(), "text") == 0)
+                return st;
+        return {};
+    }
+
     // ---- variable formats ----
     void writeVarFmts() {
         std::vector<VarFmtState> now = varFmtStates(m_, d_);
         if (now == s_.varFmts) return;
+        // A declaration whose format is as it was stays as it was (a number field's type and
+        // value, attributes of any kind).
+        std::unordered_map<VsObjectId, VarFmtState> was;
+        for (const VarFmtState& st : s_.varFmts) was.emplace(st.id, st);
         s_.varFmts = std::move(now);
         pugi::xml_node decls = s_.officeText.child("text:user-field-decls");
         std::set<pugi::xml_node_struct*> keep;
@@ -323,6 +351,10 @@ class Writer {
                 s_.nodes.set(id, decl);
             }
             keep.insert(decl.internal_object());
+            auto then = was.find(id);
+            if (then != was.end() && then->second.name == f->name &&
+                then->second.definition == f->definition)
+                continue;
             setAttr(decl, "office:value-type", "string");
             setAttr(decl, "office:string-value", f->definition);
             setAttr(decl, "text:name", f->name);
@@ -412,6 +444,7 @@ class Writer {
                 node.append_child("table:table-column").append_attribute("table:style-name") =
                     (name + "." + std::to_string(c + 1)).c_str();
         }
+        addColumns(node, t);
         pugi::xml_node header = node.child("table:table-header-rows");
         if (t.headingRows > 0 && !header) {
             pugi::xml_node start = startOf(node);
@@ -447,6 +480,31 @@ class Writer {
             touch(node);
         }
         return node;
+    }
+
+    // A table that has more columns than its element declares (a column added at its end) gets
+    // a column element for each, in the style of the last one (the model gave them its width).
+    void addColumns(pugi::xml_node node, const Table& t) {
+        long declared = 0;
+        pugi::xml_node last;
+        auto count = [&](pugi::xml_node parent) {
+            for (pugi::xml_node c : parent.children("table:table-column")) {
+                declared += std::max(1LL, c.attribute("table:number-columns-repeated").as_llong(1));
+                last = c;
+            }
+        };
+        count(node);
+        count(node.child("table:table-header-columns"));
+        count(node.child("table:table-columns"));
+        if (!last || declared >= t.columns) return;
+        pugi::xml_node parent = last.parent();
+        for (; declared < t.columns; ++declared) {
+            pugi::xml_node c = parent.insert_child_after("table:table-column", last);
+            if (pugi::xml_attribute style = last.attribute("table:style-name"))
+                c.append_attribute("table:style-name") = style.value();
+            last = c;
+        }
+        touch(node);
     }
 
     // The automatic styles of a new table: its width, the sum of its columns', and each
@@ -487,6 +545,9 @@ class Writer {
             pugi::xml_node cn = s_.nodes.get(cid);
             if (!cn) {
                 cn = newBlock(cid, "table:table-cell");
+                // A cell added to a row of cells takes the style (the borders) of the one before.
+                if (pugi::xml_attribute style = cursor.node.attribute("table:style-name"))
+                    cn.append_attribute("table:style-name") = style.value();
                 cn.append_attribute("office:value-type") = "string";
             }
             place(node, cursor, Block{cn, cid}, false);
@@ -672,7 +733,7 @@ class Writer {
                 n.append_attribute("svg:width") = "2cm";
                 n.append_attribute("svg:height") = "2cm";
                 pugi::xml_node img = n.append_child("draw:image");
-                img.append_attribute("xlink:href") = a->name.c_str();
+                img.append_attribute("xlink:href") = encodeIri(a->name).c_str();
                 img.append_attribute("xlink:type") = "simple";
                 img.append_attribute("xlink:show") = "embed";
                 img.append_attribute("xlink:actuate") = "onLoad";

@@ -1,0 +1,81 @@
+// Matching a file's units with a list's rows, unit by unit by id.
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
+#include "hostsim/xliff/xliff.h"
+
+namespace hostsim::xliff {
+namespace {
+
+// A unit whose target is its source again, as the export wrote it for a row without a
+// translation, or that has no text at all, brings no translation.
+bool untranslated(const Unit& u) {
+    if (!u.target || u.target->empty()) return true;
+    return *u.target == u.source && u.state == "needs-translation";
+}
+
+}  // namespace
+
+LineIndex::LineIndex(std::string_view bytes) : bytes_(bytes) {
+    starts_.push_back(bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0);
+    for (size_t i = bytes.find('\n'); i != std::string_view::npos; i = bytes.find('\n', i + 1))
+        starts_.push_back(i + 1);
+}
+
+std::string LineIndex::at(size_t offset) const {
+    offset = std::min(offset, bytes_.size());
+    auto line = std::upper_bound(starts_.begin(), starts_.end(), offset) - 1;
+    if (line < starts_.begin()) line = starts_.begin();
+    size_t column = 1;
+    for (size_t i = *line; i < offset; ++i)
+        if ((static_cast<unsigned char>(bytes_[i]) & 0xc0) != 0x80) ++column;
+    return std::to_string(line - starts_.begin() + 1) + ":" + std::to_string(column);
+}
+
+ImportCounts matchUnits(const ListUnits& list, const ParsedFile& file, std::string_view bytes,
+                        std::vector<Translation>* translations, std::vector<std::string>* notes) {
+    std::unordered_map<std::string_view, const ListRow*> rows;
+    rows.reserve(list.rows.size());
+    for (const ListRow& r : list.rows) rows.emplace(r.id, &r);
+    // Lines are found only when a unit needs a line of its own.
+    std::optional<LineIndex> index;
+    auto place = [&](size_t offset) {
+        if (!index) index.emplace(bytes);
+        return index->at(offset);
+    };
+    ImportCounts counts;
+    translations->reserve(file.units.size());
+    for (const Unit& u : file.units) {
+        auto found = rows.find(u.id);
+        if (found == rows.end()) {
+            ++counts.unknown;
+            notes->push_back(place(u.offset) + ": unknown id \"" + u.id +
+                             "\": no marked row of the list has it");
+            continue;
+        }
+        const ListRow& row = *found->second;
+        if (u.source != row.english) {
+            ++counts.stale;
+            notes->push_back(place(u.offset) + ": stale unit \"" + u.id + "\": its source is \"" +
+                             u.source + "\", the list's English is now \"" + row.english +
+                             "\"; not imported");
+            continue;
+        }
+        if (untranslated(u)) {
+            ++counts.untranslated;
+            if (row.target.empty()) translations->push_back({&row, &row.english});
+            continue;
+        }
+        // A row without a language column yet reads as empty there.
+        if (list.targetColumn >= 0 && row.target == *u.target) {
+            ++counts.unchanged;
+            continue;
+        }
+        ++counts.imported;
+        translations->push_back({&row, &*u.target});
+    }
+    return counts;
+}
+
+}  // namespace hostsim::xliff

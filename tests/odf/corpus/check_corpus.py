@@ -1,0 +1,194 @@
+#!/usr/bin/python3
+"""Every command on documents LibreOffice wrote, each output read back by LibreOffice and
+compared object by object with its input.
+
+usage: check_corpus.py HOSTSIM CLIENT CORPUS_DIR WORK_DIR ODF_MD
+
+CORPUS_DIR is what make_corpus.py built. What each command may change is the table "What each
+command may change in a file" of ODF_MD (docs/odf.md): a kind of object the row does not name
+must come back as it was; one it names must change in at least one document of the case. One
+soffice reads every document. Prints the table of object kinds by case and ends with status 1
+when anything differs that the table does not allow, or a check of its own fails.
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import compare  # noqa: E402
+from make_corpus import CHAPTERS, VARIABLES  # noqa: E402
+from office import Office  # noqa: E402
+
+SET = [{"dialog": [{"radio": "Yes"}, {"press": "Change Find"}]}] * 60
+GERMAN = [{"alert": "accept"}, {"chooser": "variable-list.odt"},
+          {"dialog": [{"choose": 1, "label": "German"}, {"radio": "All"}, {"press": "Set"}]}]
+
+# Each case: its row of the table, the documents it opens, its steps, the answers, the files it
+# writes (inputs compared with outputs) and, where the run starts from what another step wrote,
+# the steps before (their output is the input).
+CASES = [
+    ("1", ["formatting.odt", "marks.odt", "places.odt"], None,
+     [{"alert": "accept"}, {"chooser": "variable-list.odt"}] + SET),
+    ("7", ["places.odt", "formatting.odt"], None, GERMAN),
+    ("8", ["places.odt", "formatting.odt"], None, [{"chooser": "variable-list.odt"}]),
+    ("9", ["places.odt"], None, []),
+    ("55", ["formatting.odt", "places.odt", "marks.odt"], None, []),
+    ("10", ["formatting.odt"], 55, [{"alert": "accept"}]),
+    ("10, on a document no command marked", ["formatting.odt"], None, [{"alert": "accept"}]),
+    ("12", ["book/Handbuch.odm"], None, GERMAN),
+    ("14", ["book/Handbuch.odm"], None, [{"alert": "accept"}]),
+]
+
+
+def allowances(md):
+    """{row: set of kinds} from the table of docs/odf.md."""
+    text = open(md, encoding="utf-8").read()
+    at = text.index("## What each command may change in a file")
+    rows = {}
+    for line in text[at:].splitlines()[1:]:
+        if line.startswith("## "):
+            break
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if len(cells) < 2 or not line.startswith("|") or cells[0] in ("command", "---"):
+            continue
+        kinds = set() if cells[1] == "nothing" else {k.strip() for k in cells[1].split(",")}
+        unknown = kinds - set(compare.KINDS)
+        if unknown:
+            sys.exit("docs/odf.md: unknown kinds %s in the row %r" % (sorted(unknown), cells[0]))
+        rows[cells[0]] = kinds
+    return rows
+
+
+def run_hostsim(hostsim, client, folder, opens, steps, answers, out, quiet=False, checked=False):
+    scenario = {"open": opens, "steps": steps, "answers": answers}
+    path = os.path.join(folder, "case.scenario.json")
+    os.makedirs(out, exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(scenario, f)
+    # Unchecked: command 1 asks once for every text it finds, and the answers need not be
+    # counted; a script error is still told.
+    r = subprocess.run([hostsim, "run", path, "--client", client, "--save", out]
+                       + ([] if checked else ["--unchecked"]), capture_output=True, text=True,
+                       timeout=120)
+    if not quiet and (r.returncode != 0 or "script error" in r.stdout):
+        sys.stdout.write(r.stdout + r.stderr)
+    return r
+
+
+def outputs(folder, out):
+    """(input, output) pairs: every document the run saved, beside the one it came from."""
+    pairs = []
+    for root, _, files in os.walk(out):
+        for f in sorted(files):
+            saved = os.path.join(root, f)
+            pairs.append((os.path.join(folder, os.path.relpath(saved, out)), saved))
+    return sorted(pairs)
+
+
+def main():
+    hostsim, client, corpus, work, md = sys.argv[1:6]
+    allowed = allowances(md)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    failures, columns = [], []
+    with Office(os.path.join(work, "office")) as office:
+        dumps = {}
+
+        def dump(path):
+            if path not in dumps:
+                doc = office.open(path)
+                try:
+                    dumps[path] = compare.dump(doc)
+                finally:
+                    doc.close(True)
+            return dumps[path]
+
+        for n, (row, opens, before, answers) in enumerate(CASES):
+            if row not in allowed:
+                sys.exit("docs/odf.md has no row %r" % row)
+            folder = os.path.join(work, "case%d" % n)
+            shutil.copytree(corpus, folder, ignore=shutil.ignore_patterns(".office", "out"))
+            command = int(row.split(",")[0])
+            out = os.path.join(folder, "out")
+            for doc in opens:  # a run of its own for each: the command works on the active one
+                if before:
+                    # The input is what the step before wrote (saved over the corpus copy).
+                    run_hostsim(hostsim, client, folder, [doc], [{"command": before}], [], folder)
+                r = run_hostsim(hostsim, client, folder, [doc], [{"command": command}], answers, out)
+                if r.returncode != 0:
+                    failures.append("%s: hostsim ended with %d on %s" % (row, r.returncode, doc))
+            seen = {k: [] for k in compare.KINDS}
+            pairs = outputs(folder, out)
+            if not pairs:
+                failures.append("%s: no document was saved" % row)
+            for src, saved in pairs:
+                changes = compare.compare(dump(src), dump(saved))
+                # A declaration no row of the list names is no command's: it stays as it was.
+                listed = {name for name, _, _ in VARIABLES}
+                theirs = [[d for d in dump(p)["declarations"] if d[0] not in listed]
+                          for p in (src, saved)]
+                if theirs[0] != theirs[1]:
+                    changes["declarations"].append("not in the list: %s -> %s" % tuple(theirs))
+                    failures.append("%s: %s: a declaration no command wrote changed: %s -> %s"
+                                    % (row, os.path.relpath(src, folder), *theirs))
+                for kind, what in changes.items():
+                    seen[kind] += ["%s: %s" % (os.path.relpath(src, folder), w) for w in what]
+            column = {}
+            for kind in compare.KINDS:
+                if not seen[kind]:
+                    column[kind] = "kept"
+                elif kind in allowed[row]:
+                    column[kind] = "changed"
+                else:
+                    column[kind] = "FAIL"
+                    failures.append("%s: %s changed:\n    %s" % (row, kind, "\n    ".join(seen[kind][:8])))
+            did = [k for k in allowed[row] if seen[k]]
+            if allowed[row] and not did:
+                failures.append("%s: the command changed nothing it is for (%s)" % (row, sorted(allowed[row])))
+            columns.append((row, column))
+    failures += own_checks(hostsim, client, corpus, work)
+    print_table(columns)
+    for f in failures:
+        print("FAILED " + f)
+    sys.exit(1 if failures else 0)
+
+
+def own_checks(hostsim, client, corpus, work):
+    """What the table cannot show: opening and saving without a command gives the same bytes;
+    an encrypted document is refused as what it is."""
+    failures = []
+    folder = os.path.join(work, "own")
+    shutil.copytree(corpus, folder, ignore=shutil.ignore_patterns(".office", "out"))
+    names = ["places.odt", "formatting.odt", "marks.odt", "marks.fodt", "book/Handbuch.odm"]
+    for name in names + ["book/" + c for c in CHAPTERS]:
+        path = os.path.join(folder, name)
+        same = os.path.join(folder, "same" + os.path.splitext(name)[1])
+        if os.path.exists(same):
+            os.remove(same)
+        subprocess.run([hostsim, "shell", path, "--client", client], input="save 1 %s\nquit\n" % same,
+                       capture_output=True, text=True, timeout=60)
+        if not os.path.exists(same) or open(path, "rb").read() != open(same, "rb").read():
+            failures.append("%s: saved without a change, it is not the same file" % name)
+    r = run_hostsim(hostsim, client, folder, ["encrypted.odt"], [], [], os.path.join(folder, "out"),
+                    quiet=True, checked=True)
+    said = r.stdout + r.stderr
+    if r.returncode == 0 or "encrypted.odt: content.xml: the document is encrypted" not in said:
+        failures.append("encrypted.odt: not refused as encrypted (%d): %s" % (r.returncode, said[-300:]))
+    return failures
+
+
+def print_table(columns):
+    heads = [re.sub(r",.*", "*", row) for row, _ in columns]
+    width = max(len(k) for k in compare.KINDS)
+    print("%-*s | %s" % (width, "object kind", " | ".join("%-7s" % h for h in heads)))
+    print("-" * width + "-|-" + "-|-".join("-" * 7 for _ in heads))
+    for kind in compare.KINDS:
+        print("%-*s | %s" % (width, kind, " | ".join("%-7s" % col[kind] for _, col in columns)))
+    print("(*: %s)" % "; ".join(row for row, _ in columns if "," in row))
+
+
+if __name__ == "__main__":
+    main()
