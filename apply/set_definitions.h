@@ -35,7 +35,9 @@ class DefinitionUndo {
 };
 
 // Every marked row of the list's chosen column into the document's formats, as
-// setVarFmtDefinition writes them. True when every row was written; false after a message (with
+// setVarFmtDefinition writes them. A row whose cell in the column is empty is not translated: it
+// writes and creates nothing, and a run that completes names those formats on the console, one
+// line for the document. True when every row was handled; false after a message (with
 // continueFlag 0). When a host call failed on the way, what was written is taken back.
 bool setDefinitionsOfRows(ObjectId listDoc, ObjectId headerRow, int column, ObjectId doc);
 
