@@ -32,7 +32,8 @@ class RecordedRows {
 void collectDocumentVariables(ObjectId doc, bool allFormats, RecordedRows* recorded = nullptr);
 
 // Adds one format to the list of its kind, creating the list document on its first format, and
-// keeps listDocByKind up to date. continueFlag 0 after a failure.
+// keeps listDocByKind up to date. continueFlag 0 after a failure; a name or definition that
+// cannot be read writes nothing and shows "Not gvi_varfmtId".
 void addFormatToList(ObjectId doc, ObjectId format, RecordedRows* recorded = nullptr);
 
 // Records name and definition in the list table of that title: a row with both already there

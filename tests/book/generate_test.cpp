@@ -411,4 +411,37 @@ TEST_F(GenerateTest, AFailedReadOfTheTablesMakesNoSecondListTable) {
     }
 }
 
+// The format's name or definition the host does not give: no row is written with the empty text
+// in its place, no list document is made for it, and the message is the read's.
+int32_t failingString = 0;  // getString of this property fails; 0: none
+
+int32_t VS_CALL getStringOrFail(const VsHostServices* self, VsObjectId doc, VsObjectId obj,
+                                int32_t prop, char** out) {
+    if (prop == failingString) return -3;
+    return hostServicesSeen->getString(self, doc, obj, prop, out);
+}
+
+TEST_F(GenerateTest, AFormatThatCannotBeReadWritesNoRow) {
+    write("src.hdoc", chapter({{"Product", "Widget Pro"}}));
+    VsObjectId src = open("src.hdoc");
+    hostServicesSeen = host.services();
+    table.getString = getStringOrFail;
+    for (int32_t failing : {HP_Definition, HP_Name}) {
+        SCOPED_TRACE(failing == HP_Name ? "name" : "definition");
+        for (bool withRecord : {false, true}) {
+            resetClientState();
+            user.alerts.clear();
+            RecordedRows recorded;
+            failingString = failing;
+            collectDocumentVariables(src, true, withRecord ? &recorded : nullptr);
+            failingString = 0;
+            EXPECT_EQ(user.alerts, std::vector<std::string>{"Not gvi_varfmtId"});
+            EXPECT_EQ(clientState.continueFlag, 0);
+            EXPECT_EQ(clientState.listDocByKind[kindIndex(ListKind::Tran)], 0u);
+            EXPECT_EQ(clientState.listDocByKind[kindIndex(ListKind::NoTran)], 0u);
+            EXPECT_EQ(clientState.rowsAddedByKind[kindIndex(ListKind::Tran)], 0);
+        }
+    }
+}
+
 }  // namespace
