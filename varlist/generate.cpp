@@ -482,8 +482,9 @@ void collectDocumentVariables(ObjectId doc, bool allFormats, RecordedRows* recor
     // a list that misses a format, or holds a row half written, must not end as done.
     HostReadCheck check;
     ObjectId format = hostGetId(0, doc, HP_FirstVarFmt);
+    // A document without formats has nothing to give to the lists: it is passed over.
     if (format == 0 && !check.failed()) {
-        fail("Not gvi_varfmtId");
+        clientState.continueFlag = 1;
         return;
     }
     std::unordered_set<ObjectId> used;

@@ -27,8 +27,8 @@ class RecordedRows {
 };
 
 // Adds the document's user variable formats to the lists; with allFormats false only those that
-// a variable of the document uses. On a failure (after its message) continueFlag is 0 and the
-// document's collection stops. recorded: the collection's record, null to read the tables anew.
+// a variable of the document uses; a document without formats is passed over (continueFlag 1). On
+// a failure (after its message) continueFlag is 0 and the document's collection stops. recorded: the collection's record, null to read the tables anew.
 void collectDocumentVariables(ObjectId doc, bool allFormats, RecordedRows* recorded = nullptr);
 
 // Adds one format to the list of its kind, creating the list document on its first format, and

@@ -216,16 +216,17 @@ TEST_F(GenerateTest, DocumentsWithoutFormatsOrWithOnlyBuiltInOnes) {
     write("none.hdoc", R"({"hdoc": 1, "text": ["x"]})");
     write("system.hdoc", R"({"hdoc": 1, "variableFormats": [{"name": "Page Count",
         "definition": "<$lastpagenum>", "system": true}], "text": ["x"]})");
-    collectDocumentVariables(open("none.hdoc"), true);
-    EXPECT_EQ(user.alerts, std::vector<std::string>{"Not gvi_varfmtId"});
-    EXPECT_EQ(clientState.continueFlag, 0);
-
-    resetClientState();
-    user.alerts.clear();
-    collectDocumentVariables(open("system.hdoc"), true);
-    EXPECT_TRUE(user.alerts.empty());
-    EXPECT_EQ(clientState.listDocByKind[0], 0u) << "no list document is made";
-    EXPECT_EQ(clientState.listDocByKind[1], 0u);
+    // Nothing to collect is nothing that failed: the document is passed over.
+    for (const char* file : {"none.hdoc", "system.hdoc"}) {
+        SCOPED_TRACE(file);
+        resetClientState();
+        user.alerts.clear();
+        collectDocumentVariables(open(file), true);
+        EXPECT_TRUE(user.alerts.empty());
+        EXPECT_EQ(clientState.continueFlag, 1);
+        EXPECT_EQ(clientState.listDocByKind[0], 0u) << "no list document is made";
+        EXPECT_EQ(clientState.listDocByKind[1], 0u);
+    }
 
     resetClientState();
     user.alerts.clear();
