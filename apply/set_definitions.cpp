@@ -54,7 +54,22 @@ bool passUntranslated(ObjectId doc, const std::string& name, Untranslated& untra
     return true;
 }
 
+// The definition of a format just made; false, with the format deleted again, when the host would
+// not take it: a new format without its definition would read as the empty text.
+bool setNewDefinition(ObjectId doc, ObjectId format, const std::string& definition) {
+    if (hostSetString(doc, format, HP_Definition, definition) == 0) return true;
+    hostDeleteObject(doc, format);
+    return false;
+}
+
 }  // namespace
+
+ObjectId newVarFmtWithDefinition(ObjectId doc, const std::string& name,
+                                 const std::string& definition) {
+    ObjectId format = hostNewNamedObject(doc, HO_VarFmt, name);
+    if (format == 0 || !setNewDefinition(doc, format, definition)) return 0;
+    return format;
+}
 
 void DefinitionUndo::takeBack() {
     for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) {
@@ -95,9 +110,7 @@ ObjectId setVarFmtDefinition(ObjectId doc, const std::string& name, const std::s
         fail("Not create VariableFormat ! ");
         return 0;
     }
-    if (hostSetString(doc, format, HP_Definition, definition) != 0) {
-        // A new format without its definition would read as the empty text.
-        hostDeleteObject(doc, format);
+    if (!setNewDefinition(doc, format, definition)) {
         state.continueFlag = 0;
         return 0;
     }

@@ -46,6 +46,12 @@ bool setDefinitionsOfRows(ObjectId listDoc, ObjectId headerRow, int column, Obje
 // (settingChoice is then back to 2), 0 after a failure or a cancelled dialog.
 void setDefinitionsFromList();
 
+// A new variable format of that name with that definition; 0 when the host would not make it or
+// would not take the definition (the new format is then deleted again: a format without its
+// definition would read as the empty text).
+ObjectId newVarFmtWithDefinition(ObjectId doc, const std::string& name,
+                                 const std::string& definition);
+
 // Writes the definition into the document's format of that name. A missing format is created only
 // while settingChoice is "All" (3). The format, or 0 when none was touched or the host failed;
 // continueFlag 0 when creation failed (after "Not create VariableFormat ! "), and, without a
