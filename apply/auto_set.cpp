@@ -59,7 +59,7 @@ void autoSetFromList(int kindNumber) {
     ObjectId listDoc = openListDocument(kind, target);
     if (listDoc == 0 || state.continueFlag == 0) return;
     if (listDoc == target) return fail("Plsease select document file.");
-    if (!bringTargetToFront(target)) return;
+    bringTargetToFront(target);
     hostSetInt(0, target, HP_Code388, 1);
 
     ObjectId table = findListTable(listDoc, listTitle(kind));

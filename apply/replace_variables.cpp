@@ -134,7 +134,7 @@ void replaceVariablesFromList() {
         state.continueFlag = 0;
         return;
     }
-    if (!bringTargetToFront(target)) return;
+    bringTargetToFront(target);
     hostSetInt(0, target, HP_Code388, 1);
 
     ListTable list = findAnyListTable(listDoc);

@@ -175,7 +175,7 @@ void setDefinitionsFromList() {
         state.continueFlag = 0;
         return;
     }
-    if (!bringTargetToFront(target)) return;
+    bringTargetToFront(target);
 
     ListTable list = findAnyListTable(listDoc);
     if (list.table == 0) return;

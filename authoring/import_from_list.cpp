@@ -58,7 +58,7 @@ bool openList(ObjectId document, ListKind kind, ListPlace& list) {
     list.doc = openListDocument(kind, document);
     if (list.doc == 0 || clientState.continueFlag == 0) return cancelled(), false;
     if (list.doc == document) return failed("Plsease select document file.");
-    if (!bringTargetToFront(document)) return false;
+    bringTargetToFront(document);
     hostSetInt(0, document, HP_Code388, 1);
     list.table = findListTable(list.doc, listTitle(kind));
     if (list.table == 0 || clientState.continueFlag == 0)
