@@ -562,7 +562,8 @@ class Reader {
         return r.index;
     }
 
-    std::string plainText(pugi::xml_node n) {
+    std::string plainText(pugi::xml_node n, int depth = 0) {
+        if (depth > kMaxDepth) fail(n, "elements nested too deeply");
         std::string out;
         for (pugi::xml_node p : n.children()) {
             if (is(p, "text:p") || is(p, "text:h")) {
@@ -571,7 +572,7 @@ class Reader {
                 for (pugi::xml_node c : p.children())
                     if (c.type() == pugi::node_element) out += c.child_value();
             } else if (p.type() == pugi::node_element) {
-                std::string inner = plainText(p);
+                std::string inner = plainText(p, depth + 1);
                 if (!inner.empty()) out += (out.empty() ? "" : "\n") + inner;
             }
         }
@@ -781,7 +782,7 @@ class Reader {
         std::vector<int32_t> widths;
         std::vector<VsObjectId> rows;
         int heading = 0;
-        columnsOf(node, widths);
+        columnsOf(node, widths, 0);
         rowsOf(node, tid, rows, &heading, depth);
         int columns = static_cast<int>(widths.size());
         for (VsObjectId r : rows) {
@@ -802,10 +803,11 @@ class Reader {
         return tid;
     }
 
-    void columnsOf(pugi::xml_node parent, std::vector<int32_t>& widths) {
+    void columnsOf(pugi::xml_node parent, std::vector<int32_t>& widths, int depth) {
+        if (depth > kMaxDepth) fail(parent, "elements nested too deeply");
         for (pugi::xml_node c : parent.children()) {
             if (is(c, "table:table-columns") || is(c, "table:table-header-columns")) {
-                columnsOf(c, widths);
+                columnsOf(c, widths, depth + 1);
             } else if (is(c, "table:table-column")) {
                 long long repeat = 1;
                 if (auto a = c.attribute("table:number-columns-repeated")) repeat = std::atoll(a.value());
@@ -820,12 +822,13 @@ class Reader {
 
     void rowsOf(pugi::xml_node parent, VsObjectId tid, std::vector<VsObjectId>& rows, int* heading,
                 int depth) {
+        if (depth > kMaxDepth) fail(parent, "elements nested too deeply");
         for (pugi::xml_node r : parent.children()) {
             if (is(r, "table:table-header-rows")) {
-                rowsOf(r, tid, rows, nullptr, depth);
+                rowsOf(r, tid, rows, nullptr, depth + 1);
                 if (heading) *heading = static_cast<int>(rows.size());
             } else if (is(r, "table:table-rows")) {
-                rowsOf(r, tid, rows, nullptr, depth);
+                rowsOf(r, tid, rows, nullptr, depth + 1);
             } else if (is(r, "table:table-row")) {
                 if (auto a = r.attribute("table:number-rows-repeated"); a && a.as_llong() != 1)
                     fail(r, "repeated table rows are not read");
