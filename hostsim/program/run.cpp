@@ -38,13 +38,6 @@ bool writeFile(const std::string& path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
-// Where a document goes under --save: its path below the scenario folder, or its file name.
-std::string savePathFor(const Scenario& sc, const std::string& docPath, const std::string& dir) {
-    fs::path rel = fs::path(docPath).lexically_relative(sc.folder);
-    if (rel.empty() || *rel.begin() == "..") rel = fs::path(docPath).filename();
-    return (fs::path(dir) / rel).lexically_normal().generic_string();
-}
-
 class ScenarioRun {
   public:
     ScenarioRun(const Scenario& sc, const RunOptions& options, std::ostream& out, std::ostream& err)
@@ -232,43 +225,34 @@ class ScenarioRun {
     }
 
     void saveChanged() {
-        // Each changed document's target; two documents never share one (components of two
-        // folders outside the scenario's can have one file name): those are not saved at all.
-        std::vector<std::pair<OpenFile, std::string>> saves;
-        std::map<std::string, std::vector<std::string>> byTarget;
+        std::vector<OpenFile> changed;
+        std::vector<SaveRequest> requests;
+        std::vector<std::string> sources;
         for (const auto& f : host_.openFiles()) {
+            sources.push_back(f.path);
             if (!f.changed) continue;
             // A new document that was never saved goes in as NAME.hdoc ("Untitled1.hdoc"), or
             // NAME.odt beside OpenDocument files.
-            std::string target = f.path.empty() ? untitledSavePath(f.id)
-                                                : savePathFor(sc_, f.path, options_.saveDir);
-            if (target.empty()) continue;
-            saves.emplace_back(f, target);
-            byTarget[target].push_back(f.path.empty() ? target : f.path);
+            SaveRequest r{f.path, f.path.empty() ? untitledName(f.id) : ""};
+            if (f.path.empty() && r.untitled.empty()) continue;
+            changed.push_back(f);
+            requests.push_back(r);
         }
-        for (const auto& [f, target] : saves) {
-            const auto& sharing = byTarget[target];
-            if (sharing.size() > 1) {
-                if (sharing.front() == (f.path.empty() ? target : f.path))
-                    fail("cannot save " + join(sharing) + ": all would be saved as " + target +
-                         "; none is saved");
+        auto targets = saveTargets(sc_.folder, options_.saveDir, requests, sources);
+        for (size_t i = 0; i < changed.size(); ++i) {
+            const SaveTarget& t = targets[i];
+            if (t.path.empty()) {
+                if (!t.refusal.empty()) fail(t.refusal);
                 continue;
             }
             std::error_code ec;
-            fs::create_directories(fs::path(target).parent_path(), ec);
+            fs::create_directories(fs::path(t.path).parent_path(), ec);
             std::string error;
-            if (host_.save(f.id, target, &error))
-                out_ << "hostsim: saved " << target << "\n";
+            if (host_.save(changed[i].id, t.path, &error))
+                out_ << "hostsim: saved " << t.path << "\n";
             else
-                fail("cannot save " + target + ": " + error);
+                fail("cannot save " + t.path + ": " + error);
         }
-    }
-
-    static std::string join(const std::vector<std::string>& paths) {
-        std::string out;
-        for (size_t i = 0; i < paths.size(); ++i)
-            out += (i ? i + 1 == paths.size() ? " and " : ", " : "") + paths[i];
-        return out;
     }
 
     // Compares the actual text with an expected file, or writes it under --update.
@@ -294,7 +278,7 @@ class ScenarioRun {
         compare("the transcript", sc_.expectTranscript, transcript_.text());
     }
 
-    std::string untitledSavePath(VsObjectId id) {
+    std::string untitledName(VsObjectId id) {
         const Document* d = host_.model().doc(id);
         if (!d || d->name.empty()) return "";
         // In the form of the files the scenario works on: .odt beside .odt and .odm files.
@@ -305,9 +289,7 @@ class ScenarioRun {
             if (first == ".odt" || first == ".odm") ext = ".odt";
             if (first == ".fodt") ext = ".fodt";
         }
-        return (fs::path(options_.saveDir) / (d->name + ext))
-            .lexically_normal()
-            .generic_string();
+        return d->name + ext;
     }
 
     // A document as the scenario names it: by its path, or a new one never saved by its name.

@@ -223,6 +223,23 @@ TEST_F(RunnerTest, SaveNeverGivesTwoDocumentsOneTarget) {
     EXPECT_EQ(read("q/a.hdoc"), original);
 }
 
+// A path that climbs out through folders it named first is below the scenario's folder only in
+// its letters: its copy goes into DIR by its file name, and the file itself stays as it was.
+TEST_F(RunnerTest, SaveNeverWritesOutsideItsFolder) {
+    const std::string original = R"({"hdoc": 1, "text": ["Hello"]})";
+    write("outside/victim.hdoc", original);
+    fs::create_directories(dir_ / "s/a/b");
+    write("s/x.scenario.json", R"({"open": ["a/b/../../../outside/victim.hdoc"], "steps": [{"command": 8}]})");
+    hostsim::RunOptions save;
+    save.scenario = (dir_ / "s/x.scenario.json").string();
+    save.client = TESTPLUGIN_PATH;
+    save.saveDir = (dir_ / "out").string();
+    std::ostringstream o, e;
+    EXPECT_EQ(hostsim::runScenario(save, o, e), hostsim::kExitOk) << e.str();
+    EXPECT_EQ(read("outside/victim.hdoc"), original);
+    EXPECT_NE(read("out/victim.hdoc").find("Edited: Hello"), std::string::npos) << o.str();
+}
+
 // Every dialog the plug-in opens is closed by the end of the run: each close is in the transcript,
 // and one left open is counted after Quit and fails a checked run.
 TEST_F(RunnerTest, ADialogLeftOpenFailsTheRun) {
