@@ -18,6 +18,7 @@ const char* const kFlatHead =
     "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
     "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
     "xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\" "
+    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
     "office:mimetype=\"application/vnd.oasis.opendocument.text\">";
 
 // A flat document: its styles (office:styles, automatic ones, meta) and its text.
@@ -123,6 +124,82 @@ TEST_F(HostileOdfTest, NestingAsDocumentsHaveItIsRead) {
     std::string shown = host.show(doc);
     EXPECT_NE(shown.find("deep note"), std::string::npos) << shown;
     EXPECT_NE(shown.find("inner"), std::string::npos) << shown;
+}
+
+
+// The place of the first byte of what in the flat file: "1:COLUMN" (the head has no line break).
+std::string placeOf(const std::string& bytes, const std::string& what) {
+    return "1:" + std::to_string(bytes.find(what) + 1) + ": ";
+}
+
+struct BadBytes {
+    const char* name;
+    std::string bytes;
+    std::string at;  // where the refused bytes begin
+    std::string error;
+};
+void PrintTo(const BadBytes& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BadText : public HostileOdfTest, public ::testing::WithParamInterface<BadBytes> {};
+
+// Every string of the file is checked as the text is: a name the plug-in is handed, or that a
+// save writes again, is text too.
+TEST_P(BadText, IsRefusedWhereItStands) {
+    const BadBytes& c = GetParam();
+    EXPECT_EQ(refused("bad.fodt", c.bytes), placeOf(c.bytes, c.at) + c.error);
+}
+
+const std::string kUtf8 = "not UTF-8";
+const std::string kNul = "a character reference to U+0000 (NUL), which no text holds";
+const std::string kNone = "a character reference to no character";
+const std::string kTextStyle =
+    "<office:automatic-styles><style:style style:name=\"T1\" style:family=\"text\">"
+    "<style:text-properties style:font-name=\"F\xfe\"/></style:style></office:automatic-styles>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, BadText,
+    ::testing::Values(
+        BadBytes{"StyleName",
+                 flat("<text:p/>", "<office:styles><style:style style:name=\"A\xff\" "
+                                   "style:family=\"paragraph\"/></office:styles>"),
+                 "\xff", kUtf8},
+        BadBytes{"BookmarkOverlong", flat("<text:p><text:bookmark text:name=\"b\xc0\x80\"/></text:p>"),
+                 "\xc0", kUtf8},
+        BadBytes{"NoteSurrogate",
+                 flat("<text:p><text:note><text:note-body><text:p>\xed\xa0\x80</text:p>"
+                      "</text:note-body></text:note></text:p>"),
+                 "\xed", kUtf8},
+        BadBytes{"Font", flat("<text:p><text:span text:style-name=\"T1\">x</text:span></text:p>", kTextStyle),
+                 "\xfe", kUtf8},
+        BadBytes{"ColourList",
+                 flat("<text:p/>", "<office:meta><meta:user-defined meta:name=\"Colors\">R\xff=0,0,0,0"
+                                   "</meta:user-defined></office:meta>"),
+                 "\xff", kUtf8},
+        BadBytes{"CrossReference",
+                 flat("<text:p><text:bookmark-ref text:ref-name=\"r\xf8\">x</text:bookmark-ref></text:p>"),
+                 "\xf8", kUtf8},
+        BadBytes{"Frame", flat("<text:p><draw:frame draw:name=\"f\xe2\x82\"/></text:p>"), "\xe2", kUtf8},
+        BadBytes{"NulInText", flat("<text:p>abc&#0;def</text:p>"), "&#0;", kNul},
+        BadBytes{"NulInAFieldName",
+                 flat("<text:user-field-decls><text:user-field-decl text:name=\"N&#0;ame\"/>"
+                      "</text:user-field-decls><text:p/>"),
+                 "&#0;", kNul},
+        BadBytes{"NulInHex", flat("<text:p><text:bookmark text:name=\"&#x0000;\"/></text:p>"), "&#x0000;", kNul},
+        BadBytes{"Surrogate", flat("<text:p>&#xD800;</text:p>"), "&#xD800;", kNone},
+        BadBytes{"BeyondUnicode", flat("<text:p>&#99999999999;</text:p>"), "&#99999999999;", kNone}),
+    [](const ::testing::TestParamInfo<BadBytes>& info) { return std::string(info.param.name); });
+
+// References to characters, and text that is UTF-8 in every form, read as what they stand for.
+TEST_F(HostileOdfTest, CharacterReferencesReadAsTheirCharacters) {
+    std::string error;
+    VsObjectId doc = host.open(
+        write("refs.fodt", flat("<text:p>&#65;&#x20AC;&#x1F600;&amp;#0; \xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80</text:p>")),
+        &error);
+    ASSERT_NE(doc, 0u) << error;
+    EXPECT_EQ(text(doc, host.model().searchOrder(*host.model().doc(doc))[0]),
+              "A\xe2\x82\xac\xf0\x9f\x98\x80&#0; \xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "hostsim/io/files.h"
 #include "hostsim/io/json_error.h"
 #include "hostsim/io/odf/source.h"
+#include "hostsim/utf8.h"
 
 namespace hostsim::odf {
 namespace {
@@ -85,8 +86,62 @@ const unsigned char* plainWords(const unsigned char* s, const unsigned char* end
     return s;
 }
 
+// A character reference at b[at] ("&#...;") to what no text holds: U+0000 (pugixml would end
+// the string there, and the text would be saved short), a surrogate or a value beyond U+10FFFF
+// (handed on as bytes that are no UTF-8).
+void checkReference(const Part& part, const std::string& b, size_t at) {
+    size_t i = at + 2;
+    bool hex = i < b.size() && b[i] == 'x';
+    if (hex) ++i;
+    uint32_t value = 0;
+    size_t digits = 0;
+    for (; i < b.size(); ++i, ++digits) {
+        char c = b[i];
+        int d = c >= '0' && c <= '9'                ? c - '0'
+                : hex && c >= 'a' && c <= 'f'       ? c - 'a' + 10
+                : hex && c >= 'A' && c <= 'F'       ? c - 'A' + 10
+                                                    : -1;
+        if (d < 0) break;
+        value = std::min<uint32_t>(value * (hex ? 16 : 10) + static_cast<uint32_t>(d), 0x110000);
+    }
+    if (digits == 0 || i >= b.size() || b[i] != ';') return;  // no reference: pugixml tells
+    if (value == 0)
+        throw ReadError{where(part, static_cast<ptrdiff_t>(at)), "a character reference to U+0000 (NUL), which no text holds"};
+    if (value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+        throw ReadError{where(part, static_cast<ptrdiff_t>(at)), "a character reference to no character"};
+}
+
+// Every byte of a part is well-formed UTF-8, in names and attributes as in the text, and no
+// character reference stands for what no text holds: anything else rejects the file. Eight
+// bytes at a time while they are ASCII without '&'.
+void checkText(const Part& part) {
+    const std::string& b = part.original;
+    constexpr uint64_t kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
+    for (size_t i = 0; i < b.size();) {
+        if (b.size() - i >= 8) {
+            uint64_t w;
+            std::memcpy(&w, b.data() + i, 8);
+            uint64_t amp = w ^ (kOnes * '&');
+            if (!((w | ((amp - kOnes) & ~amp)) & kHigh)) {
+                i += 8;
+                continue;
+            }
+        }
+        unsigned char c = static_cast<unsigned char>(b[i]);
+        if (c < 0x80) {
+            if (c == '&' && i + 1 < b.size() && b[i + 1] == '#') checkReference(part, b, i);
+            ++i;
+            continue;
+        }
+        size_t n = utf8Length(b, i);
+        if (n == 0) throw ReadError{where(part, static_cast<ptrdiff_t>(i)), "not UTF-8"};
+        i += n;
+    }
+}
+
 void parsePart(Part& part, const std::string& file) {
     (void)file;
+    checkText(part);
     // Keep everything: declaration, comments, processing instructions, blank text.
     unsigned flags = pugi::parse_full | pugi::parse_ws_pcdata;
     pugi::xml_parse_result r =
