@@ -44,6 +44,7 @@ bool Package::open(const std::string& bytes, std::string* error) {
     zip_.reset();
     bytes_ = bytes;
     names_.clear();
+    nameSet_.clear();
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* src = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &ze);
@@ -61,15 +62,14 @@ bool Package::open(const std::string& bytes, std::string* error) {
     for (zip_int64_t i = 0; i < n; ++i) {
         const char* name = zip_get_name(z.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         names_.push_back(name ? name : "");
+        nameSet_.insert(names_.back());
     }
     zip_ = std::move(z);
     return true;
 }
 
 bool Package::has(const std::string& entry) const {
-    for (const std::string& n : names_)
-        if (n == entry) return true;
-    return false;
+    return nameSet_.count(entry) != 0;
 }
 
 std::optional<std::string> Package::read(const std::string& entry, std::string* error) const {

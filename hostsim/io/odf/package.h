@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 struct zip;
@@ -39,6 +40,7 @@ class Package {
   private:
     std::string bytes_;
     std::vector<std::string> names_;
+    std::unordered_set<std::string> nameSet_;  // the same, for has()
     std::unique_ptr<zip, ZipCloser> zip_;
 };
 

@@ -238,6 +238,7 @@ class Reader {
         std::copy(cmyk, cmyk + 4, c.cmyk);
         Model::addName(d_, code::kColor, c.name, c.id);
         d_.colors.push_back(c.id);
+        colorsByRgb_.emplace(rgbOf(c), c.id);  // the first of a value stays
         return c.id;
     }
 
@@ -245,8 +246,7 @@ class Reader {
         std::string rgb = rgbText;
         for (char& c : rgb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (rgb.size() != 7 || rgb[0] != '#') return 0;
-        for (VsObjectId id : d_.colors)
-            if (rgbOf(*m_.get<Color>(id, Kind::Color)) == rgb) return id;
+        if (auto it = colorsByRgb_.find(rgb); it != colorsByRgb_.end()) return it->second;
         std::string name = nameOfRgb(rgb);
         if (m_.namedObject(d_, code::kColor, name)) name = rgb;
         if (m_.namedObject(d_, code::kColor, name)) return 0;
@@ -915,6 +915,9 @@ class Reader {
         }
     }
 
+    // The document's colours by value, so that a colour is found in one look-up however many
+    // the document has.
+    std::unordered_map<std::string, VsObjectId> colorsByRgb_;
     bool space_ = true;
     Positions spare_;  // the room the positions of the paragraph being read are read into
     // Properties interned lately, the oldest at nextRecent_ (index kNoStyle: none yet).
