@@ -202,6 +202,71 @@ TEST_F(HostileOdfTest, CharacterReferencesReadAsTheirCharacters) {
               "A\xe2\x82\xac\xf0\x9f\x98\x80&#0; \xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80");
 }
 
+
+// A package of the entries (mimetype first).
+std::string zipped(const std::map<std::string, std::string>& entries) {
+    std::string out, error;
+    EXPECT_TRUE(odf::writePackage(nullptr, entries, &out, &error)) << error;
+    return out;
+}
+
+const char* const kMime = "application/vnd.oasis.opendocument.text";
+
+std::string contentXml(const std::string& text) {
+    // The flat document's root and head, as a package's content.
+    std::string head = kFlatHead;
+    std::string root = "<office:document-content" + head.substr(std::string("<office:document").size());
+    root = root.substr(0, root.find(" office:mimetype=")) + ">";
+    return root + "<office:body><office:text>" + text + "</office:text></office:body></office:document-content>";
+}
+
+class TooMuch : public HostileOdfTest, public ::testing::WithParamInterface<Refusal> {};
+
+// What a file makes the host hold is in proportion to what it holds: a few bytes standing for
+// many spaces, paragraphs or cells, or entries that together inflate past the cap, are refused.
+TEST_P(TooMuch, IsRefusedBeforeItIsBuilt) {
+    const Refusal& c = GetParam();
+    std::string error = refused(std::string(c.name) + (c.bytes.rfind("PK", 0) == 0 ? ".odt" : ".fodt"), c.bytes);
+    EXPECT_TRUE(endsWith(error, c.error)) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TooMuch,
+    ::testing::Values(
+        Refusal{"Spaces", flat("<text:p>" + repeated("<text:s text:c=\"65536\"/>", 30) + "</text:p>"),
+                "more spaces than a file of its size holds"},
+        Refusal{"EmptyParagraphs", flat(repeated("<text:p/>", 100000)),
+                "more paragraphs than a file of its size holds"},
+        Refusal{"EmptyCells",
+                flat("<text:p/><table:table>" +
+                     repeated("<table:table-row>" + repeated("<table:table-cell/>", 1000) + "</table:table-row>", 50) +
+                     "</table:table>"),
+                "more table cells than a file of its size holds"},
+        Refusal{"EntriesTogether",
+                zipped({{"mimetype", kMime},
+                        {"content.xml", contentXml("<text:p/>") + std::string(22u << 20, ' ')},
+                        {"styles.xml", "<a>" + std::string(22u << 20, ' ') + "</a>"},
+                        {"meta.xml", "<a>" + std::string(22u << 20, ' ') + "</a>"}}),
+                "meta.xml: the entry inflates to more than a document holds beside the entries before it"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// Within the proportion, as much as documents hold is read: many spaces in one place, long
+// texts of short paragraphs, large tables of short cells.
+TEST_F(HostileOdfTest, WhatDocumentsHoldIsWithinTheLimits) {
+    std::string text = "<text:p>a<text:s text:c=\"65536\"/>b</text:p>" +
+                       repeated("<text:p text:style-name=\"Standard\">Word</text:p>", 60000) +
+                       "<table:table>" +
+                       repeated("<table:table-row>" +
+                                    repeated("<table:table-cell><text:p>1</text:p></table:table-cell>", 20) +
+                                    "</table:table-row>",
+                                2000) +
+                       "</table:table>";
+    std::string error;
+    VsObjectId doc = host.open(write("large.fodt", flat(text)), &error);
+    ASSERT_NE(doc, 0u) << error;
+    EXPECT_EQ(host.model().searchOrder(*host.model().doc(doc)).size(), 1u + 60000 + 40000);
+}
+
 }  // namespace
 }  // namespace hostsim::test
 #endif

@@ -72,7 +72,8 @@ bool Package::has(const std::string& entry) const {
     return nameSet_.count(entry) != 0;
 }
 
-std::optional<std::string> Package::read(const std::string& entry, std::string* error) const {
+std::optional<std::string> Package::read(const std::string& entry, std::string* error,
+                                         uint64_t cap) const {
     auto failWith = [&](const std::string& what) -> std::optional<std::string> {
         if (error) *error = what;
         return std::nullopt;
@@ -82,7 +83,7 @@ std::optional<std::string> Package::read(const std::string& entry, std::string* 
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat(z, entry.c_str(), ZIP_FL_ENC_RAW, &st) != 0) return failWith("missing");
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxInflated)
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > cap)
         return failWith("the entry inflates to " + std::to_string(st.size) +
                         " bytes, more than a document holds");
     zip_file_t* f = zip_fopen_index(z, st.index, 0);
@@ -102,7 +103,7 @@ std::optional<std::string> Package::read(const std::string& entry, std::string* 
         }
         if (got == 0) break;
         // Never trust the size the archive claims: stop at the cap whatever it said.
-        if (have + static_cast<uint64_t>(got) > kMaxInflated) {
+        if (have + static_cast<uint64_t>(got) > cap) {
             zip_fclose(f);
             return failWith("the entry inflates to more than a document holds");
         }

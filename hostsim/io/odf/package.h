@@ -14,8 +14,9 @@ struct zip;
 
 namespace hostsim::odf {
 
-// What a reader inflates of one package at most: entries are XML of a document, far smaller
-// than this; an entry claiming more (or inflating to more than it claims) is refused.
+// What a reader inflates of one package at most, its entries together: entries are XML of a
+// document, far smaller than this; entries claiming more (or inflating to more than they claim)
+// are refused.
 inline constexpr uint64_t kMaxInflated = 64u << 20;
 
 struct ZipCloser {
@@ -32,8 +33,9 @@ class Package {
     // false with *error on failure.
     bool open(const std::string& bytes, std::string* error);
     bool has(const std::string& entry) const;
-    // The inflated entry; nullopt with *error when it is missing, too large or corrupt.
-    std::optional<std::string> read(const std::string& entry, std::string* error) const;
+    // The inflated entry; nullopt with *error when it is missing, larger than cap or corrupt.
+    std::optional<std::string> read(const std::string& entry, std::string* error,
+                                    uint64_t cap = kMaxInflated) const;
     std::vector<std::string> names() const { return names_; }
     const std::string& bytes() const { return bytes_; }
 

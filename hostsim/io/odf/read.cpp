@@ -12,6 +12,7 @@
 
 #include "hostsim/io/files.h"
 #include "hostsim/io/json_error.h"
+#include "hostsim/io/odf/package.h"
 #include "hostsim/io/odf/source.h"
 #include "hostsim/utf8.h"
 
@@ -23,6 +24,12 @@ constexpr const char* kMasterMime = "application/vnd.oasis.opendocument.text-mas
 // Spaces one text:s may stand for, and nesting the reader follows: far beyond any document.
 constexpr unsigned kMaxSpaces = 65536;
 constexpr int kMaxDepth = 64;
+// What a file may make the reader hold, in proportion to what it holds (hostsim/README.md): the
+// spaces all text:s add together, and the paragraphs and table cells, at most this many plus one
+// for each byte (each kBytesPerParagraph bytes) of the part that holds the text. An empty
+// paragraph takes some 600 bytes in memory, against 9 in the file.
+constexpr uint64_t kFreeObjects = 65536;
+constexpr uint64_t kBytesPerParagraph = 32;
 
 struct ReadError {
     std::string where, what;
@@ -162,6 +169,8 @@ class Reader {
     void load() {
         // Room for the objects a text of this size holds, so the maps grow once.
         size_t size = s_.content.original.size();
+        spacesLeft_ = kFreeObjects + size;
+        paragraphsLeft_ = kFreeObjects + size / kBytesPerParagraph;
         s_.nodes.reserve(size / 40);
         m_.reserve(size / 40);
         s_.paragraphs.reserve(size / 40);
@@ -490,6 +499,7 @@ class Reader {
     }
 
     VsObjectId paragraph(pugi::xml_node node, VsObjectId container, bool title) {
+        if (paragraphsLeft_-- == 0) fail(node, "more paragraphs than a file of its size holds");
         Paragraph& p = m_.make<Paragraph>(d_.id);
         VsObjectId id = p.id;
         p.container = container;
@@ -744,6 +754,8 @@ class Reader {
                     if (v < 1 || v > kMaxSpaces) fail(n, "text:c is not a count of spaces");
                     count = static_cast<unsigned>(v);
                 }
+                if (count > spacesLeft_) fail(n, "more spaces than a file of its size holds");
+                spacesLeft_ -= count;
                 return appendLiteral(pid, ' ', count, cp, ranged);
             }
             case Inline::Tab:
@@ -896,6 +908,9 @@ class Reader {
                     if (!is(c, "table:table-cell") && !is(c, "table:covered-table-cell")) continue;
                     if (auto a = c.attribute("table:number-columns-repeated"); a && a.as_llong() != 1)
                         fail(c, "repeated table cells are not read");
+                    // A cell, and the paragraph an empty one gets, from the same budget.
+                    if (paragraphsLeft_ < 2) fail(c, "more table cells than a file of its size holds");
+                    paragraphsLeft_ -= 2;
                     Cell& cell = m_.make<Cell>(d_.id);
                     VsObjectId cid = cell.id;
                     cell.row = rid;
@@ -918,6 +933,7 @@ class Reader {
     // The document's colours by value, so that a colour is found in one look-up however many
     // the document has.
     std::unordered_map<std::string, VsObjectId> colorsByRgb_;
+    uint64_t spacesLeft_ = 0, paragraphsLeft_ = 0;  // what the file may still add
     bool space_ = true;
     Positions spare_;  // the room the positions of the paragraph being read are read into
     // Properties interned lately, the oldest at nextRecent_ (index kNoStyle: none yet).
@@ -1084,13 +1100,18 @@ void readParts(Source& s, const std::string& bytes, const std::string& path) {
             bool required;
         } parts[] = {{&s.content, "content.xml", true}, {&s.styles, "styles.xml", false},
                      {&s.meta, "meta.xml", false}};
+        // The parts together within what a package inflates to at most.
+        uint64_t left = kMaxInflated;
         for (auto& p : parts) {
             p.part->entry = p.entry;
             if (!s.package.has(p.entry)) {
                 if (p.required) throw ReadError{p.entry, "missing"};
                 continue;
             }
-            auto text = s.package.read(p.entry, &error);
+            auto text = s.package.read(p.entry, &error, left);
+            if (!text && left < kMaxInflated && error.find("more than a document holds") != std::string::npos)
+                error = "the entry inflates to more than a document holds beside the entries before it";
+            if (text) left -= text->size();
             if (!text) throw ReadError{p.entry, error};
             p.part->original = std::move(*text);
             parsePart(*p.part, path);
