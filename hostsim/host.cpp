@@ -190,6 +190,13 @@ bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
         } else
 #endif
             bytes = serialize(*model_, id);
+        // What cannot be opened again is not written.
+        if (size_t most = LoadOptions{}.fileBytes; bytes.size() > most) {
+            if (error)
+                *error = target + ": not saved: the file would be " + std::to_string(bytes.size()) +
+                         " bytes, more than hostsim opens again (" + std::to_string(most >> 20) + " MiB)";
+            return false;
+        }
         if (!writeFileAtomically(target, bytes, error)) return false;
     } catch (const std::exception& e) {
         if (error) *error = target + ": cannot be saved: " + e.what();

@@ -267,6 +267,59 @@ TEST_F(HostileOdfTest, WhatDocumentsHoldIsWithinTheLimits) {
     EXPECT_EQ(host.model().searchOrder(*host.model().doc(doc)).size(), 1u + 60000 + 40000);
 }
 
+
+struct SaveCase {
+    const char* name;
+    std::string hdoc;    // the document, as a .hdoc
+    const char* target;  // saved as
+    std::string refusal;  // what the save says, as it begins; "" where it saves
+};
+void PrintTo(const SaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SaveWithinLimits : public HostileOdfTest, public ::testing::WithParamInterface<SaveCase> {};
+
+// What the writer writes, the reader reads: a save the reader would refuse is refused before
+// anything is written, and one that is written opens again.
+TEST_P(SaveWithinLimits, WritesOnlyWhatOpensAgain) {
+    const SaveCase& c = GetParam();
+    std::string error;
+    VsObjectId doc = host.open(write("doc.hdoc", c.hdoc), &error);
+    ASSERT_NE(doc, 0u) << error;
+    std::string target = (dir() / c.target).string();
+    bool saved = host.save(doc, target, &error);
+    if (!c.refusal.empty()) {
+        EXPECT_FALSE(saved);
+        // The refusal names the figure the file would have had.
+        EXPECT_EQ(error.rfind(target + ": not saved: " + c.refusal, 0), 0u) << error;
+        EXPECT_TRUE(endsWith(error, ", more than hostsim opens again")) << error;
+        EXPECT_FALSE(std::filesystem::exists(target));
+        return;
+    }
+    ASSERT_TRUE(saved) << error;
+    Host again(user);
+    EXPECT_NE(again.open(target, &error), 0u) << error;
+}
+
+std::string hdocOf(const std::string& text) {
+    return "{\"hdoc\": 1, \"text\": [\"" + text + "\"]}";
+}
+const std::string kManySpaces = hdocOf("a" + std::string(70000, ' ') + "b");
+const std::string kEnoughSpaces = hdocOf("a" + std::string(65537, ' ') + "b");
+const std::string kLongText = hdocOf(repeated("0123456789abcdef", (64u << 20) / 16));
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, SaveWithinLimits,
+    ::testing::Values(
+        SaveCase{"ARunOfSpacesAsOdt", kManySpaces, "a.odt", "a run of more than 65536 spaces"},
+        SaveCase{"ARunOfSpacesAsFodt", kManySpaces, "a.fodt", "a run of more than 65536 spaces"},
+        SaveCase{"ARunOfSpacesAsHdoc", kManySpaces, "a.hdoc", ""},
+        SaveCase{"ARunAtTheLimit", kEnoughSpaces, "a.odt", ""},
+        SaveCase{"LongTextAsOdt", kLongText, "a.odt",
+                 "its content.xml, styles.xml and meta.xml would hold 671"}),
+    [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace hostsim::test
 #endif

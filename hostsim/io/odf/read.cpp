@@ -12,6 +12,7 @@
 
 #include "hostsim/io/files.h"
 #include "hostsim/io/json_error.h"
+#include "hostsim/io/odf/limits.h"
 #include "hostsim/io/odf/package.h"
 #include "hostsim/io/odf/source.h"
 #include "hostsim/utf8.h"
@@ -21,16 +22,6 @@ namespace {
 
 constexpr const char* kTextMime = "application/vnd.oasis.opendocument.text";
 constexpr const char* kMasterMime = "application/vnd.oasis.opendocument.text-master";
-// Spaces one text:s may stand for, and nesting the reader follows: far beyond any document.
-constexpr unsigned kMaxSpaces = 65536;
-constexpr int kMaxDepth = 64;
-// What a file may make the reader hold, in proportion to what it holds (hostsim/README.md): the
-// spaces all text:s add together, and the paragraphs and table cells, at most this many plus one
-// for each byte (each kBytesPerParagraph bytes) of the part that holds the text. An empty
-// paragraph takes some 600 bytes in memory, against 9 in the file.
-constexpr uint64_t kFreeObjects = 65536;
-constexpr uint64_t kBytesPerParagraph = 32;
-
 struct ReadError {
     std::string where, what;
 };
@@ -169,8 +160,8 @@ class Reader {
     void load() {
         // Room for the objects a text of this size holds, so the maps grow once.
         size_t size = s_.content.original.size();
-        spacesLeft_ = kFreeObjects + size;
-        paragraphsLeft_ = kFreeObjects + size / kBytesPerParagraph;
+        spacesLeft_ = spacesAllowed(size);
+        paragraphsLeft_ = paragraphsAllowed(size);
         s_.nodes.reserve(size / 40);
         m_.reserve(size / 40);
         s_.paragraphs.reserve(size / 40);
