@@ -4,6 +4,8 @@
 #if HOSTSIM_ODF
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "hostsim/io/odf/package.h"
 #include "tests/hostsim/fixture.h"
@@ -319,6 +321,97 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"LongTextAsOdt", kLongText, "a.odt",
                  "its content.xml, styles.xml and meta.xml would hold 671"}),
     [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
+
+uint32_t crc32Of(const std::string& bytes) {
+    uint32_t crc = 0xffffffffu;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A zip archive of stored entries, written byte by byte: names may repeat, and damage(bytes)
+// may change it after.
+std::string storedZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+    auto le = [](std::string& out, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    std::string out, central;
+    for (const auto& [name, data] : entries) {
+        uint32_t offset = static_cast<uint32_t>(out.size()), crc = crc32Of(data);
+        auto header = [&](std::string& h, bool isCentral) {
+            le(h, isCentral ? 0x02014b50 : 0x04034b50, 4);
+            if (isCentral) le(h, 20, 2);
+            le(h, 20, 2);  // version needed
+            le(h, 0, 2);   // flags
+            le(h, 0, 2);   // stored
+            le(h, 0, 4);   // time and date
+            le(h, crc, 4);
+            le(h, static_cast<uint32_t>(data.size()), 4);
+            le(h, static_cast<uint32_t>(data.size()), 4);
+            le(h, static_cast<uint32_t>(name.size()), 2);
+            le(h, 0, 2);  // extra
+            if (isCentral) {
+                le(h, 0, 2);  // comment
+                le(h, 0, 2);  // disk
+                le(h, 0, 2);  // internal attributes
+                le(h, 0, 4);  // external attributes
+                le(h, offset, 4);
+            }
+            h += name;
+        };
+        header(out, false);
+        out += data;
+        header(central, true);
+    }
+    uint32_t at = static_cast<uint32_t>(out.size());
+    out += central;
+    le(out, 0x06054b50, 4);
+    le(out, 0, 4);
+    le(out, static_cast<uint32_t>(entries.size()), 2);
+    le(out, static_cast<uint32_t>(entries.size()), 2);
+    le(out, static_cast<uint32_t>(central.size()), 4);
+    le(out, at, 4);
+    le(out, 0, 2);
+    return out;
+}
+
+std::string damaged(std::string bytes, const std::string& what, const std::string& by) {
+    bytes.replace(bytes.find(what), what.size(), by);
+    return bytes;
+}
+
+class BrokenPackage : public HostileOdfTest, public ::testing::WithParamInterface<Refusal> {};
+
+// A damaged or doctored package says what is wrong with it, in the terms of a package.
+TEST_P(BrokenPackage, SaysWhatIsWrong) {
+    const Refusal& c = GetParam();
+    EXPECT_EQ(refused("broken.odt", c.bytes), c.error);
+}
+
+const std::string kGoodContent = contentXml("<text:p>Hello</text:p>");
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, BrokenPackage,
+    ::testing::Values(
+        Refusal{"TwoEntriesOfOneName",
+                storedZip({{"mimetype", kMime}, {"content.xml", kGoodContent}, {"content.xml", kGoodContent}}),
+                "two entries of the package have one name"},
+        Refusal{"ChecksumOff",
+                damaged(storedZip({{"mimetype", kMime}, {"content.xml", kGoodContent}}), "Hello", "Jello"),
+                "content.xml: the entry's bytes do not match their checksum (a damaged zip archive)"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// The writer of the damaged ones above writes a package that opens, undamaged.
+TEST_F(HostileOdfTest, AStoredPackageOfOneEntryEachOpens) {
+    std::string error;
+    VsObjectId doc = host.open(
+        write("good.odt", storedZip({{"mimetype", kMime}, {"content.xml", kGoodContent}})), &error);
+    ASSERT_NE(doc, 0u) << error;
+    EXPECT_EQ(text(doc, host.model().searchOrder(*host.model().doc(doc))[0]), "Hello");
+}
 
 }  // namespace
 }  // namespace hostsim::test

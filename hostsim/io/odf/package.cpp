@@ -14,8 +14,28 @@ using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 // A fixed time for new and replaced entries, so that the same document gives the same bytes.
 constexpr time_t kEntryTime = 1767225600;  // 2026-01-01 00:00 UTC
 
+// What is wrong with the package, said of the package where libzip's own text says less.
+std::string packageMessage(int code, const char* libzipText) {
+    switch (code) {
+        case ZIP_ER_EXISTS:
+            return "two entries of the package have one name";
+        case ZIP_ER_INCONS:
+            return "the package's table of entries does not match its entries (a damaged zip archive)";
+        case ZIP_ER_CRC:
+            return "the entry's bytes do not match their checksum (a damaged zip archive)";
+        case ZIP_ER_COMPNOTSUPP:
+            return "the entry is compressed in a way OpenDocument files are not (only stored or deflated)";
+        case ZIP_ER_ZLIB:
+            return "the entry's compressed bytes are damaged";
+        case ZIP_ER_EOF:
+            return "the package ends before its entries do (a truncated zip archive)";
+        default:
+            return libzipText;
+    }
+}
+
 std::string zipMessage(zip_error_t* e) {
-    std::string s = zip_error_strerror(e);
+    std::string s = packageMessage(zip_error_code_zip(e), zip_error_strerror(e));
     zip_error_fini(e);
     return s;
 }
@@ -87,7 +107,7 @@ std::optional<std::string> Package::read(const std::string& entry, std::string* 
         return failWith("the entry inflates to " + std::to_string(st.size) +
                         " bytes, more than a document holds");
     zip_file_t* f = zip_fopen_index(z, st.index, 0);
-    if (!f) return failWith(zip_strerror(z));
+    if (!f) return failWith(packageMessage(zip_error_code_zip(zip_get_error(z)), zip_strerror(z)));
     // Straight into the string, at the size the archive claims; what comes beyond it is added.
     std::string out((st.valid & ZIP_STAT_SIZE) ? static_cast<size_t>(st.size) : 0, '\0');
     size_t have = 0;
@@ -97,7 +117,8 @@ std::optional<std::string> Package::read(const std::string& entry, std::string* 
         zip_int64_t got = room ? zip_fread(f, out.data() + have, out.size() - have)
                                : zip_fread(f, more, sizeof more);
         if (got < 0) {
-            std::string what = zip_file_strerror(f);
+            std::string what =
+                packageMessage(zip_error_code_zip(zip_file_get_error(f)), zip_file_strerror(f));
             zip_fclose(f);
             return failWith(what);
         }
