@@ -4,6 +4,7 @@
 #include <set>
 #include <system_error>
 
+#include "hostsim/printable.h"
 #include "hostsim/program/program.h"
 
 namespace hostsim {
@@ -56,16 +57,16 @@ std::vector<SaveTarget> saveTargets(const std::string& folder, const std::string
         fs::path target = (to / rel).lexically_normal();
         // As the run names its folder (relative stays relative), for the lines it prints.
         out[i].path = (fs::path(dir) / target.lexically_relative(to)).lexically_normal().generic_string();
-        std::string name = d.path.empty() ? d.untitled : d.path;
+        std::string name = printable(d.path.empty() ? d.untitled : d.path);
         if (rel.empty() || !below(target, to)) {
-            out[i].refusal = "cannot save " + name + ": its place, " + out[i].path + ", is not inside " +
-                             dir + "; it is not saved";
+            out[i].refusal = "cannot save " + name + ": its place, " + printable(out[i].path) +
+                             ", is not inside " + printable(dir) + "; it is not saved";
             out[i].path.clear();
             continue;
         }
         // Its own file is saved in place (DIR is the scenario's folder); another's never.
         if (files.count(target) && (d.path.empty() || normal(d.path) != target)) {
-            out[i].refusal = "cannot save " + name + ": its place, " + out[i].path +
+            out[i].refusal = "cannot save " + name + ": its place, " + printable(out[i].path) +
                              ", is the file of another document; it is not saved";
             out[i].path.clear();
             continue;
@@ -77,9 +78,9 @@ std::vector<SaveTarget> saveTargets(const std::string& folder, const std::string
     for (const auto& [target, sharing] : byTarget) {
         if (sharing.size() < 2) continue;
         std::vector<std::string> names;
-        for (size_t i : sharing) names.push_back(docs[i].path.empty() ? out[i].path : docs[i].path);
+        for (size_t i : sharing) names.push_back(printable(docs[i].path.empty() ? out[i].path : docs[i].path));
         std::string why = "cannot save " + joined(names) + ": all would be saved as " +
-                          out[sharing.front()].path + "; none is saved";
+                          printable(out[sharing.front()].path) + "; none is saved";
         for (size_t i : sharing) {
             out[i].path.clear();
             out[i].refusal = i == sharing.front() ? why : "";
