@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "hostsim/printable.h"
 #include "hostsim/host.h"
 #include "hostsim/io/files.h"
 #include "hostsim/model/model.h"
@@ -67,14 +68,21 @@ class ScenarioRun {
         out_ << "hostsim: the plug-in made " << host_.callCount() << " host calls\n";
         reportCounts();
         if (!stepsRan) return kExitBadInput;
-        // Saved also in an unchecked run: a fault sweep compares what a faulted run changed.
-        if (!options_.saveDir.empty()) saveChanged();
-        if (faultRun()) return reportFaultRun();
-        // Before anything is saved, while the files are as the run found them.
+        // Before anything is saved, while the files are as the run found them (a save in place
+        // would leave nothing changed to show, and the saved file as the one before).
         std::unique_ptr<render::RunReport> page;
-        if (!options_.report.empty())
+        if (!options_.report.empty() && !faultRun())
             page = std::make_unique<render::RunReport>(
                 host_, recorder_, transcript_, transcript_.relative(sc_.file), sc_.description);
+        // Saved also in an unchecked run: a fault sweep compares what a faulted run changed.
+        if (!options_.saveDir.empty()) saveChanged();
+        if (faultRun()) {
+            // Its outcome is no verdict: there is no page to give it.
+            if (!options_.report.empty())
+                out_ << "hostsim: no report page in an unchecked run, which checks nothing: "
+                     << printable(options_.report) << " not written\n";
+            return reportFaultRun();
+        }
         checkAnswersUsed();
         checkDialogsClosed();
         checkTranscript();
@@ -115,7 +123,7 @@ class ScenarioRun {
 
     int reportFaultRun() {
         for (const auto& e : user_.errors())
-            err_ << "hostsim: " << sc_.file << ": script error (unchecked): " << e << "\n";
+            err_ << "hostsim: " << sc_.file << ": script error (unchecked): " << printable(e) << "\n";
         out_ << "hostsim: unchecked run ended\n";
         return kExitOk;
     }
@@ -134,7 +142,7 @@ class ScenarioRun {
         }
         std::string error;
         if (!host_.loadClient(options_.client, &error)) {
-            err_ << "hostsim: " << error << "\n";
+            err_ << "hostsim: " << printable(error) << "\n";
             return false;
         }
         transcript_.step("connect: ApiClientInit -> " + std::to_string(host_.clientInitResult()) +
@@ -183,7 +191,7 @@ class ScenarioRun {
                 host_.command(step.number);
                 return true;
         }
-        err_ << "hostsim: " << sc_.file << ": " << error << "\n";
+        err_ << "hostsim: " << sc_.file << ": " << printable(error) << "\n";
         return false;
     }
 
@@ -205,7 +213,7 @@ class ScenarioRun {
         }
         if (ok) return true;
         if (!doc) error = where + " is not open";
-        err_ << "hostsim: " << sc_.file << ": cannot select: " << error << "\n";
+        err_ << "hostsim: " << sc_.file << ": cannot select: " << printable(error) << "\n";
         return false;
     }
 
@@ -249,9 +257,9 @@ class ScenarioRun {
             fs::create_directories(fs::path(t.path).parent_path(), ec);
             std::string error;
             if (host_.save(changed[i].id, t.path, &error))
-                out_ << "hostsim: saved " << t.path << "\n";
+                out_ << "hostsim: saved " << printable(t.path) << "\n";
             else
-                fail("cannot save " + t.path + ": " + error);
+                fail(printable("cannot save " + t.path + ": " + error));
         }
     }
 
@@ -342,8 +350,8 @@ class ScenarioRun {
 
     int report() {
         for (const auto& e : user_.errors())
-            err_ << "hostsim: " << sc_.file << ": script error: " << e << "\n";
-        for (const auto& f : failures_) err_ << "hostsim: " << sc_.file << ": " << f << "\n";
+            err_ << "hostsim: " << sc_.file << ": script error: " << printable(e) << "\n";
+        for (const auto& f : failures_) err_ << "hostsim: " << sc_.file << ": " << printableLines(f) << "\n";
         bool ok = user_.errors().empty() && failures_.empty();
         out_ << "hostsim: " << (ok ? "scenario passed" : "scenario FAILED") << "\n";
         return ok ? kExitOk : kExitFailed;
@@ -366,7 +374,7 @@ int runScenario(const RunOptions& options, std::ostream& out, std::ostream& err)
     std::string error;
     auto sc = loadScenario(options.scenario, &error);
     if (!sc) {
-        err << "hostsim: " << error << "\n";
+        err << "hostsim: " << printable(error) << "\n";
         return kExitBadInput;
     }
     ScenarioRun run(*sc, options, out, err);
