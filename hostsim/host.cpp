@@ -177,12 +177,20 @@ bool Host::bytesToSave(VsObjectId id, const std::string& target, std::string* by
 #if HOSTSIM_ODF
         if (odf::isOdfPath(target)) {
             auto source = odfSources_.find(id);
-            return odf::serialize(*model_, id,
-                                  source == odfSources_.end() ? nullptr : source->second.get(),
-                                  target, bytes, error);
-        }
+            if (!odf::serialize(*model_, id,
+                                source == odfSources_.end() ? nullptr : source->second.get(),
+                                target, bytes, error))
+                return false;
+        } else
 #endif
-        *bytes = serialize(*model_, id);
+            *bytes = serialize(*model_, id);
+        // What cannot be opened again is not written.
+        if (size_t most = LoadOptions{}.fileBytes; bytes->size() > most) {
+            if (error)
+                *error = target + ": not saved: the file would be " + std::to_string(bytes->size()) +
+                         " bytes, more than hostsim opens again (" + std::to_string(most >> 20) + " MiB)";
+            return false;
+        }
         return true;
     } catch (const std::exception& e) {
         if (error) *error = target + ": cannot be saved: " + e.what();

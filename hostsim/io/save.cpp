@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -446,15 +447,46 @@ bool writeDurably(int fd, const std::string& text) {
 
 }  // namespace
 
+// The file a save replaces: the path, or where its link points (the link stays a link).
+std::filesystem::path fileBehind(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+    fs::path real = fs::weakly_canonical(path, ec);
+    return ec ? path : real;
+}
+
 bool writeFileAtomically(const std::string& path, const std::string& text, std::string* error) {
     namespace fs = std::filesystem;
-    fs::path target(path), temp;
+    fs::path target = fileBehind(path), temp;
     std::string reason;
+#if !defined(_WIN32)
+    // A file that is there keeps its mode, and its owner and group as far as this process may
+    // give them; one its user may not write is not replaced (a rename would, in a folder they
+    // may write).
+    struct stat before;
+    bool exists = ::stat(target.c_str(), &before) == 0;
+    if (exists && ::access(target.c_str(), W_OK) != 0) {
+        if (error) *error = path + ": the file is write-protected (" + std::strerror(errno) + "); it is not saved";
+        return false;
+    }
+#endif
     int fd = createTemporary(target, &temp, &reason);
     if (fd < 0) {
         if (error) *error = reason;
         return false;
     }
+#if !defined(_WIN32)
+    if (exists) {
+        if (::fchown(fd, before.st_uid, before.st_gid) != 0) {
+            // Not this process's to give: the group alone, else the file becomes this user's.
+            int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), before.st_gid);
+            (void)groupOnly;
+        }
+        int moded = ::fchmod(fd, before.st_mode & 07777);
+        (void)moded;
+    }
+#endif
     // From here on the temporary file is the save's own: it is removed again on any failure.
     std::error_code ec;
     errno = 0;

@@ -29,6 +29,24 @@ struct RunOptions {
 
 int runScenario(const RunOptions& options, std::ostream& out, std::ostream& err);
 
+// A changed document of a run under --save DIR: its file, or for a new document that was never
+// saved the file name it is saved under ("Untitled1.hdoc").
+struct SaveRequest {
+    std::string path;
+    std::string untitled;
+};
+// Where it goes (empty when it is not saved), and why not.
+struct SaveTarget {
+    std::string path;
+    std::string refusal;  // "" for one of several sharing a target but the first
+};
+// The targets of the changed documents of a run of the scenario in folder: each at its place
+// below the folder, under DIR, or by its file name when it stands elsewhere. Never outside DIR,
+// never onto the file of another open document (sources), never two documents onto one file.
+std::vector<SaveTarget> saveTargets(const std::string& folder, const std::string& dir,
+                                    const std::vector<SaveRequest>& docs,
+                                    const std::vector<std::string>& sources);
+
 struct ShellOptions {
     std::vector<std::string> files;
     std::string client;

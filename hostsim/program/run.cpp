@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "hostsim/printable.h"
 #include "hostsim/host.h"
 #include "hostsim/io/files.h"
 #include "hostsim/model/model.h"
@@ -39,13 +40,6 @@ bool writeFile(const std::string& path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
-// Where a document goes under --save: its path below the scenario folder, or its file name.
-std::string savePathFor(const Scenario& sc, const std::string& docPath, const std::string& dir) {
-    fs::path rel = fs::path(docPath).lexically_relative(sc.folder);
-    if (rel.empty() || *rel.begin() == "..") rel = fs::path(docPath).filename();
-    return (fs::path(dir) / rel).lexically_normal().generic_string();
-}
-
 class ScenarioRun {
   public:
     ScenarioRun(const Scenario& sc, const RunOptions& options, std::ostream& out, std::ostream& err)
@@ -75,14 +69,21 @@ class ScenarioRun {
         out_ << "hostsim: the plug-in made " << host_.callCount() << " host calls\n";
         reportCounts();
         if (!stepsRan) return kExitBadInput;
-        // Saved also in an unchecked run: a fault sweep compares what a faulted run changed.
-        if (!options_.saveDir.empty()) saveChanged();
-        if (faultRun()) return reportFaultRun();
-        // Before anything is saved, while the files are as the run found them.
+        // Before anything is saved, while the files are as the run found them (a save in place
+        // would leave nothing changed to show, and the saved file as the one before).
         std::unique_ptr<render::RunReport> page;
-        if (!options_.report.empty())
+        if (!options_.report.empty() && !faultRun())
             page = std::make_unique<render::RunReport>(
                 host_, recorder_, transcript_, transcript_.relative(sc_.file), sc_.description);
+        // Saved also in an unchecked run: a fault sweep compares what a faulted run changed.
+        if (!options_.saveDir.empty()) saveChanged();
+        if (faultRun()) {
+            // Its outcome is no verdict: there is no page to give it.
+            if (!options_.report.empty())
+                out_ << "hostsim: no report page in an unchecked run, which checks nothing: "
+                     << printable(options_.report) << " not written\n";
+            return reportFaultRun();
+        }
         reopenChanged();
         checkAnswersUsed();
         checkDialogsClosed();
@@ -124,11 +125,11 @@ class ScenarioRun {
 
     int reportFaultRun() {
         for (const auto& e : user_.errors())
-            err_ << "hostsim: " << sc_.file << ": script error (unchecked): " << e << "\n";
+            err_ << "hostsim: " << sc_.file << ": script error (unchecked): " << printable(e) << "\n";
         reportReopened();
         // A save that fails, or a file that does not open again as it was saved, is a fault of
         // the host whatever the run: it fails an unchecked run too.
-        for (const auto& f : saveFaults_) err_ << "hostsim: " << sc_.file << ": " << f << "\n";
+        for (const auto& f : saveFaults_) err_ << "hostsim: " << sc_.file << ": " << printable(f) << "\n";
         out_ << "hostsim: unchecked run ended\n";
         return saveFaults_.empty() ? kExitOk : kExitFailed;
     }
@@ -161,7 +162,7 @@ class ScenarioRun {
         }
         std::string error;
         if (!host_.loadClient(options_.client, &error)) {
-            err_ << "hostsim: " << error << "\n";
+            err_ << "hostsim: " << printable(error) << "\n";
             return false;
         }
         transcript_.step("connect: ApiClientInit -> " + std::to_string(host_.clientInitResult()) +
@@ -210,7 +211,7 @@ class ScenarioRun {
                 host_.command(step.number);
                 return true;
         }
-        err_ << "hostsim: " << sc_.file << ": " << error << "\n";
+        err_ << "hostsim: " << sc_.file << ": " << printable(error) << "\n";
         return false;
     }
 
@@ -232,7 +233,7 @@ class ScenarioRun {
         }
         if (ok) return true;
         if (!doc) error = where + " is not open";
-        err_ << "hostsim: " << sc_.file << ": cannot select: " << error << "\n";
+        err_ << "hostsim: " << sc_.file << ": cannot select: " << printable(error) << "\n";
         return false;
     }
 
@@ -270,46 +271,37 @@ class ScenarioRun {
     }
 
     void saveChanged() {
-        // Each changed document's target; two documents never share one (components of two
-        // folders outside the scenario's can have one file name): those are not saved at all.
-        std::vector<std::pair<OpenFile, std::string>> saves;
-        std::map<std::string, std::vector<std::string>> byTarget;
+        std::vector<OpenFile> changed;
+        std::vector<SaveRequest> requests;
+        std::vector<std::string> sources;
         for (const auto& f : host_.openFiles()) {
+            sources.push_back(f.path);
             if (!f.changed) continue;
             // A new document that was never saved goes in as NAME.hdoc ("Untitled1.hdoc"), or
             // NAME.odt beside OpenDocument files.
-            std::string target = f.path.empty() ? untitledSavePath(f.id)
-                                                : savePathFor(sc_, f.path, options_.saveDir);
-            if (target.empty()) continue;
-            saves.emplace_back(f, target);
-            byTarget[target].push_back(f.path.empty() ? target : f.path);
+            SaveRequest r{f.path, f.path.empty() ? untitledName(f.id) : ""};
+            if (f.path.empty() && r.untitled.empty()) continue;
+            changed.push_back(f);
+            requests.push_back(r);
         }
-        for (const auto& [f, target] : saves) {
-            const auto& sharing = byTarget[target];
-            if (sharing.size() > 1) {
-                if (sharing.front() == (f.path.empty() ? target : f.path))
-                    fail("cannot save " + join(sharing) + ": all would be saved as " + target +
-                         "; none is saved");
+        auto targets = saveTargets(sc_.folder, options_.saveDir, requests, sources);
+        for (size_t i = 0; i < changed.size(); ++i) {
+            const SaveTarget& t = targets[i];
+            if (t.path.empty()) {
+                if (!t.refusal.empty()) fail(t.refusal);
                 continue;
             }
             std::error_code ec;
-            fs::create_directories(fs::path(target).parent_path(), ec);
+            fs::create_directories(fs::path(t.path).parent_path(), ec);
             std::string error;
-            if (host_.save(f.id, target, &error)) {
-                out_ << "hostsim: saved " << target << "\n";
-                reopen(f.id, target);
+            if (host_.save(changed[i].id, t.path, &error)) {
+                out_ << "hostsim: saved " << printable(t.path) << "\n";
+                reopen(changed[i].id, t.path);
             } else {
-                saveFaults_.push_back("cannot save " + target + ": " + error);
+                saveFaults_.push_back(printable("cannot save " + t.path + ": " + error));
                 fail(saveFaults_.back());
             }
         }
-    }
-
-    static std::string join(const std::vector<std::string>& paths) {
-        std::string out;
-        for (size_t i = 0; i < paths.size(); ++i)
-            out += (i ? i + 1 == paths.size() ? " and " : ", " : "") + paths[i];
-        return out;
     }
 
     // Compares the actual text with an expected file, or writes it under --update.
@@ -335,7 +327,7 @@ class ScenarioRun {
         compare("the transcript", sc_.expectTranscript, transcript_.text());
     }
 
-    std::string untitledSavePath(VsObjectId id) {
+    std::string untitledName(VsObjectId id) {
         const Document* d = host_.model().doc(id);
         if (!d || d->name.empty()) return "";
         // In the form of the files the scenario works on: .odt beside .odt and .odm files.
@@ -346,7 +338,14 @@ class ScenarioRun {
             if (first == ".odt" || first == ".odm") ext = ".odt";
             if (first == ".fodt") ext = ".fodt";
         }
-        return (fs::path(options_.saveDir) / (d->name + ext)).lexically_normal().generic_string();
+        return d->name + ext;
+    }
+
+    // Where a new document that was never saved would be saved under --save ("" for none).
+    std::string untitledSavePath(VsObjectId id) {
+        std::string name = untitledName(id);
+        if (name.empty()) return "";
+        return (fs::path(options_.saveDir) / name).lexically_normal().generic_string();
     }
 
     // A document as the scenario names it: by its path, or a new one never saved by its name.
@@ -402,8 +401,8 @@ class ScenarioRun {
     int report() {
         reportReopened();
         for (const auto& e : user_.errors())
-            err_ << "hostsim: " << sc_.file << ": script error: " << e << "\n";
-        for (const auto& f : failures_) err_ << "hostsim: " << sc_.file << ": " << f << "\n";
+            err_ << "hostsim: " << sc_.file << ": script error: " << printable(e) << "\n";
+        for (const auto& f : failures_) err_ << "hostsim: " << sc_.file << ": " << printableLines(f) << "\n";
         bool ok = user_.errors().empty() && failures_.empty();
         out_ << "hostsim: " << (ok ? "scenario passed" : "scenario FAILED") << "\n";
         return ok ? kExitOk : kExitFailed;
@@ -429,7 +428,7 @@ int runScenario(const RunOptions& options, std::ostream& out, std::ostream& err)
     std::string error;
     auto sc = loadScenario(options.scenario, &error);
     if (!sc) {
-        err << "hostsim: " << error << "\n";
+        err << "hostsim: " << printable(error) << "\n";
         return kExitBadInput;
     }
     ScenarioRun run(*sc, options, out, err);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "hostsim/printable.h"
 #include "hostsim/host.h"
 #include "hostsim/program/program.h"
 #include "hostsim/ui/interactive_user.h"
@@ -67,11 +68,11 @@ class Shell {
             out_ << "plug-in connected: ApiClientInit -> " << host_.clientInitResult() << "\n";
             host_.initialize(1);
         } else {
-            err_ << "hostsim: " << error << " (going on without a plug-in)\n";
+            err_ << "hostsim: " << printable(error) << " (going on without a plug-in)\n";
         }
         for (const auto& f : options.files) {
             if (host_.open(f, &error)) continue;
-            err_ << "hostsim: " << error << "\n";
+            err_ << "hostsim: " << printable(error) << "\n";
             host_.quit();
             return kExitBadInput;
         }
@@ -94,7 +95,7 @@ class Shell {
             // The input ended for good: nobody is left to ask.
             auto unsaved = unsavedFiles();
             if (!unsaved.empty()) {
-                out_ << "the input ended; not saved: " << joined(unsaved) << "\n";
+                out_ << "the input ended; not saved: " << printable(joined(unsaved)) << "\n";
                 status = kExitFailed;
             }
             break;
@@ -216,7 +217,7 @@ class Shell {
     void open(const std::vector<Word>& args) {
         std::string error;
         // A file that does not open is told by the host's own line.
-        if (host_.open(args[0].text, &error)) out_ << "opened " << args[0].text << "\n";
+        if (host_.open(args[0].text, &error)) out_ << "opened " << printable(args[0].text) << "\n";
     }
 
     void listFiles(const std::vector<Word>&) {
@@ -225,7 +226,7 @@ class Shell {
             const auto& f = files[i];
             bool active = f.id == host_.activeDocument() || f.id == host_.activeBook();
             out_ << "  " << i + 1 << (active ? " *" : "  ") << (f.changed ? "+ " : "  ")
-                 << (f.isBook ? "book " : "doc  ") << nameOf(f.id) << "\n";
+                 << (f.isBook ? "book " : "doc  ") << printable(nameOf(f.id)) << "\n";
         }
         if (files.empty()) out_ << "  nothing is open\n";
     }
@@ -254,7 +255,7 @@ class Shell {
             if (args.size() > 2 || !n) return usage();
             ok = host_.selectOccurrence(doc, args[0].text, static_cast<int>(*n), &error);
         }
-        out_ << (ok ? "selected" : error) << "\n";
+        out_ << (ok ? "selected" : printable(error)) << "\n";
     }
 
     void command(const std::vector<Word>& args) {
@@ -293,7 +294,7 @@ class Shell {
         std::string own = ownPath(id);
         std::string to = args.size() == 2 ? args[1].text : "";
         if (to.empty() && own.empty())
-            return void(out_ << nameOf(id) << " has no file yet: save N PATH\n");
+            return void(out_ << printable(nameOf(id)) << " has no file yet: save N PATH\n");
         std::string target = to.empty() ? own : to;
         bool ownFile = !own.empty() && host_.findOpen(target) == id;
         std::error_code ec;
@@ -302,11 +303,11 @@ class Shell {
                                 " exists and is another file: replace it? [y/N] ")))
             return void(out_ << "not saved\n");
         std::string error;
-        if (!host_.save(id, to, &error)) return void(out_ << error << "\n");
+        if (!host_.save(id, to, &error)) return void(out_ << printable(error) << "\n");
         if (own.empty()) host_.adoptPath(id, to);
-        out_ << "saved " << transcript_.relative(target);
+        out_ << "saved " << printable(transcript_.relative(target));
         if (!own.empty() && !ownFile)
-            out_ << " (a copy; " << nameOf(id) << " itself is "
+            out_ << " (a copy; " << printable(nameOf(id)) << " itself is "
                  << (isChanged(id) ? "still not saved)" : "unchanged)");
         out_ << "\n";
     }
@@ -318,11 +319,11 @@ class Shell {
             if (!f.changed) continue;
             any = true;
             if (f.path.empty()) {
-                out_ << nameOf(f.id) << " has no file yet: save N PATH\n";
+                out_ << printable(nameOf(f.id)) << " has no file yet: save N PATH\n";
                 continue;
             }
             std::string error;
-            out_ << (host_.save(f.id, "", &error) ? "saved " + nameOf(f.id) : error) << "\n";
+            out_ << printable(host_.save(f.id, "", &error) ? "saved " + nameOf(f.id) : error) << "\n";
         }
         if (!any) out_ << "nothing is changed\n";
     }
@@ -382,7 +383,7 @@ class Shell {
     bool confirmLeaving() {
         auto unsaved = unsavedFiles();
         if (unsaved.empty()) return true;
-        out_ << "not saved: " << joined(unsaved) << "\n";
+        out_ << "not saved: " << printable(joined(unsaved)) << "\n";
         auto answer = reader_.read("leave without saving them? [y/N] (quit! leaves at once) ");
         if (!answer && !reader_.endIsRecoverable()) return true;
         return isYes(answer);

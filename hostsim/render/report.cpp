@@ -4,6 +4,7 @@
 
 #include "hostsim/host.h"
 #include "hostsim/io/files.h"
+#include "hostsim/io/odf/odf.h"
 #include "hostsim/model/model.h"
 #include "hostsim/render/changes.h"
 #include "hostsim/render/dialog.h"
@@ -95,7 +96,9 @@ std::string changedDocumentHtml(const Host& host, const OpenFile& file,
     Model beforeModel;
     std::string error;
     const Document* before = nullptr;
-    if (!file.path.empty()) before = beforeModel.doc(loadFile(beforeModel, file.path, &error));
+    // Read as it was opened: an OpenDocument file as one, not as a .hdoc.
+    if (!file.path.empty())
+        before = beforeModel.doc(odf::loadAnyFile(beforeModel, file.path, nullptr, &error));
     DocumentChanges changes;
     if (before) changes = compareDocuments(beforeModel, *before, model, *after);
     out += "<p class=\"note\">";

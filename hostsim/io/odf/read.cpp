@@ -12,17 +12,16 @@
 
 #include "hostsim/io/files.h"
 #include "hostsim/io/json_error.h"
+#include "hostsim/io/odf/limits.h"
+#include "hostsim/io/odf/package.h"
 #include "hostsim/io/odf/source.h"
+#include "hostsim/utf8.h"
 
 namespace hostsim::odf {
 namespace {
 
 constexpr const char* kTextMime = "application/vnd.oasis.opendocument.text";
 constexpr const char* kMasterMime = "application/vnd.oasis.opendocument.text-master";
-// Spaces one text:s may stand for, and nesting the reader follows: far beyond any document.
-constexpr unsigned kMaxSpaces = 65536;
-constexpr int kMaxDepth = 64;
-
 struct ReadError {
     std::string where, what;
 };
@@ -87,8 +86,62 @@ const unsigned char* plainWords(const unsigned char* s, const unsigned char* end
     return s;
 }
 
+// A character reference at b[at] ("&#...;") to what no text holds: U+0000 (pugixml would end
+// the string there, and the text would be saved short), a surrogate or a value beyond U+10FFFF
+// (handed on as bytes that are no UTF-8).
+void checkReference(const Part& part, const std::string& b, size_t at) {
+    size_t i = at + 2;
+    bool hex = i < b.size() && b[i] == 'x';
+    if (hex) ++i;
+    uint32_t value = 0;
+    size_t digits = 0;
+    for (; i < b.size(); ++i, ++digits) {
+        char c = b[i];
+        int d = c >= '0' && c <= '9'                ? c - '0'
+                : hex && c >= 'a' && c <= 'f'       ? c - 'a' + 10
+                : hex && c >= 'A' && c <= 'F'       ? c - 'A' + 10
+                                                    : -1;
+        if (d < 0) break;
+        value = std::min<uint32_t>(value * (hex ? 16 : 10) + static_cast<uint32_t>(d), 0x110000);
+    }
+    if (digits == 0 || i >= b.size() || b[i] != ';') return;  // no reference: pugixml tells
+    if (value == 0)
+        throw ReadError{where(part, static_cast<ptrdiff_t>(at)), "a character reference to U+0000 (NUL), which no text holds"};
+    if (value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+        throw ReadError{where(part, static_cast<ptrdiff_t>(at)), "a character reference to no character"};
+}
+
+// Every byte of a part is well-formed UTF-8, in names and attributes as in the text, and no
+// character reference stands for what no text holds: anything else rejects the file. Eight
+// bytes at a time while they are ASCII without '&'.
+void checkText(const Part& part) {
+    const std::string& b = part.original;
+    constexpr uint64_t kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
+    for (size_t i = 0; i < b.size();) {
+        if (b.size() - i >= 8) {
+            uint64_t w;
+            std::memcpy(&w, b.data() + i, 8);
+            uint64_t amp = w ^ (kOnes * '&');
+            if (!((w | ((amp - kOnes) & ~amp)) & kHigh)) {
+                i += 8;
+                continue;
+            }
+        }
+        unsigned char c = static_cast<unsigned char>(b[i]);
+        if (c < 0x80) {
+            if (c == '&' && i + 1 < b.size() && b[i + 1] == '#') checkReference(part, b, i);
+            ++i;
+            continue;
+        }
+        size_t n = utf8Length(b, i);
+        if (n == 0) throw ReadError{where(part, static_cast<ptrdiff_t>(i)), "not UTF-8"};
+        i += n;
+    }
+}
+
 void parsePart(Part& part, const std::string& file) {
     (void)file;
+    checkText(part);
     // Keep everything: declaration, comments, processing instructions, blank text.
     unsigned flags = pugi::parse_full | pugi::parse_ws_pcdata;
     pugi::xml_parse_result r =
@@ -109,6 +162,8 @@ class Reader {
     void load() {
         // Room for the objects a text of this size holds, so the maps grow once.
         size_t size = s_.content.original.size();
+        spacesLeft_ = spacesAllowed(size);
+        paragraphsLeft_ = paragraphsAllowed(size);
         s_.nodes.reserve(size / 40);
         m_.reserve(size / 40);
         s_.paragraphs.reserve(size / 40);
@@ -185,6 +240,7 @@ class Reader {
         std::copy(cmyk, cmyk + 4, c.cmyk);
         Model::addName(d_, code::kColor, c.name, c.id);
         d_.colors.push_back(c.id);
+        colorsByRgb_.emplace(rgbOf(c), c.id);  // the first of a value stays
         return c.id;
     }
 
@@ -192,8 +248,7 @@ class Reader {
         std::string rgb = rgbText;
         for (char& c : rgb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (rgb.size() != 7 || rgb[0] != '#') return 0;
-        for (VsObjectId id : d_.colors)
-            if (rgbOf(*m_.get<Color>(id, Kind::Color)) == rgb) return id;
+        if (auto it = colorsByRgb_.find(rgb); it != colorsByRgb_.end()) return it->second;
         std::string name = nameOfRgb(rgb);
         if (m_.namedObject(d_, code::kColor, name)) name = rgb;
         if (m_.namedObject(d_, code::kColor, name)) return 0;
@@ -451,6 +506,7 @@ class Reader {
     }
 
     VsObjectId paragraph(pugi::xml_node node, VsObjectId container, bool title) {
+        if (paragraphsLeft_-- == 0) fail(node, "more paragraphs than a file of its size holds");
         Paragraph& p = m_.make<Paragraph>(d_.id);
         VsObjectId id = p.id;
         p.container = container;
@@ -578,7 +634,8 @@ class Reader {
         return r.index;
     }
 
-    std::string plainText(pugi::xml_node n) {
+    std::string plainText(pugi::xml_node n, int depth = 0) {
+        if (depth > kMaxDepth) fail(n, "elements nested too deeply");
         std::string out;
         for (pugi::xml_node p : n.children()) {
             if (is(p, "text:p") || is(p, "text:h")) {
@@ -587,7 +644,7 @@ class Reader {
                 for (pugi::xml_node c : p.children())
                     if (c.type() == pugi::node_element) out += c.child_value();
             } else if (p.type() == pugi::node_element) {
-                std::string inner = plainText(p);
+                std::string inner = plainText(p, depth + 1);
                 if (!inner.empty()) out += (out.empty() ? "" : "\n") + inner;
             }
         }
@@ -704,6 +761,8 @@ class Reader {
                     if (v < 1 || v > kMaxSpaces) fail(n, "text:c is not a count of spaces");
                     count = static_cast<unsigned>(v);
                 }
+                if (count > spacesLeft_) fail(n, "more spaces than a file of its size holds");
+                spacesLeft_ -= count;
                 return appendLiteral(pid, ' ', count, cp, ranged);
             }
             case Inline::Tab:
@@ -798,7 +857,7 @@ class Reader {
         std::vector<int32_t> widths;
         std::vector<VsObjectId> rows;
         int heading = 0;
-        columnsOf(node, widths);
+        columnsOf(node, widths, 0);
         rowsOf(node, tid, rows, &heading, depth);
         int columns = static_cast<int>(widths.size());
         for (VsObjectId r : rows) {
@@ -819,10 +878,11 @@ class Reader {
         return tid;
     }
 
-    void columnsOf(pugi::xml_node parent, std::vector<int32_t>& widths) {
+    void columnsOf(pugi::xml_node parent, std::vector<int32_t>& widths, int depth) {
+        if (depth > kMaxDepth) fail(parent, "elements nested too deeply");
         for (pugi::xml_node c : parent.children()) {
             if (is(c, "table:table-columns") || is(c, "table:table-header-columns")) {
-                columnsOf(c, widths);
+                columnsOf(c, widths, depth + 1);
             } else if (is(c, "table:table-column")) {
                 long long repeat = 1;
                 if (auto a = c.attribute("table:number-columns-repeated")) repeat = std::atoll(a.value());
@@ -837,12 +897,13 @@ class Reader {
 
     void rowsOf(pugi::xml_node parent, VsObjectId tid, std::vector<VsObjectId>& rows, int* heading,
                 int depth) {
+        if (depth > kMaxDepth) fail(parent, "elements nested too deeply");
         for (pugi::xml_node r : parent.children()) {
             if (is(r, "table:table-header-rows")) {
-                rowsOf(r, tid, rows, nullptr, depth);
+                rowsOf(r, tid, rows, nullptr, depth + 1);
                 if (heading) *heading = static_cast<int>(rows.size());
             } else if (is(r, "table:table-rows")) {
-                rowsOf(r, tid, rows, nullptr, depth);
+                rowsOf(r, tid, rows, nullptr, depth + 1);
             } else if (is(r, "table:table-row")) {
                 if (auto a = r.attribute("table:number-rows-repeated"); a && a.as_llong() != 1)
                     fail(r, "repeated table rows are not read");
@@ -855,6 +916,9 @@ class Reader {
                     if (!is(c, "table:table-cell") && !is(c, "table:covered-table-cell")) continue;
                     if (auto a = c.attribute("table:number-columns-repeated"); a && a.as_llong() != 1)
                         fail(c, "repeated table cells are not read");
+                    // A cell, and the paragraph an empty one gets, from the same budget.
+                    if (paragraphsLeft_ < 2) fail(c, "more table cells than a file of its size holds");
+                    paragraphsLeft_ -= 2;
                     Cell& cell = m_.make<Cell>(d_.id);
                     VsObjectId cid = cell.id;
                     cell.row = rid;
@@ -874,6 +938,10 @@ class Reader {
         }
     }
 
+    // The document's colours by value, so that a colour is found in one look-up however many
+    // the document has.
+    std::unordered_map<std::string, VsObjectId> colorsByRgb_;
+    uint64_t spacesLeft_ = 0, paragraphsLeft_ = 0;  // what the file may still add
     bool space_ = true;
     Positions spare_;  // the room the positions of the paragraph being read are read into
     // Properties interned lately, the oldest at nextRecent_ (index kNoStyle: none yet).
@@ -1057,13 +1125,18 @@ void readParts(Source& s, const std::string& bytes, const std::string& path) {
             bool required;
         } parts[] = {{&s.content, "content.xml", true}, {&s.styles, "styles.xml", false},
                      {&s.meta, "meta.xml", false}};
+        // The parts together within what a package inflates to at most.
+        uint64_t left = kMaxInflated;
         for (auto& p : parts) {
             p.part->entry = p.entry;
             if (!s.package.has(p.entry)) {
                 if (p.required) throw ReadError{p.entry, "missing"};
                 continue;
             }
-            auto text = s.package.read(p.entry, &error);
+            auto text = s.package.read(p.entry, &error, left);
+            if (!text && left < kMaxInflated && error.find("more than a document holds") != std::string::npos)
+                error = "the entry inflates to more than a document holds beside the entries before it";
+            if (text) left -= text->size();
             if (!text) throw ReadError{p.entry, error};
             p.part->original = std::move(*text);
             parsePart(*p.part, path);

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "hostsim/io/odf/limits.h"
 #include "hostsim/io/odf/source.h"
 
 namespace hostsim::odf {
@@ -969,6 +970,44 @@ void bringInLine(const Model& model, const Document& d, Source& s, bool kept) {
     if (kept) s.inLineAt = d.revision;
 }
 
+// What the reader would refuse is not written: the parts together within what a package
+// inflates to at most, and the spaces, paragraphs and cells within what a text part of that size
+// may hold. textBytes: the size of the part that holds the text, parts: of all.
+bool readableAgain(const Model& m, const Document& d, uint64_t textBytes, uint64_t parts,
+                   const std::string& target, std::string* error) {
+    auto refuse = [&](const std::string& what) {
+        if (error) *error = target + ": not saved: " + what + ", more than hostsim opens again";
+        return false;
+    };
+    if (parts > kMaxInflated)
+        return refuse("its content.xml, styles.xml and meta.xml would hold " + std::to_string(parts) +
+                      " bytes");
+    uint64_t paragraphs = 0, spaces = 0;
+    for (VsObjectId pid : m.searchOrder(d)) {
+        const Paragraph* p = m.pgf(pid);
+        if (!p) continue;
+        ++paragraphs;
+        uint64_t run = 0;
+        for (size_t i = 0; i < p->pos.size(); ++i) {
+            if (p->pos.ch(i) != ' ' || p->pos.anchor(i)) {
+                run = 0;
+                continue;
+            }
+            ++spaces;
+            // One space of a run is written as it is, the others as one text:s.
+            if (++run > kMaxSpaces + 1) return refuse("a run of more than " + std::to_string(kMaxSpaces) + " spaces");
+        }
+    }
+    for (VsObjectId tid : d.tables)
+        if (const Table* t = m.get<Table>(tid, Kind::Table))
+            for (VsObjectId rid : t->rows)
+                if (const Row* r = m.get<Row>(rid, Kind::Row)) paragraphs += 2 * r->cells.size();
+    if (spaces > spacesAllowed(textBytes)) return refuse(std::to_string(spaces) + " spaces in " + std::to_string(textBytes) + " bytes");
+    if (paragraphs > paragraphsAllowed(textBytes))
+        return refuse(std::to_string(paragraphs) + " paragraphs and cells in " + std::to_string(textBytes) + " bytes");
+    return true;
+}
+
 }  // namespace
 
 bool serialize(const Model& model, VsObjectId id, Source* source, const std::string& target,
@@ -997,11 +1036,18 @@ bool serialize(const Model& model, VsObjectId id, Source* source, const std::str
     bringInLine(model, *d, *s, s == source);
     if (s->flat) {
         *bytes = s->content.dirty ? text(s->content) : s->content.original;
-        return true;
+        return readableAgain(model, *d, bytes->size(), 0, target, error);
     }
     std::map<std::string, std::string> replaced;
-    for (Part* part : {&s->content, &s->styles, &s->meta})
-        if (part->present && part->dirty) replaced[part->entry] = text(*part);
+    uint64_t parts = 0, textBytes = 0;
+    for (Part* part : {&s->content, &s->styles, &s->meta}) {
+        if (!part->present) continue;
+        if (part->dirty) replaced[part->entry] = text(*part);
+        uint64_t size = part->dirty ? replaced[part->entry].size() : part->original.size();
+        parts += size;
+        if (part == &s->content) textBytes = size;
+    }
+    if (!readableAgain(model, *d, textBytes, parts, target, error)) return false;
     bool fromBase = s == source && !s->package.bytes().empty();
     // Nothing changed: the package as it came (what libzip would write again, byte for byte).
     if (fromBase && replaced.empty()) {
