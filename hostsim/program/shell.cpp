@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -12,7 +13,11 @@
 #include <vector>
 
 #include "hostsim/host.h"
+#include "hostsim/io/files.h"
+#include "hostsim/model/model.h"
+#include "hostsim/program/account.h"
 #include "hostsim/program/program.h"
+#include "hostsim/render/report.h"
 #include "hostsim/ui/interactive_user.h"
 #include "hostsim/ui/line_reader.h"
 #include "hostsim/ui/transcript.h"
@@ -56,7 +61,12 @@ std::vector<std::string> pathsStartingWith(const std::string& word) {
 class Shell {
   public:
     Shell(LineReader& reader, std::ostream& out, std::ostream& err)
-        : reader_(reader), out_(out), err_(err), user_(reader, out, transcript_), host_(user_) {
+        : reader_(reader),
+          out_(out),
+          err_(err),
+          user_(reader, out, transcript_),
+          recorder_(user_, transcript_),
+          host_(recorder_) {
         std::error_code ec;
         transcript_.setBaseFolder(fs::current_path(ec).string());
     }
@@ -327,13 +337,128 @@ class Shell {
         if (!any) out_ << "nothing is changed\n";
     }
 
+    // The document as it is in the session against its file: "-" the file, "+" the session.
+    void diff(const std::vector<Word>& args) {
+        VsObjectId id = fileRef(args[0]);
+        if (!id) return;
+        std::string path = ownPath(id);
+        if (path.empty()) return void(out_ << nameOf(id) << " has no file yet: save N PATH\n");
+        Model disk;
+        std::string error;
+        VsObjectId old = loadFile(disk, path, &error);
+        if (!old) return void(out_ << "cannot read " << transcript_.relative(error) << "\n");
+        std::string d = lineDiff(showObject(disk, old), host_.show(id));
+        if (d.empty()) return void(out_ << nameOf(id) << " is as its file has it\n");
+        out_ << "--- " << nameOf(id) << " on disk\n+++ " << nameOf(id) << " in hostsim\n" << d;
+        if (!d.empty() && d.back() != '\n') out_ << "\n";
+    }
+
+    // Reads a file again from disk, dropping what the session changed in it (asks first).
+    void revert(const std::vector<Word>& args) {
+        VsObjectId id = fileRef(args[0]);
+        if (!id) return;
+        std::string path = ownPath(id);
+        std::string name = nameOf(id);
+        if (path.empty()) return void(out_ << name << " has no file to read again\n");
+        if (isChanged(id) &&
+            !isYes(reader_.read("revert " + name + " to its file? what changed is lost [y/N] ")))
+            return void(out_ << "not reverted\n");
+        // The file must read before the document goes.
+        Model check;
+        std::string error;
+        if (!loadFile(check, path, &error))
+            return void(out_ << "cannot read " << transcript_.relative(error) << "\n");
+        // It comes back at its place in `files`, so that its number stays.
+        Model& model = host_.model();
+        VsObjectId next = 0;
+        for (auto it = model.openOrder.begin(); it != model.openOrder.end(); ++it)
+            if (*it == id && ++it != model.openOrder.end()) next = *it;
+        if (host_.services()->close(host_.services(), id, 1) != 0)
+            return void(out_ << "cannot close " << name << "\n");
+        VsObjectId again = host_.open(path, &error);
+        if (!again) return void(out_ << error << "\n");
+        if (next && model.openOrder.erase(again)) model.openOrder.insertBefore(next, again);
+        auto files = host_.openFiles();
+        for (size_t i = 0; i < files.size(); ++i)
+            if (files[i].id == again)
+                out_ << "read " << i + 1 << " " << name << " again from its file\n";
+    }
+
+    // The session so far as a review page: the transcript with its dialogs, and each changed
+    // document against its file.
+    void report(const std::vector<Word>& args) {
+        render::RunReport page(host_, recorder_, transcript_, "hostsim shell session",
+                               "What the session did so far; documents not saved yet are "
+                               "compared with their files.");
+        std::string error;
+        if (!writeFileAtomically(args[0].text, page.sessionHtml(), &error))
+            return void(out_ << error << "\n");
+        out_ << "wrote " << transcript_.relative(args[0].text) << "\n";
+    }
+
     // ---- Helpers ----
 
     void runCommand(int number) {
         if (!host_.clientConnected()) return void(out_ << "no plug-in is connected\n");
         takeInterrupt();  // a Ctrl-C from before the command is no request to stop it
+        struct Before {
+            uint64_t revision;
+            DocumentSummary summary;
+        };
+        std::map<VsObjectId, Before> before;
+        const Model& model = host_.model();
+        for (const auto& f : host_.openFiles())
+            if (const Document* d = model.doc(f.id))
+                before.emplace(f.id, Before{d->revision, summarize(model, *d)});
         transcript_.step("command " + std::to_string(number));
         host_.command(number);
+        account(before);
+    }
+
+    // Documents a command changed that the account names one by one; the rest are counted.
+    static constexpr size_t kAccounted = 10;
+
+    // Per document the command changed, what it did (see account.h), against the document as it
+    // was before the command, or its file when the command opened it.
+    template <class Before>
+    void account(const std::map<VsObjectId, Before>& before) {
+        const Model& model = host_.model();
+        auto files = host_.openFiles();
+        size_t shown = 0, more = 0;
+        for (size_t i = 0; i < files.size(); ++i) {
+            const Document* d = model.doc(files[i].id);
+            if (!d) continue;
+            auto was = before.find(files[i].id);
+            if (was != before.end() ? was->second.revision == d->revision : d->revision == 0)
+                continue;
+            if (shown == kAccounted) {
+                ++more;
+                continue;
+            }
+            ++shown;
+            DocumentSummary after = summarize(model, *d);
+            std::vector<std::string> lines;
+            if (was != before.end()) {
+                lines = accountLines(was->second.summary, after);
+            } else if (d->path.empty()) {
+                lines = newDocumentLines(after);
+            } else {
+                Model disk;
+                std::string error;
+                const Document* old = disk.doc(loadFile(disk, d->path, &error));
+                lines = old ? accountLines(summarize(disk, *old), after)
+                            : std::vector<std::string>{"its file cannot be read: " +
+                                                       transcript_.relative(error)};
+            }
+            if (lines.empty())
+                lines.push_back("no definition, format, variable or mark changed (diff " +
+                                std::to_string(i + 1) + " shows what did)");
+            out_ << "  " << i + 1 << " " << nameOf(files[i].id) << "\n";
+            for (const auto& l : lines) out_ << "      " << l << "\n";
+        }
+        if (more)
+            out_ << "  and " << more << " more changed document" << (more == 1 ? "" : "s")
+                 << " (files lists them; diff N shows one)\n";
     }
 
     // An open file by its number in `files` or its path; 0 with a message when there is none.
@@ -405,6 +530,7 @@ class Shell {
     std::ostream& err_;
     Transcript transcript_;
     InteractiveUser user_;
+    render::RunRecorder recorder_;  // keeps the dialogs for `report`
     Host host_;
     const Row* current_ = nullptr;
     bool leaving_ = false;
@@ -438,6 +564,12 @@ const Shell::Row Shell::kRows[] = {
      &Shell::save, 0, 2, {C::OpenFile, C::Path}},
     {"save", "all", "save every changed file that has one of its own",
      &Shell::save, 0, 2, {C::OpenFile, C::Path}},
+    {"diff", "N|PATH", "what changed in a document: its file against the session",
+     &Shell::diff, 1, 1, {C::OpenFile, C::Nothing}},
+    {"revert", "N|PATH", "read a file again from disk (asks when it has changes)",
+     &Shell::revert, 1, 1, {C::OpenFile, C::Nothing}},
+    {"report", "OUT.html", "write the session so far as a review page",
+     &Shell::report, 1, 1, {C::Path, C::Nothing}},
     {"transcript", "", "print the transcript so far",
      &Shell::transcript, 0, 0, {C::Nothing, C::Nothing}},
     {"help", "", "this text",

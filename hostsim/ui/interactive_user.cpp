@@ -275,8 +275,13 @@ void InteractiveUser::openFailed(const std::string& path, const std::string& rea
 }
 
 void InteractiveUser::documentsChanged(const std::vector<std::string>& names) {
+    // The transcript names every one; the screen a few and the count of the rest.
     transcript_.documentsChanged(names);
-    out_ << lastLineOf(transcript_) << "\n";
+    if (names.size() <= kNamedChanges + 1) return void(out_ << lastLineOf(transcript_) << "\n");
+    out_ << "changed: " << names.size() << " documents: ";
+    for (size_t i = 0; i < kNamedChanges; ++i)
+        out_ << (i ? ", " : "") << transcript_.relative(names[i]);
+    out_ << " and " << names.size() - kNamedChanges << " more\n";
 }
 
 void InteractiveUser::scriptError(const std::string& message) {
