@@ -58,6 +58,43 @@ std::vector<std::string> pathsStartingWith(const std::string& word) {
     return out;
 }
 
+// The plug-in's commands as `help` lists them: numbers, whether it asks first, what it does. The
+// same rows as the table "Commands" of the README (a test holds them alike).
+struct PluginCommand {
+    const char* numbers;
+    const char* confirmation;
+    const char* what;
+};
+// clang-format off
+const PluginCommand kPluginCommands[] = {
+    {"1, 2", "yes",
+     "set variables from a \"Variable list\" (1) or \"No trans\" (2) list: each marked row's text is found in the active document and, in a dialog, turned into a variable"},
+    {"3, 20 / 4, 21", "no",
+     "turn the selected text into a variable of a matching format (translated / named by its own text), importing the format from a list when the document has none"},
+    {"7", "yes",
+     "write a chosen language column of a list into the definitions of the active document"},
+    {"8", "no",
+     "turn the variables named in a list back into plain text"},
+    {"9", "no",
+     "delete the variable formats no variable of the active document uses"},
+    {"10", "yes",
+     "take the red review marks off the variables and delete the colour \"red\""},
+    {"11", "no",
+     "the beta notice"},
+    {"12, 14, 65", "yes, yes, no",
+     "commands 7, 9 and 55 on every document of the active book"},
+    {"13", "yes",
+     "collect the variables of the active book into two new, sorted list documents"},
+    {"55", "no",
+     "the menu command color > set: mark user variables red, \"Numeric\" text blue, cross-references green"},
+};
+// clang-format on
+
+// The text, and blanks after it up to width (one at least).
+std::string padded(const std::string& text, size_t width) {
+    return text + std::string(text.size() < width ? width - text.size() : 1, ' ');
+}
+
 class Shell {
   public:
     Shell(LineReader& reader, std::ostream& out, std::ostream& err)
@@ -73,19 +110,28 @@ class Shell {
 
     int run(const ShellOptions& options) {
         std::string error;
+        std::string connected;  // told after the files, which the first line names
         if (host_.loadClient(options.client, &error)) {
-            out_ << "plug-in connected: ApiClientInit -> " << host_.clientInitResult() << "\n";
+            connected = "plug-in connected: ApiClientInit -> " +
+                        std::to_string(host_.clientInitResult()) + "\n";
             host_.initialize(1);
         } else {
             err_ << "hostsim: " << error << " (going on without a plug-in)\n";
         }
+        std::vector<std::string> opened;
         for (const auto& f : options.files) {
-            if (host_.open(f, &error)) continue;
+            if (host_.open(f, &error)) {
+                opened.push_back(transcript_.relative(f));
+                continue;
+            }
             err_ << "hostsim: " << error << "\n";
             host_.quit();
             return kExitBadInput;
         }
-        out_ << "Type help for the commands.\n";
+        out_ << (opened.empty() ? "hostsim shell: no file opened (open PATH opens one)"
+                                : "hostsim shell: opened " + joined(opened))
+             << "\n"
+             << connected << "Type help for the commands.\n";
         int status = kExitOk;
         while (!leaving_) {
             atPrompt_ = true;
@@ -212,6 +258,10 @@ class Shell {
                 out_ << *c << (*c == '\n' ? std::string(28, ' ') : "");
             out_ << "\n";
         }
+        out_ << "The plug-in's commands (command NUMBER), whether each asks before it starts, what it "
+                "does:\n";
+        for (const PluginCommand& c : kPluginCommands)
+            out_ << "  " << padded(c.numbers, 15) << padded(c.confirmation, 14) << c.what << "\n";
         out_ << "N is a file's number in `files`. A path or text with blanks goes in quotes.\n"
                 "Tab completes commands, command numbers and paths; Up and Ctrl-R recall earlier\n"
                 "lines. While a command runs, Ctrl-C asks it to stop at its next stop check; at a\n"
@@ -277,7 +327,7 @@ class Shell {
         auto entries = menuCommands();
         if (args.empty()) {
             for (size_t i = 0; i < entries.size(); ++i)
-                out_ << "  " << i + 1 << ": " << entries[i].second << "\n";
+                out_ << "  " << i + 1 << ": " << menuLine(entries[i].first) << "\n";
             if (entries.empty()) out_ << "  the plug-in defined no menu command\n";
             return;
         }
@@ -305,20 +355,34 @@ class Shell {
         if (to.empty() && own.empty())
             return void(out_ << nameOf(id) << " has no file yet: save N PATH\n");
         std::string target = to.empty() ? own : to;
-        bool ownFile = !own.empty() && host_.findOpen(target) == id;
+        VsObjectId holder = host_.findOpen(target);
+        bool ownFile = !own.empty() && holder == id;
         std::error_code ec;
-        if (!ownFile && fs::exists(target, ec) &&
-            !isYes(reader_.read(transcript_.relative(target) +
-                                " exists and is another file: replace it? [y/N] ")))
+        if (holder && holder != id) {
+            // The session never holds two documents of one path: the one open there goes.
+            std::string question = transcript_.relative(target) + " is open as file " +
+                                   std::to_string(numberOf(holder)) + ": replace its file and close it" +
+                                   (isChanged(holder) ? " (its changes are lost)" : "") + "? [y/N] ";
+            if (!isYes(reader_.read(question))) return void(out_ << "not saved\n");
+        } else if (!ownFile && fs::exists(target, ec) &&
+                   !isYes(reader_.read(transcript_.relative(target) +
+                                       " exists and is another file: replace it? [y/N] "))) {
             return void(out_ << "not saved\n");
+        }
         std::string error;
         if (!host_.save(id, to, &error)) return void(out_ << error << "\n");
+        std::string closed;
+        if (holder && holder != id) {
+            closed = "closed file " + std::to_string(numberOf(holder)) +
+                     ", which was open there (the numbers after it move up)\n";
+            host_.services()->close(host_.services(), holder, 1);
+        }
         if (own.empty()) host_.adoptPath(id, to);
         out_ << "saved " << transcript_.relative(target);
         if (!own.empty() && !ownFile)
             out_ << " (a copy; " << nameOf(id) << " itself is "
                  << (isChanged(id) ? "still not saved)" : "unchanged)");
-        out_ << "\n";
+        out_ << "\n" << closed;
     }
 
     // Every changed file that has a file of its own; a new document needs a name first.
@@ -411,7 +475,13 @@ class Shell {
             if (const Document* d = model.doc(f.id))
                 before.emplace(f.id, Before{d->revision, summarize(model, *d)});
         transcript_.step("command " + std::to_string(number));
+        uint64_t calls = host_.callCount();
         host_.command(number);
+        // Every command of the plug-in asks the host something; a number it does not answer
+        // comes back without a word.
+        if (host_.callCount() == calls)
+            out_ << "the plug-in did nothing for command " << number
+                 << ": it is none of its commands (help lists them)\n";
         account(before);
     }
 
@@ -489,6 +559,14 @@ class Shell {
         return {};
     }
 
+    // The file's number in `files` (from 1); 0 when it is not open.
+    size_t numberOf(VsObjectId id) const {
+        auto files = host_.openFiles();
+        for (size_t i = 0; i < files.size(); ++i)
+            if (files[i].id == id) return i + 1;
+        return 0;
+    }
+
     bool isChanged(VsObjectId id) const {
         for (const auto& f : host_.openFiles())
             if (f.id == id) return f.changed;
@@ -511,6 +589,25 @@ class Shell {
         auto answer = reader_.read("leave without saving them? [y/N] (quit! leaves at once) ");
         if (!answer && !reader_.endIsRecoverable()) return true;
         return isYes(answer);
+    }
+
+    // A menu command as a person finds it: "command 55: color > set (shortcut \!YV)".
+    std::string menuLine(int number) const {
+        const Model& m = host_.model();
+        for (VsObjectId id : m.commands) {
+            const Command* c = m.get<Command>(id, Kind::Command);
+            if (!c || c->number != number) continue;
+            std::string path = c->label.empty() ? c->tag : c->label;
+            for (const Menu* menu = m.get<Menu>(c->menu, Kind::Menu); menu;
+                 menu = m.get<Menu>(menu->parent, Kind::Menu)) {
+                if (menu->tag.rfind('!', 0) == 0) break;  // the host's own menu bar
+                path = (menu->label.empty() ? menu->tag : menu->label) + " > " + path;
+            }
+            std::string out = "command " + std::to_string(number) + ": " + path;
+            if (!c->shortcut.empty()) out += " (shortcut " + c->shortcut + ")";
+            return out;
+        }
+        return "command " + std::to_string(number);
     }
 
     // The commands among the plug-in's menu entries ("command N ..."), with their numbers.

@@ -93,7 +93,10 @@ int InteractiveUser::alert(int kind, const std::string& text) {
         answer = 1;
         for (;;) {
             auto line = read(kind == 4 ? "yes or no? [y/n] " : "OK or cancel? [y/n] ");
-            if (!line) break;  // Ctrl-D: declined
+            if (!line) {  // Ctrl-D: declined, and the person is told which answer that is
+                out_ << (kind == 4 ? "(Ctrl-D: answered No)\n" : "(Ctrl-D: answered Cancel)\n");
+                break;
+            }
             if (isAnswer(*line, "yes")) {
                 answer = 0;
                 break;
@@ -111,11 +114,18 @@ std::optional<std::string> InteractiveUser::chooseFile(const std::string& title,
     out_ << "[chooser] " << title << " (directory \"" << directory << "\", initial \"" << initial
          << "\", mode " << mode << ")\n";
     auto line = read("path (empty line or Ctrl-D cancels): ");
+    if (!line) out_ << "(Ctrl-D: the chooser is cancelled)\n";
     std::optional<std::string> answer;
-    // Blanks around the path are dropped (completion ends a path with one).
+    // Blanks around the path are dropped (completion ends a path with one). A path in quotes is
+    // taken as the shell's commands take it ("my list.hdoc"); one with blanks needs none here.
     size_t first = line ? line->find_first_not_of(" \t") : std::string::npos;
     if (first != std::string::npos)
         answer = line->substr(first, line->find_last_not_of(" \t") - first + 1);
+    std::vector<Word> words;
+    std::string why;
+    if (answer && (answer->front() == '"' || answer->front() == '\'') &&
+        splitWords(*answer, &words, &why) && words.size() == 1)
+        answer = words[0].text;
     transcript_.chooser(title, directory, initial, mode, answer);
     return answer;
 }
@@ -124,6 +134,7 @@ std::optional<std::string> InteractiveUser::prompt(const std::string& message,
                                                    const std::string& initial) {
     out_ << "[prompt] " << message << " (initial \"" << initial << "\")\n";
     auto line = read("answer (a single ! or Ctrl-D cancels): ");
+    if (!line) out_ << "(Ctrl-D: the prompt is cancelled)\n";
     std::optional<std::string> answer;
     if (line && *line != "!") answer = *line;
     transcript_.prompt(message, initial, answer);

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The README's walkthrough, run as written: its commands in a copy of the examples that git
 # tracks, the lines typed at the shell's prompts fed to the shell, and every other line of the
-# block looked for in what the shell printed. Afterwards examples/ must be as git has it.
+# block looked for in what the shell printed. Afterwards examples/ must be as git has it. The
+# README's table of the plug-in's commands must be what the shell's help lists.
 # usage: readme_walkthrough_test.sh README HOSTSIM PLUG-IN EXAMPLES-FOLDER
 set -euo pipefail
-readme=$1
+readme=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 hostsim=$2
 client=$3
 examples=$4
@@ -68,6 +69,15 @@ while IFS= read -r want; do
 done <"$work/wanted"
 [ -z "$(git status --porcelain --untracked-files=all -- examples)" ] ||
   fail "the walkthrough changed examples/: $(git status --porcelain -- examples)"
+# The README's table of the plug-in's commands is the one `help` prints, row for row.
+sed -n '/^## Commands/,/^## /p' "$readme" | grep '^| ' | tail -n +2 | grep -v '^|---' |
+  sed -E 's/^\| *//; s/ *\|$//; s/ *\| */ /g' >"$work/readme-commands"
+printf 'help\n' | "$hostsim" shell --client "$client" 2>&1 |
+  sed -n "/^The plug-in's commands/,/^N is a file/p" | sed '1d;$d' |
+  sed -E 's/^ +//; s/ {2,}/ /g' >"$work/help-commands"
+[ -s "$work/readme-commands" ] || fail "no commands table in $readme"
+diff -u --label README.md --label help "$work/readme-commands" "$work/help-commands" ||
+  fail "the README's commands and the shell's help differ"
 if [ "$failures" != 0 ]; then
   echo "---- the shell printed ----"
   cat "$work/shell.out"

@@ -221,6 +221,56 @@ waitFor "      marks set (positions): red $users"
 line "quit!"
 waitFor "shell-exit=0"
 
+# ---- What the shell tells: the files it opened, a number the plug-in does not answer, its menu,
+# the answer Ctrl-D gave, saving over a file that is open, a quoted path and completion at the
+# plug-in's file chooser ----
+cp lists/variable-list.hdoc "lists/my list.hdoc"
+cp "$examples/odf/variable-list.odt" lists/odf-list.odt
+SHELL_FILES="guide/guide.hbook lists/no-trans.hdoc" start
+waitFor "hostsim shell: opened guide/guide.hbook, lists/no-trans.hdoc"
+line "command 99"
+waitFor "the plug-in did nothing for command 99: it is none of its commands (help lists them)"
+line "command 11"
+waitFor "WARNING: This is beta software."
+[ "$(count "did nothing for command 11")" = 0 ] || fail "command 11 was taken for a number it ignores"
+line "menu"
+waitFor '  1: command 55: color > set (shortcut \!YV)'
+line "command 13"
+waitFor "OK or cancel? [y/n]" && line "y"
+waitFor "Used only?" && keys C-d
+waitFor "(Ctrl-D: answered No)"
+waitFor "changed: Untitled1 (Variable list), Untitled2 (No trans)"
+waitFor "hostsim> "
+line "save 5 lists/no-trans.hdoc"
+waitFor "lists/no-trans.hdoc is open as file 2: replace its file and close it? [y/N]" && line "y"
+waitFor "closed file 2, which was open there (the numbers after it move up)"
+line "files"
+waitFor "  4    doc  lists/no-trans.hdoc"
+[ "$(count "doc  lists/no-trans.hdoc")" = 1 ] || fail "two open documents of one path"
+grep -q '"title": "No trans"' lists/no-trans.hdoc || fail "the open file's path did not get the list"
+line "activate guide/use.hdoc"
+line "command 7"
+waitCount "OK or cancel? [y/n]" 2 && line "y"
+waitFor "path (empty line or Ctrl-D cancels):" && line '"lists/my list.hdoc"'
+waitFor "dialog> "
+waitFor '  1: Language: list ["English", "Comment", "German"]'
+keys C-d
+waitFor "[dialog closed]"
+waitFor "hostsim> "
+line "command 7"
+waitCount "OK or cancel? [y/n]" 3 && line "y"
+waitCount "path (empty line or Ctrl-D cancels):" 2
+tmux_ send-keys -t t -l "lists/odf-l"
+keys Tab
+waitFor "path (empty line or Ctrl-D cancels): lists/odf-list.odt"
+keys Enter
+waitCount '  1: Language: list ["English", "Comment", "German"]' 2
+keys C-d
+waitCount "[dialog closed]" 2
+waitFor "hostsim> "
+line "quit!"
+waitFor "shell-exit=0"
+
 # ---- Lines from a pipe: when the input ends with work unsaved, the shell says so and fails ----
 set +e
 printf 'select "Widget"\ncommand 55\n' |
