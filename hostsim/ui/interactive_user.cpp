@@ -29,6 +29,11 @@ std::string lastLineOf(const Transcript& t) {
     return std::string(cut == std::string_view::npos ? text : text.substr(cut + 1));
 }
 
+constexpr int kNoteAlert = 3;  // the alert that asks nothing
+// The line after a note of the plug-in (the transcript has none).
+const char* kMessageHint =
+    "  (what this note means, what to check and what to do: docs/messages.md)";
+
 std::string itemLine(const Dialog& dialog, const DialogItem& item) {
     std::string value = item.kind == kItemPushButton
                             ? "button " + Transcript::quote(item.control.text)
@@ -88,8 +93,9 @@ std::string InteractiveUser::describe(const Dialog& dialog) {
 
 int InteractiveUser::alert(int kind, const std::string& text) {
     out_ << "[" << Transcript::alertKindName(kind) << "] " << text << "\n";
+    if (kind == kNoteAlert && text != "Processing ended.") out_ << kMessageHint << "\n";
     int answer = 0;
-    if (kind != 3) {
+    if (kind != kNoteAlert) {
         answer = 1;
         for (;;) {
             auto line = read(kind == 4 ? "yes or no? [y/n] " : "OK or cancel? [y/n] ");
