@@ -62,10 +62,11 @@ const char* kShellUsage =
 
 const char* kRenderUsage =
     "usage: hostsim render FILE... -o OUT.html\n"
-    "       hostsim render --dialogs [--client PATH] -o OUT.html\n"
+    "       hostsim render --dialogs [--notes] [--client PATH] -o OUT.html\n"
     "Writes one self-contained HTML page: each document as a reader sees it (formats, colours,\n"
     "variables with their formats, cross-references, tables), each book as contents and\n"
-    "chapters; or, with --dialogs, the plug-in's four dialogs as its resources define them.\n";
+    "chapters; or, with --dialogs, the plug-in's four dialogs as its resources define them\n"
+    "(--notes: for developers, the controls nobody sees outlined and listed).\n";
 
 const char* kShowUsage =
     "usage: hostsim show FILE\n"
@@ -181,6 +182,8 @@ int renderCommandLine(const std::vector<std::string>& args, const char* argv0) {
         if (isHelp(a)) return std::cout << kRenderUsage, hostsim::kExitOk;
         if (a == "--dialogs") {
             options.dialogs = true;
+        } else if (a == "--notes") {
+            options.notes = true;
         } else if (a == "-o" || a == "--output" || a == "--client") {
             if (i + 1 >= args.size()) return usageError(a + " needs a value", kRenderUsage);
             (a == "--client" ? options.client : options.output) = args[++i];

@@ -182,7 +182,8 @@ std::string RunReport::page(const std::string& outcome) const {
         body += "<p class=\"description\">" + escape(parts_->description) + "</p>\n";
     body += outcome + "<h2>What changed</h2>\n" + parts_->changes + "<h2>Transcript</h2>\n" +
             parts_->transcript;
-    return pageHtml({parts_->title, std::string(kDocumentCss) + kDialogCss + kReportCss, body});
+    return pageHtml(
+        {parts_->title, dialogFontCss() + kDocumentCss + kDialogCss + kReportCss, body});
 }
 
 }  // namespace hostsim::render
