@@ -70,7 +70,12 @@ const char* kRenderUsage =
 
 const char* kShowUsage =
     "usage: hostsim show FILE\n"
+#if HOSTSIM_ODF
+    "Prints the structure of a document (.hdoc, .odt, .fodt) or book (.hbook, .odm) as\n"
+    "readable text.\n";
+#else
     "Prints the structure of a .hdoc document or .hbook book as readable text.\n";
+#endif
 
 std::string defaultClient(const char* argv0) {
     std::filesystem::path self;

@@ -1139,7 +1139,12 @@ VsObjectId loadFile(Model& model, const std::string& path, std::string* error,
                     const LoadOptions& limits) {
     auto ext = std::filesystem::path(path).extension();
     if (ext != ".hdoc" && ext != ".hbook") {
+#if HOSTSIM_ODF
+        if (error)
+            *error = path + ": not a document (.hdoc, .odt, .fodt) or book (.hbook, .odm)";
+#else
         if (error) *error = path + ": not a .hdoc document or .hbook book";
+#endif
         return 0;
     }
     std::string text;
