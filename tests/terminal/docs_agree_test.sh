@@ -2,7 +2,8 @@
 # What the docs tell a newcomer holds: the first OpenDocument files of docs/odf.md open and take a
 # command as the page says; the Comment column of the lists command 13 makes is what
 # docs/list-format.md says it is; the help, the open errors and the READMEs name every kind of file
-# hostsim opens, and the README names the review pages.
+# hostsim opens, and the README names the review pages. The shell's first line names the files
+# it opened, and the scripts' --help prints their usage without running anything.
 # usage: docs_agree_test.sh SOURCE-DIR HOSTSIM PLUG-IN EXAMPLES-FOLDER
 set -euo pipefail
 src=$1
@@ -81,6 +82,27 @@ done
 for page in "hostsim render" "--report" "report OUT.html"; do
   grep -qF -- "$page" "$src/README.md" || fail "README.md never mentions $page"
 done
+
+# ---- The shell's first line names what it opened; the scripts' --help runs nothing ----
+first=$(printf 'quit\n' | "$hostsim" shell --client "$client" guide/guide.hbook guide/use.hdoc | head -n 1)
+[ "$first" = "hostsim shell: opened guide/guide.hbook, guide/use.hdoc" ] ||
+  fail "the shell's first line: $first"
+mkdir sentinel
+for tool in cmake ctest apt-get; do
+  printf '#!/bin/sh\ntouch "%s/ran-$(basename "$0")"\nexit 1\n' "$work" >"sentinel/$tool"
+  chmod +x "sentinel/$tool"
+done
+for script in demo.sh test.sh; do
+  for help in --help -h; do
+    set +e
+    PATH="$work/sentinel:$PATH" timeout 20 bash "$src/tools/$script" "$help" >help.out 2>&1
+    status=$?
+    set -e
+    [ "$status" = 0 ] || fail "tools/$script $help: exit status $status"
+    [ "$(head -n 1 help.out)" = "usage: tools/$script" ] || fail "tools/$script $help: $(cat help.out)"
+  done
+done
+ls "$work"/ran-* >/dev/null 2>&1 && fail "a --help ran $(ls "$work"/ran-*)"
 
 [ "$failures" = 0 ] || exit 1
 echo "the docs agree with what hostsim does"
