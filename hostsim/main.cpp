@@ -12,6 +12,7 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#include <shellapi.h>
 #endif
 
 namespace {
@@ -204,16 +205,38 @@ int renderCommandLine(const std::vector<std::string>& args, const char* argv0) {
     return hostsim::renderCommand(options, std::cout, std::cerr);
 }
 
+// The command line as UTF-8, the program's own name first. On Windows from the wide command
+// line: the narrow one holds only what the ANSI code page can (a Japanese folder name is "???").
+std::vector<std::string> commandLine(int argc, char** argv) {
+#if defined(_WIN32)
+    int count = 0;
+    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        std::vector<std::string> out;
+        for (int i = 0; i < count; ++i) {
+            int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+            std::string arg(static_cast<size_t>(n > 1 ? n - 1 : 0), '\0');
+            if (n > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), n, nullptr, nullptr);
+            out.push_back(std::move(arg));
+        }
+        LocalFree(wide);
+        if (!out.empty()) return out;
+    }
+#endif
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 int dispatch(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = commandLine(argc, argv);
+    const std::string self = args.empty() ? std::string("hostsim") : args.front();
+    if (!args.empty()) args.erase(args.begin());
     if (args.empty()) return usageError("no command", kUsage);
     std::string command = args.front();
     args.erase(args.begin());
     if (isHelp(command)) return std::cout << kUsage, hostsim::kExitOk;
-    if (command == "run") return runCommand(args, argv[0]);
-    if (command == "shell") return shellCommand(args, argv[0]);
+    if (command == "run") return runCommand(args, self.c_str());
+    if (command == "shell") return shellCommand(args, self.c_str());
     if (command == "show") return showCommand(args);
-    if (command == "render") return renderCommandLine(args, argv[0]);
+    if (command == "render") return renderCommandLine(args, self.c_str());
     return usageError("unknown command " + command, kUsage);
 }
 

@@ -9,6 +9,7 @@
 
 #include "hostsim/host.h"
 #include "hostsim/io/files.h"
+#include "hostsim/io/system_path.h"
 #include "hostsim/model/model.h"
 #include "hostsim/program/program.h"
 #include "hostsim/render/report.h"
@@ -22,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool readFile(const std::string& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(systemPath(path), std::ios::binary);
     if (!in) return false;
     std::ostringstream buf;
     buf << in.rdbuf();
@@ -32,17 +33,17 @@ bool readFile(const std::string& path, std::string* text) {
 
 bool writeFile(const std::string& path, const std::string& text) {
     std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    fs::create_directories(systemPath(path).parent_path(), ec);
+    std::ofstream out(systemPath(path), std::ios::binary | std::ios::trunc);
     out << text;
     return static_cast<bool>(out);
 }
 
 // Where a document goes under --save: its path below the scenario folder, or its file name.
 std::string savePathFor(const Scenario& sc, const std::string& docPath, const std::string& dir) {
-    fs::path rel = fs::path(docPath).lexically_relative(sc.folder);
-    if (rel.empty() || *rel.begin() == "..") rel = fs::path(docPath).filename();
-    return (fs::path(dir) / rel).lexically_normal().generic_string();
+    fs::path rel = pathOf(docPath).lexically_relative(pathOf(sc.folder));
+    if (rel.empty() || *rel.begin() == "..") rel = pathOf(docPath).filename();
+    return genericUtf8Path((pathOf(dir) / rel).lexically_normal());
 }
 
 class ScenarioRun {
@@ -255,7 +256,7 @@ class ScenarioRun {
                 continue;
             }
             std::error_code ec;
-            fs::create_directories(fs::path(target).parent_path(), ec);
+            fs::create_directories(systemPath(target).parent_path(), ec);
             std::string error;
             if (host_.save(f.id, target, &error))
                 out_ << "hostsim: saved " << target << "\n";
@@ -305,9 +306,7 @@ class ScenarioRun {
             if (first == ".odt" || first == ".odm") ext = ".odt";
             if (first == ".fodt") ext = ".fodt";
         }
-        return (fs::path(options_.saveDir) / (d->name + ext))
-            .lexically_normal()
-            .generic_string();
+        return genericUtf8Path((pathOf(options_.saveDir) / pathOf(d->name + ext)).lexically_normal());
     }
 
     // A document as the scenario names it: by its path, or a new one never saved by its name.
