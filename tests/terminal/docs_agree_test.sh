@@ -10,10 +10,7 @@ src=$1
 hostsim=$2
 client=$3
 examples=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/checks.sh"
 cd "$work"
 
 # ---- docs/odf.md: each "<!-- file: NAME -->" block written as NAME, then the shell block after

@@ -9,10 +9,7 @@ src=$1
 hostsim=$2
 client=$3
 examples=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/checks.sh"
 doc=$src/docs/messages.md
 
 # The texts: literals in calls that show or ask, shared constants, and the outcome lines.

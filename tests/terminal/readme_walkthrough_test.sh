@@ -9,10 +9,7 @@ readme=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 hostsim=$2
 client=$3
 examples=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/checks.sh"
 
 # The block after the walkthrough marker, up to its closing fence.
 awk '/<!-- walkthrough/ { on = 1; next } on && /^```/ { if (inside) exit; inside = 1; next }
