@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "hostsim/io/files.h"
+#include "hostsim/io/system_path.h"
 #include "hostsim/model/model.h"
 #include "hostsim/services/services.h"
 #include "hostsim/ui/transcript.h"
@@ -41,8 +42,8 @@ int32_t VS_CALL registerClient(const VsHost* self, const VsClientCallbacks* call
 
 std::string canonical(const std::string& path) {
     std::error_code ec;
-    auto p = std::filesystem::weakly_canonical(path, ec);
-    return ec ? path : p.string();
+    auto p = std::filesystem::weakly_canonical(systemPath(path), ec);
+    return ec ? path : utf8Path(p);
 }
 
 }  // namespace

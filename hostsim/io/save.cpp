@@ -11,6 +11,7 @@
 
 #include "hostsim/io/files.h"
 #include "hostsim/model/rules.h"
+#include "hostsim/io/system_path.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -399,20 +400,20 @@ int createTemporary(const std::filesystem::path& target, std::filesystem::path* 
         *temp = target;
         *temp += n == 1 ? ".tmp-hostsim" : ".tmp-hostsim-" + std::to_string(n);
 #if defined(_WIN32)
-        int fd = _open(temp->string().c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                       _S_IREAD | _S_IWRITE);
+        int fd = _wopen(temp->c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                        _S_IREAD | _S_IWRITE);
 #else
         int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 #endif
         if (fd >= 0) return fd;
         if (errno != EEXIST) {
-            *error =
-                target.string() + ": cannot create " + temp->string() + ": " + std::strerror(errno);
+            *error = utf8Path(target) + ": cannot create " + utf8Path(*temp) + ": " +
+                     std::strerror(errno);
             return -1;
         }
     }
-    *error =
-        target.string() + ": cannot create a temporary file beside it: " + std::strerror(EEXIST);
+    *error = utf8Path(target) + ": cannot create a temporary file beside it: " +
+             std::strerror(EEXIST);
     return -1;
 }
 
@@ -458,7 +459,7 @@ std::filesystem::path fileBehind(const std::filesystem::path& path) {
 
 bool writeFileAtomically(const std::string& path, const std::string& text, std::string* error) {
     namespace fs = std::filesystem;
-    fs::path target = fileBehind(path), temp;
+    fs::path target = fileBehind(systemPath(path)), temp;
     std::string reason;
 #if !defined(_WIN32)
     // A file that is there keeps its mode, and its owner and group as far as this process may
@@ -493,7 +494,7 @@ bool writeFileAtomically(const std::string& path, const std::string& text, std::
     if (!writeDurably(fd, text)) {
         int saved = errno;
         if (error)
-            *error = path + ": cannot write " + temp.string() +
+            *error = path + ": cannot write " + utf8Path(temp) +
                      (saved ? std::string(": ") + std::strerror(saved) : std::string());
         fs::remove(temp, ec);
         return false;

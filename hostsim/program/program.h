@@ -64,6 +64,7 @@ struct RenderOptions {
     std::vector<std::string> files;
     std::string output;
     bool dialogs = false;
+    bool notes = false;  // the dialogs' notes for developers (controls nobody sees)
     std::string client;  // the plug-in whose dialogs are drawn
 };
 

@@ -82,7 +82,7 @@ int renderDialogs(const RenderOptions& options, std::ostream& out, std::ostream&
         err << "hostsim: " << printable(error) << "\n";
         return kExitBadInput;
     }
-    render::Page page{"The plug-in's dialogs", render::kDialogCss,
+    render::Page page{"The plug-in's dialogs", render::dialogFontCss() + render::kDialogCss,
                       "<h1>The plug-in's dialogs</h1>\n<p class=\"note\">From the plug-in's dialog "
                       "resources, as they are before the plug-in sets any value.</p>\n"};
     int number = 0;
@@ -95,7 +95,7 @@ int renderDialogs(const RenderOptions& options, std::ostream& out, std::ostream&
         }
         const DialogObj* d = host.model().get<DialogObj>(id, Kind::Dialog);
         page.body += render::dialogHtml(d->dialog, std::string("dialog-") + name,
-                                        "dialog " + std::to_string(number));
+                                        "dialog " + std::to_string(number), options.notes);
     }
     return writePage(options.output, page, out, err) ? kExitOk : kExitBadInput;
 }

@@ -11,6 +11,7 @@
 #include "hostsim/printable.h"
 #include "hostsim/host.h"
 #include "hostsim/io/files.h"
+#include "hostsim/io/system_path.h"
 #include "hostsim/model/model.h"
 #include "hostsim/program/program.h"
 #include "hostsim/render/report.h"
@@ -24,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool readFile(const std::string& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(systemPath(path), std::ios::binary);
     if (!in) return false;
     std::ostringstream buf;
     buf << in.rdbuf();
@@ -34,8 +35,8 @@ bool readFile(const std::string& path, std::string* text) {
 
 bool writeFile(const std::string& path, const std::string& text) {
     std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    fs::create_directories(systemPath(path).parent_path(), ec);
+    std::ofstream out(systemPath(path), std::ios::binary | std::ios::trunc);
     out << text;
     return static_cast<bool>(out);
 }
@@ -292,7 +293,7 @@ class ScenarioRun {
                 continue;
             }
             std::error_code ec;
-            fs::create_directories(fs::path(t.path).parent_path(), ec);
+            fs::create_directories(systemPath(t.path).parent_path(), ec);
             std::string error;
             if (host_.save(changed[i].id, t.path, &error)) {
                 out_ << "hostsim: saved " << printable(t.path) << "\n";
@@ -345,7 +346,7 @@ class ScenarioRun {
     std::string untitledSavePath(VsObjectId id) {
         std::string name = untitledName(id);
         if (name.empty()) return "";
-        return (fs::path(options_.saveDir) / name).lexically_normal().generic_string();
+        return genericUtf8Path((pathOf(options_.saveDir) / pathOf(name)).lexically_normal());
     }
 
     // A document as the scenario names it: by its path, or a new one never saved by its name.

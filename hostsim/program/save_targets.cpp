@@ -4,6 +4,7 @@
 #include <set>
 #include <system_error>
 
+#include "hostsim/io/system_path.h"
 #include "hostsim/printable.h"
 #include "hostsim/program/program.h"
 
@@ -15,8 +16,8 @@ namespace fs = std::filesystem;
 // The path made absolute and without "." and ".." (as written: no link is followed).
 fs::path normal(const std::string& path) {
     std::error_code ec;
-    fs::path p = fs::absolute(fs::path(path), ec);
-    return (ec ? fs::path(path) : p).lexically_normal();
+    fs::path p = fs::absolute(pathOf(path), ec);
+    return (ec ? pathOf(path) : p).lexically_normal();
 }
 
 // Is p below dir (both normal)?
@@ -47,7 +48,7 @@ std::vector<SaveTarget> saveTargets(const std::string& folder, const std::string
         const SaveRequest& d = docs[i];
         fs::path rel;
         if (d.path.empty()) {
-            rel = fs::path(d.untitled);
+            rel = pathOf(d.untitled);
         } else {
             // Normalised first: "sub/../../x" is not below the folder, whatever it starts with.
             fs::path doc = normal(d.path);
@@ -56,7 +57,7 @@ std::vector<SaveTarget> saveTargets(const std::string& folder, const std::string
         }
         fs::path target = (to / rel).lexically_normal();
         // As the run names its folder (relative stays relative), for the lines it prints.
-        out[i].path = (fs::path(dir) / target.lexically_relative(to)).lexically_normal().generic_string();
+        out[i].path = genericUtf8Path((pathOf(dir) / target.lexically_relative(to)).lexically_normal());
         std::string name = printable(d.path.empty() ? d.untitled : d.path);
         if (rel.empty() || !below(target, to)) {
             out[i].refusal = "cannot save " + name + ": its place, " + printable(out[i].path) +

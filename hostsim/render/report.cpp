@@ -164,19 +164,29 @@ RunReport::RunReport(const Host& host, const RunRecorder& recorder, const Transc
 RunReport::~RunReport() = default;
 
 std::string RunReport::html(bool passed, const std::vector<std::string>& problems) const {
+    std::string outcome = std::string("<div class=\"outcome ") + (passed ? "passed" : "failed") +
+                          "\">" + (passed ? "The scenario passed." : "The scenario FAILED.");
+    if (!problems.empty()) {
+        outcome += "<ul>";
+        for (const auto& p : problems) outcome += "<li>" + escape(p) + "</li>";
+        outcome += "</ul>";
+    }
+    return page(outcome + "</div>\n");
+}
+
+std::string RunReport::sessionHtml() const {
+    return page("");
+}
+
+// What changed comes first, where a reader looks; the transcript with its dialogs follows.
+std::string RunReport::page(const std::string& outcome) const {
     std::string body = "<h1>" + escape(parts_->title) + "</h1>\n";
     if (!parts_->description.empty())
         body += "<p class=\"description\">" + escape(parts_->description) + "</p>\n";
-    body += std::string("<div class=\"outcome ") + (passed ? "passed" : "failed") + "\">" +
-            (passed ? "The scenario passed." : "The scenario FAILED.");
-    if (!problems.empty()) {
-        body += "<ul>";
-        for (const auto& p : problems) body += "<li>" + escape(p) + "</li>";
-        body += "</ul>";
-    }
-    body += "</div>\n<h2>Transcript</h2>\n" + parts_->transcript + "<h2>What changed</h2>\n" +
-            parts_->changes;
-    return pageHtml({parts_->title, std::string(kDocumentCss) + kDialogCss + kReportCss, body});
+    body += outcome + "<h2>What changed</h2>\n" + parts_->changes + "<h2>Transcript</h2>\n" +
+            parts_->transcript;
+    return pageHtml(
+        {parts_->title, dialogFontCss() + kDocumentCss + kDialogCss + kReportCss, body});
 }
 
 }  // namespace hostsim::render

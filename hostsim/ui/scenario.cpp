@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "hostsim/io/json_error.h"
+#include "hostsim/io/system_path.h"
 
 namespace hostsim {
 namespace {
@@ -289,9 +290,9 @@ void readScenario(const json& j, Scenario* sc) {
 
 std::string absoluteFolderOf(const std::string& path) {
     std::error_code ec;
-    fs::path abs = fs::absolute(fs::path(path), ec);
-    if (ec) abs = fs::path(path);
-    return abs.lexically_normal().parent_path().generic_string();
+    fs::path abs = fs::absolute(pathOf(path), ec);
+    if (ec) abs = pathOf(path);
+    return genericUtf8Path(abs.lexically_normal().parent_path());
 }
 
 // nlohmann counts bytes from 1, up to one past the end.
@@ -312,9 +313,9 @@ std::string lineAndColumn(const std::string& text, size_t byte) {
 }  // namespace
 
 std::string Scenario::resolve(const std::string& relativePath) const {
-    fs::path p(relativePath);
-    if (p.is_absolute()) return p.lexically_normal().generic_string();
-    return (fs::path(folder) / p).lexically_normal().generic_string();
+    fs::path p = pathOf(relativePath);
+    if (p.is_absolute()) return genericUtf8Path(p.lexically_normal());
+    return genericUtf8Path((pathOf(folder) / p).lexically_normal());
 }
 
 std::optional<Scenario> parseScenario(const std::string& textIn, const std::string& path,
@@ -345,7 +346,7 @@ std::optional<Scenario> parseScenario(const std::string& textIn, const std::stri
 }
 
 std::optional<Scenario> loadScenario(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(systemPath(path), std::ios::binary);
     if (!in) {
         if (error) *error = path + ": cannot be read";
         return std::nullopt;
