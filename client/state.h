@@ -38,19 +38,13 @@ ObjectId openCommandDialog(const char* name);
 // Closes the running command's dialog, if any, and forgets it.
 void closeCommandDialog();
 
-<<<<<<< HEAD
 // Runs the command's dialog (dialogId) modally as dialogNumber, with runningDialog set for the
 // length of the run. The item of an earlier run is forgotten first (lastDialogItem 0): a run the
 // user ends without an item event, by the window's close box, never acts on an earlier one.
 // Answers hostModalDialog's status.
 int32_t runCommandDialog(int dialogNumber);
 
-// Brings the document a command works on to the front (property 32). False, after "Please open a
-// document before invoking this command." and with continueFlag 0, when the host did not: the
-// command would go on with another document in front.
-=======
 // Asks the host to bring the document a command works on to the front (property 32); false when
 // it did not. The commands address their document by its id, so a refusal stops none of them:
 // only the table sort works on the document in front, and it checks that itself.
->>>>>>> h-i27a
 bool bringTargetToFront(ObjectId doc);
