@@ -306,7 +306,8 @@ class ScenarioRun {
             if (first == ".odt" || first == ".odm") ext = ".odt";
             if (first == ".fodt") ext = ".fodt";
         }
-        return genericUtf8Path((pathOf(options_.saveDir) / pathOf(d->name + ext)).lexically_normal());
+        return genericUtf8Path(
+            (pathOf(options_.saveDir) / pathOf(d->name + ext)).lexically_normal());
     }
 
     // A document as the scenario names it: by its path, or a new one never saved by its name.
