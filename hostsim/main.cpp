@@ -12,6 +12,7 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shellapi.h>
 #endif
 
@@ -216,7 +217,8 @@ std::vector<std::string> commandLine(int argc, char** argv) {
         for (int i = 0; i < count; ++i) {
             int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
             std::string arg(static_cast<size_t>(n > 1 ? n - 1 : 0), '\0');
-            if (n > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), n, nullptr, nullptr);
+            if (n > 1)
+                WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), n, nullptr, nullptr);
             out.push_back(std::move(arg));
         }
         LocalFree(wide);

@@ -15,9 +15,9 @@
 #include <string_view>
 
 #include "hostsim/io/files.h"
-#include "hostsim/io/system_path.h"
-#include "hostsim/io/odf/odf.h"
 #include "hostsim/io/json_error.h"
+#include "hostsim/io/odf/odf.h"
+#include "hostsim/io/system_path.h"
 #include "hostsim/model/rules.h"
 
 #if defined(HOSTSIM_SIMDJSON)
@@ -1141,8 +1141,7 @@ VsObjectId loadFile(Model& model, const std::string& path, std::string* error,
     auto ext = std::filesystem::path(path).extension();
     if (ext != ".hdoc" && ext != ".hbook") {
 #if HOSTSIM_ODF
-        if (error)
-            *error = path + ": not a document (.hdoc, .odt, .fodt) or book (.hbook, .odm)";
+        if (error) *error = path + ": not a document (.hdoc, .odt, .fodt) or book (.hbook, .odm)";
 #else
         if (error) *error = path + ": not a .hdoc document or .hbook book";
 #endif

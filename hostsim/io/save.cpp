@@ -400,8 +400,8 @@ int createTemporary(const std::filesystem::path& target, std::filesystem::path* 
         *temp = target;
         *temp += n == 1 ? ".tmp-hostsim" : ".tmp-hostsim-" + std::to_string(n);
 #if defined(_WIN32)
-        int fd = _wopen(temp->c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                        _S_IREAD | _S_IWRITE);
+        int fd =
+            _wopen(temp->c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
         int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 #endif
@@ -412,8 +412,8 @@ int createTemporary(const std::filesystem::path& target, std::filesystem::path* 
             return -1;
         }
     }
-    *error = utf8Path(target) + ": cannot create a temporary file beside it: " +
-             std::strerror(EEXIST);
+    *error =
+        utf8Path(target) + ": cannot create a temporary file beside it: " + std::strerror(EEXIST);
     return -1;
 }
 

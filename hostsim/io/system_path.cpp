@@ -61,8 +61,10 @@ std::filesystem::path pathOf(const std::string& utf8) {
 
 std::string utf8Path(const std::filesystem::path& path) {
     std::wstring text = path.wstring();
-    if (text.rfind(kSharePrefix, 0) == 0) text = L"\\\\" + text.substr(kSharePrefix.size());
-    else if (text.rfind(kPrefix, 0) == 0) text = text.substr(kPrefix.size());
+    if (text.rfind(kSharePrefix, 0) == 0)
+        text = L"\\\\" + text.substr(kSharePrefix.size());
+    else if (text.rfind(kPrefix, 0) == 0)
+        text = text.substr(kPrefix.size());
     return narrow(text);
 }
 

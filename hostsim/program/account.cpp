@@ -91,12 +91,13 @@ std::vector<std::string> accountLines(const DocumentSummary& before, const Docum
         if (was > now) lost.push_back({name, was - now}), lostAll += was - now;
     }
     if (gainedAll)
-        lines.push_back(countOf(gainedAll, "text turned into a variable",
-                                "texts turned into variables") +
-                        ": " + counted(gained));
+        lines.push_back(
+            countOf(gainedAll, "text turned into a variable", "texts turned into variables") +
+            ": " + counted(gained));
     if (lostAll)
-        lines.push_back(countOf(lostAll, "variable turned into text", "variables turned into text") +
-                        ": " + counted(lost));
+        lines.push_back(
+            countOf(lostAll, "variable turned into text", "variables turned into text") + ": " +
+            counted(lost));
 
     std::map<std::string, bool> colours;
     for (const auto& [name, n] : before.marks) colours[name];
@@ -117,9 +118,9 @@ std::vector<std::string> newDocumentLines(const DocumentSummary& after) {
     for (const auto& [name, definition] : after.definitions) names.push_back(name);
     size_t variables = 0;
     for (const auto& [name, n] : after.variables) variables += n;
-    std::string line = "a new document: " +
-                       countOf(names.size(), "variable format", "variable formats") +
-                       (names.empty() ? "" : " (" + shortList(names, kNamed) + ")");
+    std::string line =
+        "a new document: " + countOf(names.size(), "variable format", "variable formats") +
+        (names.empty() ? "" : " (" + shortList(names, kNamed) + ")");
     if (variables) line += ", " + countOf(variables, "variable", "variables");
     return {line};
 }

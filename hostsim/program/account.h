@@ -14,9 +14,10 @@ namespace hostsim {
 
 // The parts of a document an account compares.
 struct DocumentSummary {
-    std::map<std::string, std::string> definitions;  // the user's variable formats: name, definition
-    std::map<std::string, size_t> variables;         // variables in the text, by format name
-    std::map<std::string, size_t> marks;             // positions with a direct colour, by colour
+    std::map<std::string, std::string>
+        definitions;                          // the user's variable formats: name, definition
+    std::map<std::string, size_t> variables;  // variables in the text, by format name
+    std::map<std::string, size_t> marks;      // positions with a direct colour, by colour
 };
 
 DocumentSummary summarize(const Model& model, const Document& doc);

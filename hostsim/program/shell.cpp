@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <istream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -259,7 +259,8 @@ class Shell {
                 out_ << *c << (*c == '\n' ? std::string(28, ' ') : "");
             out_ << "\n";
         }
-        out_ << "The plug-in's commands (command NUMBER), whether each asks before it starts, what it "
+        out_ << "The plug-in's commands (command NUMBER), whether each asks before it starts, what "
+                "it "
                 "does:\n";
         for (const PluginCommand& c : kPluginCommands)
             out_ << "  " << padded(c.numbers, 15) << padded(c.confirmation, 14) << c.what << "\n";
@@ -361,9 +362,10 @@ class Shell {
         std::error_code ec;
         if (holder && holder != id) {
             // The session never holds two documents of one path: the one open there goes.
-            std::string question = transcript_.relative(target) + " is open as file " +
-                                   std::to_string(numberOf(holder)) + ": replace its file and close it" +
-                                   (isChanged(holder) ? " (its changes are lost)" : "") + "? [y/N] ";
+            std::string question =
+                transcript_.relative(target) + " is open as file " +
+                std::to_string(numberOf(holder)) + ": replace its file and close it" +
+                (isChanged(holder) ? " (its changes are lost)" : "") + "? [y/N] ";
             if (!isYes(reader_.read(question))) return void(out_ << "not saved\n");
         } else if (!ownFile && fs::exists(target, ec) &&
                    !isYes(reader_.read(transcript_.relative(target) +

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "hostsim/io/files.h"
-
 #include "hostsim/render/html.h"
 
 namespace hostsim::render {
@@ -118,7 +117,8 @@ class DialogWriter {
     std::string html() {
         int width = horizontalPixels(d_.width, base_), height = verticalPixels(d_.height, base_);
         std::string out =
-            "<figure" + attribute("class", notes_ ? "dialog notes" : "dialog") + attribute("id", id_) + attribute("data-dialog", d_.name) +
+            "<figure" + attribute("class", notes_ ? "dialog notes" : "dialog") +
+            attribute("id", id_) + attribute("data-dialog", d_.name) +
             attribute("data-base-x", std::to_string(base_.x)) +
             attribute("data-base-y", std::to_string(base_.y)) + ">\n<div class=\"window\"" +
             attribute("style", "width:" + std::to_string(width) + "px") +

@@ -674,7 +674,8 @@ TEST(Dialogs, NotesForDevelopersOnlyOnRequest) {
         ASSERT_FALSE(seen["unseen"].empty());
         EXPECT_EQ(seen["lists"].get<size_t>() > 0, c.notes);
         for (const json& u : seen["unseen"])
-            EXPECT_EQ(u, c.notes ? json::array({"visible", "dashed"}) : json::array({"hidden", "none"}));
+            EXPECT_EQ(
+                u, c.notes ? json::array({"visible", "dashed"}) : json::array({"hidden", "none"}));
         for (const json& cut : seen["cut"]) EXPECT_EQ(cut, c.notes ? "dotted" : "none");
     }
 }
