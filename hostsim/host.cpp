@@ -71,12 +71,19 @@ VsObjectId Host::openFile(const std::string& path, std::vector<int>* status, std
         return id;
     }
     odf::SourcePtr source;
+    VsObjectId firstId = model_->peekNextId();
     VsObjectId id = odf::loadAnyFile(*model_, path, &source, error);
     if (id && source) odfSources_[id] = std::move(source);
     if (!id) {
         user_.openFailed(path, error ? *error : std::string());
         return 0;
     }
+    // Ids are handed out in load order: the file's objects are those made since.
+    uint64_t objects = model_->peekNextId() - firstId;
+    filesObjects_ += objects;
+    ++filesOpened_;
+    largestFile_ = std::max(largestFile_, objects);
+    rescaleCallBound();
     model_->setOpenKey(id, canonical(path));
     if (Document* d = model_->doc(id)) {
         for (const FileRef& f : d->files) {
@@ -427,7 +434,17 @@ uint64_t Host::callCount() const {
     return calls_;
 }
 void Host::setCallBound(uint64_t n) {
+    scaledBound_ = false;
     callBound_ = n;
+}
+void Host::useScaledCallBound() {
+    scaledBound_ = true;
+    rescaleCallBound();
+}
+void Host::rescaleCallBound() {
+    if (!scaledBound_) return;
+    callBound_ = kCallBoundBase + kCallBoundPerObject * filesObjects_ +
+                 kCallBoundPerObject * filesOpened_ * largestFile_;
 }
 void Host::setFailureError(int32_t error) {
     failureError_ = error;

@@ -21,6 +21,14 @@ class Model;
 // Exit status of the process when the plug-in exceeds the call bound (it cannot be returned from).
 inline constexpr int kCallBoundExitStatus = 3;
 
+// The default call bound grows with what the files opened in the run hold, so that no command
+// that is not looping meets it on documents and books of any size: kCallBoundBase calls, plus
+// kCallBoundPerObject for each object the files brought (paragraphs, variables, formats, table
+// cells, a book's components, ...), plus kCallBoundPerObject for each file times the objects of
+// the largest file (a command that walks one document, a list say, for every other).
+inline constexpr uint64_t kCallBoundBase = 20000000;
+inline constexpr uint64_t kCallBoundPerObject = 16;
+
 // A set of addresses (the blocks handed to the plug-in): open addressing in one table, so that
 // entering and erasing a block allocates nothing, as a set of nodes would on every host call
 // that answers a string or a list.
@@ -129,6 +137,11 @@ class Host {
     // More than n counted calls: the host reports to stderr and ends the process with
     // kCallBoundExitStatus. 0 = no bound.
     void setCallBound(uint64_t n);
+    // The default bound instead: kCallBoundBase and what the files opened so far, and those opened
+    // from now on, hold (see kCallBoundPerObject).
+    void useScaledCallBound();
+    // The bound now in force; 0 = none.
+    uint64_t callBound() const { return callBound_; }
     // The error number a failing call answers (default -1, a host that cannot be reached).
     void setFailureError(int32_t error);
     int32_t failureError() const { return failureError_; }
@@ -202,6 +215,11 @@ class Host {
     uint64_t failAt_ = 0;
     uint64_t failFrom_ = 0;
     uint64_t callBound_ = 0;
+    bool scaledBound_ = false;
+    // What the files opened in the run hold, for the scaled bound: their objects, how many files,
+    // and the objects of the largest.
+    uint64_t filesObjects_ = 0, filesOpened_ = 0, largestFile_ = 0;
+    void rescaleCallBound();
     int32_t failureError_ = -1;
     mutable CallbackCounts callbackCounts_;  // counting a call changes nothing of the host
     BlockSet owned_;

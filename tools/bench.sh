@@ -31,7 +31,6 @@ out=build/ci/bench
 # The repetitions of every benchmark run in a random order, so that a slow spell of a shared
 # machine falls on any size and any benchmark alike, not on the few run in it.
 repetitions=${BENCH_REPETITIONS:-9}
-bound=$(sed -n 's/.*callBound = \([0-9]*\);.*/\1/p' hostsim/program/program.h)
 mkdir -p "$out"
 found=0
 for program in build/ci/bin/*_bench; do
@@ -47,12 +46,11 @@ for program in build/ci/bin/*_bench; do
         echo "(no benchmark of $name matched)"
         continue
     fi
-    python3 - "$out/$name.json" "$bound" <<'EOF'
+    python3 - "$out/$name.json" <<'EOF'
 import json, math, statistics, sys
 from collections import defaultdict
 
 runs = json.load(open(sys.argv[1]))["benchmarks"]
-bound = int(sys.argv[2])
 # The repetitions of each benchmark, by family and input size: their median, and their minimum,
 # the run least disturbed by the rest of the machine.
 reps = defaultdict(lambda: defaultdict(list))
@@ -87,7 +85,7 @@ def both(f):
 # from the largest size of the same benchmark.
 for (family, size), r in sorted(large.items()):
     line = "%-28s %d host calls, %.3f of the default call bound" % (
-        "%s/%d" % (family, size), r["calls"], r["calls"] / bound)
+        "%s/%d" % (family, size), r["calls"], r["calls"] / r["bound"])
     same = "BM_" + family.split("/", 1)[1]
     if same in median:
         top = max(median[same])

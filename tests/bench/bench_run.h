@@ -21,7 +21,8 @@ inline constexpr const char* kEnded = "Processing ended.";
 // and times `run` alone. `ending` is the message the command ends with ("" none, as the silent
 // commands 55 and 65 do; null for a walk, which shows nothing), so that a run that did not get
 // through gives no figure. False, after SkipWithError, when the file does not open or the run
-// ended otherwise. *calls: the host calls of the run.
+// ended otherwise. *calls: the host calls of the run; the counter "bound": hostsim's default
+// call bound for what the run opened.
 template <typename Run>
 bool timedRun(benchmark::State& state, testsupport::TestUser& user, const std::string& file,
               const char* ending, Run run, uint64_t* calls) {
@@ -31,6 +32,7 @@ bool timedRun(benchmark::State& state, testsupport::TestUser& user, const std::s
         state.SkipWithError(error.c_str());
         return false;
     }
+    host->useScaledCallBound();  // as a run of the hostsim program has it
     hostConnect(host->services());
     host->registerCallbacks(&clientCallbacks());  // the dialogs come from its resources
     resetClientState();
@@ -39,6 +41,7 @@ bool timedRun(benchmark::State& state, testsupport::TestUser& user, const std::s
     run();
     state.PauseTiming();
     *calls = host->callCount() - before;
+    state.counters["bound"] = static_cast<double>(host->callBound());
     hostConnect(nullptr);
     std::string last = user.alerts.empty() ? "" : user.alerts.back();
     bool through = !ending || (*ending ? last == ending : user.alerts.empty());
