@@ -194,8 +194,19 @@ class Host {
     // Dialogs that are running modally; closing one of them waits until its run ends.
     std::vector<VsObjectId> modalDialogs;
     std::vector<VsObjectId> closedWhileModal;
-    // The plug-in opened this path: tells the user when it is a component of an open book.
-    void reportComponent(const std::string& path);
+    // The plug-in opened this path as doc: tells the user when it is a component of an open
+    // book. A book walk that goes on to the next component lets the one before go (below).
+    void reportComponent(const std::string& path, VsObjectId doc);
+    // A chapter that a book walk opened, left unchanged and went past costs little: its objects
+    // and trees go, and only what reading it again needs stays (its file's bytes as they were
+    // read, and the ids its objects had). Whatever addresses it reads it back first, into the
+    // same ids, so that the plug-in, the transcript and a save see it as it was. Every service
+    // that takes a document or an object of one asks here; so do show, save and the selections.
+    void ensureLoaded(VsObjectId id) const {
+        if (!letGo_.empty() && id) readBack(id);
+    }
+    // Documents let go and not read back since (for tests and figures).
+    size_t documentsLetGo() const { return letGo_.size(); }
     // Dialogs the plug-in opened (openResource) and has not closed yet.
     std::unordered_set<VsObjectId> openDialogs;
     // Opens as hostOpen does; *status receives the open status bits (47, 50, ...).
@@ -225,8 +236,25 @@ class Host {
     BlockSet owned_;
     std::string lastError_;
     // What the OpenDocument files opened keep besides the model, by document or book.
-    std::map<VsObjectId, odf::SourcePtr> odfSources_;
+    mutable std::map<VsObjectId, odf::SourcePtr> odfSources_;
     std::pair<VsObjectId, size_t> lastComponent_{0, 0};  // book and index last reported
+    // What loading a file made and what reading it again needs, for the document last loaded
+    // (until the next load or its report as a component) and for the component a book walk
+    // opened last, which it lets go when it opens the next one.
+    struct Loaded {
+        VsObjectId doc = 0, first = 0, end = 0;  // the ids its load made: [first, end)
+        std::string path;
+        std::string bytes;  // a .hdoc's text; an .odt's package bytes are in its Source
+        bool reReadable = false;
+    };
+    Loaded lastLoaded_, walkComponent_;
+    // Let-go documents by id; read back on demand (from const members too: reading back is
+    // what the host keeps, not a change).
+    mutable std::unordered_map<VsObjectId, Loaded> letGo_;
+    // Documents read back: what reading them again needs stays, for the next walk to go past.
+    mutable std::unordered_map<VsObjectId, Loaded> readBack_;
+    void letGo(Loaded& component);
+    void readBack(VsObjectId id) const;
 };
 
 }  // namespace hostsim

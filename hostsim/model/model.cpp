@@ -616,6 +616,80 @@ void Model::deletePositions(Document& d, Paragraph& p, int from, int to) {
     }
 }
 
+namespace {
+
+// What a document holds of its own rather than of its file, moved from one to the other.
+void moveOwnState(Document& from, Document& to) {
+    to.path = std::move(from.path);
+    to.key = std::move(from.key);
+    to.name = std::move(from.name);
+    to.changed = from.changed;
+    to.revision = from.revision;
+    to.selection = from.selection;
+    to.tableSelection = from.tableSelection;
+    to.stored = std::move(from.stored);
+}
+
+}  // namespace
+
+bool Model::dropContent(VsObjectId docId, VsObjectId first, VsObjectId end) {
+    Document* d = doc(docId);
+    if (!d || docId < first || docId >= end || end > objects_.size()) return false;
+    if (auto it = owned_.find(docId); it != owned_.end()) {
+        for (VsObjectId id : it->second)
+            if (id < first || id >= end) return false;
+        owned_.erase(it);
+        if (lastOwner_ == docId) {
+            lastOwner_ = 0;
+            lastOwned_ = nullptr;
+        }
+    }
+    for (VsObjectId id = first; id < end; ++id)
+        if (id != docId) erase(id);
+    Document empty;
+    moveOwnState(*d, empty);
+    MadeSize made = d->made;
+    *d = std::move(empty);
+    d->id = docId;
+    d->doc = docId;
+    d->made = made;
+    return true;
+}
+
+bool Model::reloadContent(VsObjectId docId, VsObjectId first, VsObjectId end,
+                          const std::function<VsObjectId()>& load) {
+    Document* held = doc(docId);
+    if (!held || docId < first || docId >= end || end > objects_.size()) return false;
+    for (VsObjectId id = first; id < end; ++id)
+        if (id != docId && objects_[id]) return false;
+    objects_[docId] = nullptr;  // the loader makes the document at its id again
+    VsObjectId next = nextId_;
+    nextId_ = first;
+    idLimit_ = end;
+    VsObjectId loaded = 0;
+    try {
+        loaded = load();
+    } catch (...) {
+        loaded = 0;
+    }
+    idLimit_ = 0;
+    bool same = loaded == docId && nextId_ == end;
+    if (!same) {
+        owned_.erase(docId);
+        lastOwner_ = 0;
+        lastOwned_ = nullptr;
+        for (VsObjectId id = first; id < nextId_; ++id) erase(id);
+    }
+    nextId_ = next;
+    if (!same) {
+        objects_[docId] = held;
+        return false;
+    }
+    moveOwnState(*held, *doc(docId));
+    destroy(held);
+    return true;
+}
+
 Document& Model::newDocument() {
     Document& d = make<Document>(0);
     d.doc = d.id;
