@@ -1,8 +1,11 @@
 #!/bin/sh
 # Runs every benchmark program of tests/bench (each *_bench of the ci build) and prints, from one
 # run side by side, the ratios that matter on a shared machine: the growth of each benchmark per
-# doubling of its input, and each command against the bare walk (BM_Walk*) of the same program
-# and input. Each figure is given for the medians of the repetitions and, beside it, for their
+# doubling of its input, each command against the bare walk (BM_Walk*) of the same program and
+# input, and each book command on LibreOffice-written chapters against its floor (BM_BookX against
+# BM_FloorX: a program doing the same job and no more) with its peak memory per chapter. The
+# chapter and the list of that benchmark are written by LibreOffice once, into
+# build/ci/bench/corpus. Each figure is given for the medians of the repetitions and, beside it, for their
 # minimums: on a machine whose caches other work shares, the minimum is the run least disturbed.
 #
 #   tools/bench.sh                  build (ci preset) and run them all
@@ -28,6 +31,17 @@ if [ "$build" = 1 ]; then
 fi
 
 out=build/ci/bench
+# The OpenDocument book benchmark's chapter and list, written by LibreOffice once (through UNO,
+# python3-uno; see tests/bench/make_book_corpus.py).
+corpus=$out/corpus
+if [ ! -s "$corpus/chapter.odt" ] || [ ! -s "$corpus/list.odt" ]; then
+    if command -v soffice >/dev/null && /usr/bin/python3 -c "import uno" 2>/dev/null; then
+        /usr/bin/python3 tests/bench/make_book_corpus.py "$corpus" >/dev/null
+    else
+        echo "(no LibreOffice with python3-uno: the OpenDocument book benchmark gives no figure)" >&2
+    fi
+fi
+export VARSYNC_BOOK_CORPUS="$PWD/$corpus"
 # The repetitions of every benchmark run in a random order, so that a slow spell of a shared
 # machine falls on any size and any benchmark alike, not on the few run in it.
 repetitions=${BENCH_REPETITIONS:-9}
@@ -70,7 +84,7 @@ for r in runs:
         continue
     reps[family][size].append(r["real_time"])
     for counter, value in r.items():
-        if counter in ("kept_MB", "peak_MB") or "/" in counter:
+        if counter in ("kept_MB", "peak_MB", "base_MB", "chapters") or "/" in counter:
             counters[(family, counter)][size].append(value)
     if family.startswith("Large/"):
         large[(family, size)] = r
@@ -122,6 +136,21 @@ for walk in walks:
                 memory = "  ".join("%d: %.2f" % (s, mine[s][0] / theirs[s][0])
                                    for s in shared if theirs[s][0])
                 print("%-28s x %s  %s memory  %s" % (family, walk, counter.split("_")[0], memory))
+# A command against its floor, the program that does the same job and no more (BM_BookX against
+# BM_FloorX), and its peak memory per chapter beyond what the process held before the run.
+for floor in sorted(f for f in families if f.startswith("BM_Floor")):
+    family = "BM_Book" + floor[len("BM_Floor"):]
+    if family not in median:
+        continue
+    shared = [s for s in sorted(median[family]) if s in median[floor]]
+    ratios = "  ".join("%d: %s" % (s, both(lambda t: t[family][s] / t[floor][s])) for s in shared)
+    print("%-28s x %s  %s" % (family, floor, ratios))
+    for f in (family, floor):
+        peak, base = counters.get((f, "peak_MB")), counters.get((f, "base_MB"))
+        if peak and base:
+            print("%-28s peak MB  %s" % (f, "  ".join(
+                "%d: %.1f (%.3f per chapter)" % (s, peak[s][0], (peak[s][0] - base[s][0]) / s)
+                for s in sorted(peak))))
 # Ratios a benchmark measures itself, side by side in each repetition.
 for (family, counter), by_size in sorted(counters.items()):
     if "/" not in counter:
