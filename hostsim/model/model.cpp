@@ -530,8 +530,18 @@ int Model::positionOf(const Paragraph& p, VsObjectId anchor) const {
             if (a.at == i) ++i;
         return i < p.pos.size() ? static_cast<int>(i) : -1;
     }
-    for (const Positions::Anchor& a : p.pos.anchors())
-        if (a.id == anchor) return static_cast<int>(a.at);
+    // From where the last look-up in this paragraph ended: a command that goes along the
+    // objects of a paragraph finds each one at once, in a paragraph of any number of them.
+    const Positions::AnchorList& anchors = p.pos.anchors();
+    size_t n = anchors.size();
+    size_t start = anchorHint_.pgf == &p && anchorHint_.next < n ? anchorHint_.next : 0;
+    for (size_t k = 0; k < n; ++k) {
+        size_t i = start + k < n ? start + k : start + k - n;
+        if (anchors[i].id == anchor) {
+            anchorHint_ = {&p, i + 1};
+            return static_cast<int>(anchors[i].at);
+        }
+    }
     return -1;
 }
 

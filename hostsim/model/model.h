@@ -639,6 +639,12 @@ class Model {
     }
     VsObjectId nextId_ = 1;
     VsObjectId idLimit_ = 0;  // while a document is read back: the end of its ids
+    // Where positionOf last found an anchor: the paragraph (only compared, never read) and the
+    // anchor after it.
+    mutable struct {
+        const Paragraph* pgf = nullptr;
+        size_t next = 0;
+    } anchorHint_;
     ObjectPool pool_;  // ~Model destroys every object of the table before the pool goes
     std::vector<Object*> objects_;  // by id, each from pool_; null: erased (or never made)
     // The ids made for each owner (some may be erased already: ids are never used again).
