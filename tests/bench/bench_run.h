@@ -4,8 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
+#include <system_error>
 
 #include "client/entry.h"
 #include "client/host/services.h"
@@ -16,6 +19,21 @@
 namespace bench {
 
 inline constexpr const char* kEnded = "Processing ended.";
+
+// The files of one run of a benchmark program, in a folder of its own (another run of it at the
+// same time writes its own), removed at the end.
+struct RunFolder {
+    explicit RunFolder(const std::string& prefix)
+        : dir(std::filesystem::temp_directory_path() /
+              (prefix + std::to_string(std::random_device()()))) {}
+    ~RunFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    std::filesystem::path dir;
+};
 
 // Called with the timing paused: opens `file` in a fresh host for `user`, connects the plug-in
 // and times `run` alone. `ending` is the message the command ends with ("" none, as the silent

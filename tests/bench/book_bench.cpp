@@ -62,20 +62,9 @@ std::string listText(int rowCount = 80) {
            rows + "]}}]}]}";
 }
 
-// The books of this run, in a folder of its own (another run of the benchmark at the same time
-// writes its own), removed at the end.
-struct BookFolder {
-    fs::path dir = fs::temp_directory_path() /
-                   ("varsync-bench-" + std::to_string(std::random_device()()));
-    ~BookFolder() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-};
-
 // The book of that many chapters, written once per size.
 std::string bookPath(int chapters) {
-    static BookFolder folder;
+    static bench::RunFolder folder("varsync-bench-");
     static std::map<int, std::string> written;
     if (auto it = written.find(chapters); it != written.end()) return it->second;
     fs::path dir = folder.dir / std::to_string(chapters);

@@ -46,6 +46,7 @@
 #include "hostsim/host.h"
 #include "hostsim/io/files.h"
 #include "hostsim/io/odf/package.h"
+#include "tests/bench/bench_run.h"
 #include "tests/support/test_user.h"
 
 namespace {
@@ -74,23 +75,13 @@ bool haveCorpus() {
     return !c.empty() && fs::exists(c / "chapter.odt") && fs::exists(c / "list.odt");
 }
 
-// The books of this run, in a folder of their own, removed at the end.
-struct BookFolder {
-    fs::path dir = fs::temp_directory_path() /
-                   ("varsync-odf-bench-" + std::to_string(std::random_device()()));
-    ~BookFolder() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-};
-
 struct Book {
     fs::path dir, book, list, out;  // out: where the runs save the chapters
     std::vector<fs::path> chapters;
 };
 
 const Book& bookOf(int chapters) {
-    static BookFolder folder;
+    static bench::RunFolder folder("varsync-odf-bench-");
     static std::map<int, Book> made;
     if (auto it = made.find(chapters); it != made.end()) return it->second;
     Book b;
