@@ -68,6 +68,7 @@ runs = json.load(open(sys.argv[1]))["benchmarks"]
 # The repetitions of each benchmark, by family and input size: their median, and their minimum,
 # the run least disturbed by the rest of the machine.
 reps = defaultdict(lambda: defaultdict(list))
+cpu = defaultdict(lambda: defaultdict(list))  # the same runs' processor time
 large = {}  # single runs on a large input: one repetition's counters
 counters = defaultdict(lambda: defaultdict(list))  # ratios a benchmark gives ("a/b"), memory
 for r in runs:
@@ -83,6 +84,7 @@ for r in runs:
     except ValueError:
         continue
     reps[family][size].append(r["real_time"])
+    cpu[family][size].append(r["cpu_time"])
     for counter, value in r.items():
         if counter in ("kept_MB", "peak_MB", "base_MB", "chapters") or "/" in counter:
             counters[(family, counter)][size].append(value)
@@ -145,6 +147,14 @@ for floor in sorted(f for f in families if f.startswith("BM_Floor")):
     shared = [s for s in sorted(median[family]) if s in median[floor]]
     ratios = "  ".join("%d: %s" % (s, both(lambda t: t[family][s] / t[floor][s])) for s in shared)
     print("%-28s x %s  %s" % (family, floor, ratios))
+    # Processor time too: both write every file to the disk, and the time a shared machine's
+    # disk takes to flush is the machine's, not the program's.
+    line = []
+    for s in shared:
+        med = statistics.median(cpu[family][s]) / statistics.median(cpu[floor][s])
+        low = min(cpu[family][s]) / min(cpu[floor][s])
+        line.append("%d: %.2f (min %.2f)" % (s, med, low))
+    print("%-28s x %s  processor time  %s" % (family, floor, "  ".join(line)))
     for f in (family, floor):
         peak, base = counters.get((f, "peak_MB")), counters.get((f, "base_MB"))
         if peak and base:
