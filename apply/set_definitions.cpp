@@ -22,38 +22,6 @@ void fail(const char* message) {
     clientState.continueFlag = 0;
 }
 
-// The names of the marked rows whose chosen cell is empty, in table order, without the names that
-// another row of the list did give a definition: the formats the run left as they were.
-class Untranslated {
-  public:
-    void add(const std::string& name) {
-        if (std::find(names_.begin(), names_.end(), name) == names_.end()) names_.push_back(name);
-    }
-    void written(const std::string& name) { std::erase(names_, name); }
-    // One console line for the document, when a format was left untranslated.
-    void report(ObjectId doc) const {
-        if (names_.empty()) return;
-        std::string joined;
-        for (const std::string& name : names_) joined += (joined.empty() ? "" : ", ") + name;
-        hostConsolePrint("Not translated in %s: %s\n",
-                         fileNameOfPath(hostGetString(0, doc, HP_DocPath)), joined);
-    }
-
-  private:
-    std::vector<std::string> names_;
-};
-
-// A marked row whose chosen cell is empty is not translated yet: the format keeps its definition,
-// and "All" creates no format from it. The format's name counts as left untranslated when the
-// document has it or would have been given it. False when the look-up failed.
-bool passUntranslated(ObjectId doc, const std::string& name, Untranslated& untranslated) {
-    HostReadCheck check;
-    ObjectId format = hostGetNamedObject(doc, HO_VarFmt, name);
-    if (check.failedLookUp()) return false;
-    if (format != 0 || clientState.settingChoice == kSettingAll) untranslated.add(name);
-    return true;
-}
-
 // The definition of a format just made; false, with the format deleted again, when the host would
 // not take it: a new format without its definition would read as the empty text.
 bool setNewDefinition(ObjectId doc, ObjectId format, const std::string& definition) {
@@ -63,6 +31,28 @@ bool setNewDefinition(ObjectId doc, ObjectId format, const std::string& definiti
 }
 
 }  // namespace
+
+void UntranslatedFormats::add(const std::string& name) {
+    if (std::find(names_.begin(), names_.end(), name) == names_.end()) names_.push_back(name);
+}
+
+void UntranslatedFormats::written(const std::string& name) { std::erase(names_, name); }
+
+void UntranslatedFormats::report(ObjectId doc) const {
+    if (names_.empty()) return;
+    std::string joined;
+    for (const std::string& name : names_) joined += (joined.empty() ? "" : ", ") + name;
+    hostConsolePrint("Not translated in %s: %s\n",
+                     fileNameOfPath(hostGetString(0, doc, HP_DocPath)), joined);
+}
+
+bool passUntranslated(ObjectId doc, const std::string& name, UntranslatedFormats& untranslated) {
+    HostReadCheck check;
+    ObjectId format = hostGetNamedObject(doc, HO_VarFmt, name);
+    if (check.failedLookUp()) return false;
+    if (format != 0 || clientState.settingChoice == kSettingAll) untranslated.add(name);
+    return true;
+}
 
 ObjectId newVarFmtWithDefinition(ObjectId doc, const std::string& name,
                                  const std::string& definition) {
@@ -121,7 +111,7 @@ ObjectId setVarFmtDefinition(ObjectId doc, const std::string& name, const std::s
 bool setDefinitionsOfRows(ObjectId listDoc, ObjectId headerRow, int column, ObjectId doc) {
     ClientState& state = clientState;
     DefinitionUndo undo(doc);
-    Untranslated untranslated;
+    UntranslatedFormats untranslated;
     bool stoppedByRow = false, hostFailed = false;
     HostReadCheck check;
     bool completed = walkMarkedRows(listDoc, headerRow, [&](ObjectId row) {

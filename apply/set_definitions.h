@@ -34,6 +34,24 @@ class DefinitionUndo {
     bool refused_ = false;
 };
 
+// The names of the marked rows whose chosen cell is empty, in table order, without the names that
+// another row of the list did give a definition: the formats a run left as they were.
+class UntranslatedFormats {
+  public:
+    void add(const std::string& name);
+    void written(const std::string& name);
+    // One console line for the document, when a format was left untranslated.
+    void report(ObjectId doc) const;
+
+  private:
+    std::vector<std::string> names_;
+};
+
+// A marked row whose chosen cell is empty is not translated yet: the format keeps its definition,
+// and "All" creates no format from it. The format's name counts as left untranslated when the
+// document has it or would have been given it. False when the look-up failed.
+bool passUntranslated(ObjectId doc, const std::string& name, UntranslatedFormats& untranslated);
+
 // Every marked row of the list's chosen column into the document's formats, as
 // setVarFmtDefinition writes them. A row whose cell in the column is empty is not translated: it
 // writes and creates nothing, and a run that completes names those formats on the console, one

@@ -48,6 +48,7 @@ const char* kRunUsage =
     "  --fail-from K   every host call from the K-th on fails\n"
     "  --fail-error E  the error number a failing call answers (default -1)\n"
     "  --call-bound N  end the run (status 3) when the plug-in makes more than N host calls\n"
+    "                  (default: 20 million, and more for what the files opened hold)\n"
     "  --unchecked     check no expectation and take script errors as they come: the run\n"
     "                  passes when it ends (for fault sweeps)\n"
     "  --update        write the expected files from this run instead of comparing (review\n"

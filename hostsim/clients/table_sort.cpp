@@ -255,6 +255,7 @@ std::vector<size_t> sortedRows(std::string_view text, const std::vector<size_t>&
 
 int32_t tableSort(Host& h, const std::string& argument) {
     Model& m = h.model();
+    h.ensureLoaded(m.activeDocument());
     Document* d = m.doc(m.activeDocument());
     if (!d) return err::kInvalidDoc;
     auto sel = d->tableSelection;

@@ -530,8 +530,18 @@ int Model::positionOf(const Paragraph& p, VsObjectId anchor) const {
             if (a.at == i) ++i;
         return i < p.pos.size() ? static_cast<int>(i) : -1;
     }
-    for (const Positions::Anchor& a : p.pos.anchors())
-        if (a.id == anchor) return static_cast<int>(a.at);
+    // From where the last look-up in this paragraph ended: a command that goes along the
+    // objects of a paragraph finds each one at once, in a paragraph of any number of them.
+    const Positions::AnchorList& anchors = p.pos.anchors();
+    size_t n = anchors.size();
+    size_t start = anchorHint_.pgf == &p && anchorHint_.next < n ? anchorHint_.next : 0;
+    for (size_t k = 0; k < n; ++k) {
+        size_t i = start + k < n ? start + k : start + k - n;
+        if (anchors[i].id == anchor) {
+            anchorHint_ = {&p, i + 1};
+            return static_cast<int>(anchors[i].at);
+        }
+    }
     return -1;
 }
 
@@ -640,6 +650,80 @@ void Model::textJoined(Document& d, VsObjectId from, VsObjectId into, int shift)
 void Model::paragraphGone(Document& d, VsObjectId pgf, VsTextLoc to) {
     for (VsTextLoc* l : d.keptLocations())
         if (l->obj == pgf) *l = to;
+}
+
+namespace {
+
+// What a document holds of its own rather than of its file, moved from one to the other.
+void moveOwnState(Document& from, Document& to) {
+    to.path = std::move(from.path);
+    to.key = std::move(from.key);
+    to.name = std::move(from.name);
+    to.changed = from.changed;
+    to.revision = from.revision;
+    to.selection = from.selection;
+    to.tableSelection = from.tableSelection;
+    to.stored = std::move(from.stored);
+}
+
+}  // namespace
+
+bool Model::dropContent(VsObjectId docId, VsObjectId first, VsObjectId end) {
+    Document* d = doc(docId);
+    if (!d || docId < first || docId >= end || end > objects_.size()) return false;
+    if (auto it = owned_.find(docId); it != owned_.end()) {
+        for (VsObjectId id : it->second)
+            if (id < first || id >= end) return false;
+        owned_.erase(it);
+        if (lastOwner_ == docId) {
+            lastOwner_ = 0;
+            lastOwned_ = nullptr;
+        }
+    }
+    for (VsObjectId id = first; id < end; ++id)
+        if (id != docId) erase(id);
+    Document empty;
+    moveOwnState(*d, empty);
+    MadeSize made = d->made;
+    *d = std::move(empty);
+    d->id = docId;
+    d->doc = docId;
+    d->made = made;
+    return true;
+}
+
+bool Model::reloadContent(VsObjectId docId, VsObjectId first, VsObjectId end,
+                          const std::function<VsObjectId()>& load) {
+    Document* held = doc(docId);
+    if (!held || docId < first || docId >= end || end > objects_.size()) return false;
+    for (VsObjectId id = first; id < end; ++id)
+        if (id != docId && objects_[id]) return false;
+    objects_[docId] = nullptr;  // the loader makes the document at its id again
+    VsObjectId next = nextId_;
+    nextId_ = first;
+    idLimit_ = end;
+    VsObjectId loaded = 0;
+    try {
+        loaded = load();
+    } catch (...) {
+        loaded = 0;
+    }
+    idLimit_ = 0;
+    bool same = loaded == docId && nextId_ == end;
+    if (!same) {
+        owned_.erase(docId);
+        lastOwner_ = 0;
+        lastOwned_ = nullptr;
+        for (VsObjectId id = first; id < nextId_; ++id) erase(id);
+    }
+    nextId_ = next;
+    if (!same) {
+        objects_[docId] = held;
+        return false;
+    }
+    moveOwnState(*held, *doc(docId));
+    destroy(held);
+    return true;
 }
 
 Document& Model::newDocument() {

@@ -7,11 +7,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -496,6 +498,8 @@ class Model {
     T& make(VsObjectId doc, A&&... args) {
         static_assert(alignof(T) <= alignof(std::max_align_t));
         VsObjectId id = nextId_;
+        // A document read back into its ids stays inside them (see reloadContent).
+        if (idLimit_ && id >= idLimit_) throw std::length_error("a document read back grew");
         if (objects_.size() <= id) objects_.resize(id + 1);
         std::vector<VsObjectId>* owned = doc ? &ownedBy(doc) : nullptr;
         void* room = pool_.allocate(sizeof(T));
@@ -624,6 +628,20 @@ class Model {
     // New documents.
     Document& newDocument();
 
+    // ---- Letting a loaded document go, and reading it back ----
+    // A document that loading its file made as the ids [first, end) can let its content go:
+    // every object of those ids but the document is erased, and the document is left empty with
+    // what is its own rather than its file's (id, path, key, name, changed flag, revision,
+    // selections, stored properties). Nothing of a document that owns an object outside the
+    // ids is let go: false.
+    bool dropContent(VsObjectId doc, VsObjectId first, VsObjectId end);
+    // Reads it back into the same ids: load() must make the document again as its first load
+    // did (the same bytes through the same loader), which it does at the ids from first on.
+    // The document then takes back what was its own. False when load() failed or made other
+    // ids; the document stays as it was, empty.
+    bool reloadContent(VsObjectId doc, VsObjectId first, VsObjectId end,
+                       const std::function<VsObjectId()>& load);
+
   private:
     static std::unordered_map<std::string, VsObjectId>& namesOf(Document& d, int type);
     // The one place the kept count of format uses changes: a variable of the document with that
@@ -643,6 +661,13 @@ class Model {
         pool_.release(o, bytes);
     }
     VsObjectId nextId_ = 1;
+    VsObjectId idLimit_ = 0;  // while a document is read back: the end of its ids
+    // Where positionOf last found an anchor: the paragraph (only compared, never read) and the
+    // anchor after it.
+    mutable struct {
+        const Paragraph* pgf = nullptr;
+        size_t next = 0;
+    } anchorHint_;
     ObjectPool pool_;  // ~Model destroys every object of the table before the pool goes
     std::vector<Object*> objects_;  // by id, each from pool_; null: erased (or never made)
     // The ids made for each owner (some may be erased already: ids are never used again).

@@ -23,7 +23,9 @@ struct RunOptions {
     int32_t failError = 0;          // what a failing call answers; 0 = the host's default (-1)
     bool update = false;            // write the expected files from this run instead of comparing
     bool unchecked = false;         // check no expectation: the run passes when it ends
-    uint64_t callBound = 20000000;  // a plug-in that loops in host calls is ended
+    // A plug-in that loops in host calls is ended after this many; 0 = the host's default,
+    // which grows with what the files opened hold (hostsim::kCallBoundBase and on).
+    uint64_t callBound = 0;
     std::string report;             // "" = no report page; else the HTML page of the run
 };
 

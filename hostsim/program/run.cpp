@@ -154,7 +154,10 @@ class ScenarioRun {
         if (!sc_.mainMenu) host_.removeMainMenu();
         if (options_.failCall) host_.failCall(options_.failCall);
         if (options_.failFrom) host_.failFrom(options_.failFrom);
-        if (options_.callBound) host_.setCallBound(options_.callBound);
+        if (options_.callBound)
+            host_.setCallBound(options_.callBound);
+        else
+            host_.useScaledCallBound();
         if (options_.failError) host_.setFailureError(options_.failError);
         // The scenario's own fault, unless the command line names one.
         if (!options_.failCall && !options_.failFrom && sc_.failCall) {

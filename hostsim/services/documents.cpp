@@ -69,7 +69,7 @@ int32_t open(Host& h, const char* path, const VsPropertyList* params, VsProperty
         h.setLastError(error);
         return err::kSystemError;
     }
-    h.reportComponent(path);
+    h.reportComponent(path, id);
     if (ret) *ret = statusList(h, status);
     *out = id;
     return 0;
@@ -152,6 +152,7 @@ int32_t close(Host& h, VsObjectId obj, int32_t flags) {
 }
 
 int32_t getNamedObject(Host& h, VsObjectId doc, int32_t type, const char* name, VsObjectId* out) {
+    h.ensureLoaded(doc);
     if (!name) return err::kBadParam;
     Model& m = h.model();
     if (type == code::kMenu) {
@@ -176,6 +177,7 @@ int32_t getNamedObject(Host& h, VsObjectId doc, int32_t type, const char* name, 
 }
 
 int32_t newNamedObject(Host& h, VsObjectId doc, int32_t type, const char* name, VsObjectId* out) {
+    h.ensureLoaded(doc);
     Model& m = h.model();
     Document* d = m.doc(doc);
     if (!d) return err::kInvalidDoc;
@@ -231,6 +233,7 @@ VsTextLoc placeAfterRow(const Model& m, const Table& t, VsObjectId row) {
 }  // namespace
 
 int32_t deleteObject(Host& h, VsObjectId doc, VsObjectId obj) {
+    h.ensureLoaded(doc);
     Model& m = h.model();
     Document* d = m.doc(doc);
     if (!d) return err::kInvalidDoc;

@@ -625,6 +625,7 @@ int32_t address(Model& m, VsObjectId doc, VsObjectId obj, Document** d, Object**
 int32_t readProp(Host& h, VsObjectId doc, VsObjectId obj, int32_t prop, Value* out) {
     Document* d;
     Object* o;
+    h.ensureLoaded(doc ? doc : obj);  // a document's own properties: its objects too
     if (int32_t e = address(h.model(), doc, obj, &d, &o)) return e;
     Reader r(h);
     if (!o) return r.application(prop, out);
@@ -634,6 +635,7 @@ int32_t readProp(Host& h, VsObjectId doc, VsObjectId obj, int32_t prop, Value* o
 int32_t writeProp(Host& h, VsObjectId doc, VsObjectId obj, int32_t prop, const Value& v) {
     Document* d;
     Object* o;
+    h.ensureLoaded(doc ? doc : obj);  // a document's own properties: its objects too
     if (int32_t e = address(h.model(), doc, obj, &d, &o)) return e;
     Writer w(h);
     if (!o) return w.application(prop, v);

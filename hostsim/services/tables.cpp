@@ -36,6 +36,7 @@ VsObjectId newRow(Model& m, Document& d, Table& t) {
 
 int32_t newTable(Host& h, VsObjectId doc, const char* format, int32_t columns, int32_t body,
                  int32_t heading, int32_t footing, const VsTextLoc& loc, VsObjectId* out) {
+    h.ensureLoaded(doc);
     Model& m = h.model();
     Document* d = m.doc(doc);
     if (!d) return err::kInvalidDoc;
@@ -69,6 +70,7 @@ int32_t newTable(Host& h, VsObjectId doc, const char* format, int32_t columns, i
 }
 
 int32_t addRows(Host& h, VsObjectId doc, VsObjectId refRow, int32_t position, int32_t count) {
+    h.ensureLoaded(doc);
     Model& m = h.model();
     Document* d = m.doc(doc);
     if (!d) return err::kInvalidDoc;
@@ -104,6 +106,7 @@ int32_t addRows(Host& h, VsObjectId doc, VsObjectId refRow, int32_t position, in
 
 int32_t selectTableCells(Host& h, VsObjectId doc, VsObjectId table, int32_t top, int32_t bottom,
                          int32_t left, int32_t right) {
+    h.ensureLoaded(doc);
     Model& m = h.model();
     Document* d = m.doc(doc);
     if (!d) return err::kInvalidDoc;

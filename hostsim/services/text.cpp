@@ -13,6 +13,7 @@ int length(const Paragraph& p) {
 }
 
 int32_t docOf(Host& h, VsObjectId doc, Document** d) {
+    h.ensureLoaded(doc);
     *d = h.model().doc(doc);
     return *d ? 0 : err::kInvalidDoc;
 }

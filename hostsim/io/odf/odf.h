@@ -36,6 +36,10 @@ VsObjectId loadBytes(Model& model, const std::string& bytes, const std::string& 
 VsObjectId loadAnyFile(Model& model, const std::string& path, SourcePtr* source,
                        std::string* error);
 
+// The bytes of the package a document was read from, as they were read: what reading it again
+// needs. Empty for a flat file and a master document.
+const std::string& packageBytes(const Source& source);
+
 // The bytes of a document or book in the form the target's extension names (.odt/.odm a
 // package, .fodt flat XML). source may be null (a document that came from no OpenDocument
 // file); when given it is brought up to date with what was written.

@@ -1180,6 +1180,11 @@ VsObjectId load(Model& model, const std::string& bytes, const std::string& path,
         model.eraseOwner(id);
         return load(model, bytes, path, source, error, true);
     }
+    if (!s->flat)
+        for (Part* part : {&s->content, &s->styles, &s->meta}) {
+            part->originalSize = part->original.size();
+            std::string().swap(part->original);
+        }
     if (source) *source = std::move(s);
     return id;
 }
@@ -1189,6 +1194,11 @@ VsObjectId load(Model& model, const std::string& bytes, const std::string& path,
 VsObjectId loadBytes(Model& model, const std::string& bytes, const std::string& path,
                      SourcePtr* source, std::string* error) {
     return load(model, bytes, path, source, error, false);
+}
+
+const std::string& packageBytes(const Source& source) {
+    static const std::string none;
+    return source.flat || source.master ? none : source.package.bytes();
 }
 
 VsObjectId loadFile(Model& model, const std::string& path, SourcePtr* source, std::string* error) {

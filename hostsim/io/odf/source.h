@@ -24,7 +24,10 @@ namespace hostsim::odf {
 // One XML part: content.xml, styles.xml or meta.xml of a package, or the whole flat file.
 struct Part {
     std::string entry;  // the entry name; "" for the flat file
+    // The text as read. A package's parts let it go once the document is loaded (the tree holds
+    // a copy, and the package the entry as it came): only a flat file writes it back as it is.
     std::string original;
+    size_t originalSize = 0;  // its size as read
     pugi::xml_document xml;
     bool present = false;
     bool dirty = false;

@@ -99,7 +99,8 @@ std::string text(const Part& part) {
             out.append(static_cast<const char*>(data), size);
         }
     } into;
-    into.out.reserve(part.original.size() + part.original.size() / 8);
+    size_t size = std::max(part.original.size(), part.originalSize);
+    into.out.reserve(size + size / 8);
     part.xml.save(into, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     return std::move(into.out);
 }
