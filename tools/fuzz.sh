@@ -9,7 +9,8 @@
 # shared evenly). The working corpora grow in build/fuzz/corpus/<target>, seeded from
 # tests/fuzz/corpus/<target> and the files of the scenario suites; a finding is written to
 # build/fuzz/findings/ and the script fails. At the end one line per target gives executions,
-# time and corpus size.
+# time and corpus size. The odf target is seeded with the documents LibreOffice authors for
+# tests/odf/corpus too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,7 +50,14 @@ for t in "${targets[@]}"; do
 done
 seed file "${docs[@]}"
 seed scenario "${scenarios[@]}"
-seed odf "${odfs[@]}"
+# The documents LibreOffice authors through UNO (tests/odf/corpus), built once into the fuzz
+# build where LibreOffice and python3-uno are at hand.
+lo=$build/libreoffice-corpus
+if [ ! -d "$lo" ] && command -v soffice >/dev/null && /usr/bin/python3 -c 'import uno' 2>/dev/null; then
+  /usr/bin/python3 tests/odf/corpus/make_corpus.py "$lo" >/dev/null 2>&1 || rm -rf "$lo"
+fi
+mapfile -t authored < <(find "$lo" \( -name '*.fodt' -o -name '*.odt' -o -name '*.odm' \) 2>/dev/null | sort)
+seed odf "${odfs[@]}" "${authored[@]}"
 
 workersOf() {
   local w=1

@@ -390,6 +390,9 @@ struct Color : Object {
     Color() : Object(Kind::Color) {}
     std::string name;
     int32_t cmyk[4] = {0, 0, 0, 0};  // metric percentages
+    // The exact "#rrggbb" a file gave, which whole percentages cannot always hold: it stands
+    // for the colour while cmyk is still what it was read as (see exactRgb); "" none.
+    std::string rgb;
 };
 
 struct FileRef {

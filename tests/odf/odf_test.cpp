@@ -130,8 +130,9 @@ TEST_F(OdfTest, ReadsFieldsStylesTablesAndAnchoredObjects) {
     EXPECT_NE(shown.find("[0] Heading 1: \"Welcome to \" <var \"Product\" = \"Widget Pro\">"),
               std::string::npos)
         << shown;
-    // White space collapses; text:s holds spaces; "Numeric" is a character style with its colour.
-    EXPECT_NE(shown.find("\"It costs \" {tag Numeric, colour blue}\"42\" \",  page \" "
+    // White space collapses; text:s holds spaces; "Numeric" is a character style with its colour
+    // (by its value: "blue" is a marks' colour, which only the colour list names).
+    EXPECT_NE(shown.find("\"It costs \" {tag Numeric, colour #0000ff}\"42\" \",  page \" "
                          "<var \"Current Page #\""),
               std::string::npos)
         << shown;

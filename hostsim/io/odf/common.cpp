@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <span>
 
 #include "hostsim/colour.h"
 #include "hostsim/hash.h"
 #include "hostsim/io/odf/source.h"
+#include "hostsim/io/odf/limits.h"
 
 namespace hostsim::odf {
 
@@ -197,6 +199,11 @@ FormatState formatState(const Model& m, const Format& f) {
 }
 
 std::string rgbOf(const Color& c) {
+    if (!c.rgb.empty()) {
+        int32_t read[4];
+        cmykOf(c.rgb, read);
+        if (std::equal(read, read + 4, c.cmyk)) return c.rgb;
+    }
     return rgbOfCmyk(c.cmyk);
 }
 
@@ -248,6 +255,68 @@ std::string encodeIri(const std::string& path) {
     return out;
 }
 
+namespace {
+// False when the limits refuse the text (limits->refusal says why).
+bool appendText(pugi::xml_node n, std::string& out, int depth, NoteTextLimits* limits) {
+    if (depth > kMaxDepth) {
+        if (!limits) return true;
+        limits->refusal = "elements nested too deeply";
+        return false;
+    }
+    for (pugi::xml_node c : n.children()) {
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+            out += c.value();
+        } else if (is(c, "text:s")) {
+            long long count = c.attribute("text:c") ? c.attribute("text:c").as_llong() : 1;
+            uint64_t spaces = static_cast<uint64_t>(std::clamp(count, 1LL, static_cast<long long>(kMaxSpaces)));
+            if (limits && limits->spacesLeft) {
+                if (spaces > *limits->spacesLeft) {
+                    limits->refusal = "more spaces than a file of its size holds";
+                    return false;
+                }
+                *limits->spacesLeft -= spaces;
+            }
+            out.append(static_cast<size_t>(spaces), ' ');
+        } else if (is(c, "text:tab")) {
+            out += '\t';
+        } else if (is(c, "text:line-break")) {
+            out += ' ';
+        } else if (c.type() == pugi::node_element && !is(c, "text:note")) {
+            if (!appendText(c, out, depth + 1, limits)) return false;
+        }
+    }
+    return true;
+}
+
+bool appendNoteBody(pugi::xml_node n, std::string& out, bool& first, int depth,
+                    NoteTextLimits* limits) {
+    for (pugi::xml_node p : n.children()) {
+        if (is(p, "text:p") || is(p, "text:h")) {
+            if (!first) out += '\n';
+            first = false;
+            if (!appendText(p, out, depth + 1, limits)) return false;
+        } else if (p.type() == pugi::node_element) {
+            if (depth + 1 > kMaxDepth) {
+                if (!limits) continue;
+                limits->refusal = "elements nested too deeply";
+                return false;
+            }
+            if (!appendNoteBody(p, out, first, depth + 1, limits)) return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
+std::optional<std::string> noteText(pugi::xml_node body, NoteTextLimits* limits) {
+    std::string out;
+    bool first = true;
+    if (!appendNoteBody(body, out, first, 0, limits)) return std::nullopt;
+    return out;
+}
+
+std::string noteText(pugi::xml_node body) { return noteText(body, nullptr).value_or(""); }
+
 bool isModelledTextProperty(const char* attribute) {
     for (const char* name : {"fo:color", "style:font-name", "fo:font-family", "fo:font-size",
                              "fo:font-weight", "fo:font-style"})
@@ -256,9 +325,11 @@ bool isModelledTextProperty(const char* attribute) {
 }
 
 std::string nameOfRgb(const std::string& rgb) {
-    static const char* const names[][2] = {
-        {"#000000", "Black"}, {"#ffffff", "White"}, {"#ff0000", "red"},     {"#00ff00", "green"},
-        {"#0000ff", "blue"},  {"#00ffff", "cyan"},  {"#ff00ff", "magenta"}, {"#ffff00", "yellow"}};
+    // Not "red", "green" and "blue": those are the marks' colours, which only the colour list
+    // gives (a writer's own #ff0000 is no mark).
+    static const char* const names[][2] = {{"#000000", "Black"}, {"#ffffff", "White"},
+                                           {"#00ffff", "cyan"},  {"#ff00ff", "magenta"},
+                                           {"#ffff00", "yellow"}};
     for (auto& n : names)
         if (rgb == n[0]) return n[1];
     return rgb;

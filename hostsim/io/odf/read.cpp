@@ -229,7 +229,13 @@ class Reader {
                     cmyk[i] = static_cast<int32_t>(v[i] * 65536.0);
                 }
                 if (m_.namedObject(d_, code::kColor, name)) continue;
-                addColor(name, cmyk);
+                VsObjectId id = addColor(name, cmyk);
+                // The exact value after the percentages, where the list has it.
+                std::string rgb = item.substr(eq + 1);
+                rgb = rgb.substr(std::min(rgb.size(), rgb.rfind(',') + 1));
+                if (rgb.size() == 7 && rgb[0] == '#' &&
+                    rgb.find_first_not_of("0123456789abcdef", 1) == std::string::npos)
+                    m_.get<Color>(id, Kind::Color)->rgb = rgb;
             }
         }
     }
@@ -254,7 +260,9 @@ class Reader {
         if (m_.namedObject(d_, code::kColor, name)) return 0;
         int32_t cmyk[4];
         cmykOf(rgb, cmyk);
-        return addColor(name, cmyk);
+        VsObjectId id = addColor(name, cmyk);
+        m_.get<Color>(id, Kind::Color)->rgb = rgb;
+        return id;
     }
 
     // ---- styles ----
@@ -634,6 +642,7 @@ class Reader {
         return r.index;
     }
 
+<<<<<<< ours
     std::string plainText(pugi::xml_node n, int depth = 0) {
         if (depth > kMaxDepth) fail(n, "elements nested too deeply");
         std::string out;
@@ -651,6 +660,8 @@ class Reader {
         return out;
     }
 
+=======
+>>>>>>> theirs
     // The elements of a paragraph's content the model holds, told apart by their names.
     enum class Inline {
         Span,
@@ -791,8 +802,10 @@ class Reader {
             case Inline::Note: {
                 Anchored& a = anchored(Kind::Footnote);
                 VsObjectId id = a.id;
-                std::string text = plainText(n.child("text:note-body"));
-                m_.get<Anchored>(id, Kind::Footnote)->text = text;
+                NoteTextLimits limits{&spacesLeft_, {}};
+                std::optional<std::string> text = noteText(n.child("text:note-body"), &limits);
+                if (!text) fail(n, limits.refusal);
+                m_.get<Anchored>(id, Kind::Footnote)->text = std::move(*text);
                 return anchor(pid, id, cp, n);
             }
             case Inline::Frame: {

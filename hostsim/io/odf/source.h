@@ -2,6 +2,8 @@
 // element stands for which object, so that saving rewrites only what the commands changed.
 #pragma once
 
+#include <cstdint>
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -270,6 +272,17 @@ std::string rgbOf(const Color& c);
 void cmykOf(const std::string& rgb, int32_t cmyk[4]);
 // The colour's name a document without a colour list gives a value.
 std::string nameOfRgb(const std::string& rgb);
+
+// The text of a note's body: its paragraphs' whole text (fields, spans, links and all), one
+// line each; text:s, text:tab and text:line-break as the characters they stand for.
+// With limits, as a reader takes it from a file: the spaces its text:s add are taken from
+// spacesLeft, and the text is refused (std::nullopt, with why) past that or past kMaxDepth.
+struct NoteTextLimits {
+    uint64_t* spacesLeft = nullptr;
+    std::string refusal;  // why the text was refused
+};
+std::optional<std::string> noteText(pugi::xml_node body, NoteTextLimits* limits);
+std::string noteText(pugi::xml_node body);
 
 // The text properties of a style the model holds (colour, font, size, weight, italic): the
 // others of an automatic style are kept with its text (CharProps::extra).

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "hostsim/colour.h"
 #include "hostsim/io/odf/limits.h"
 #include "hostsim/io/odf/source.h"
 
@@ -192,6 +193,9 @@ class Writer {
             std::snprintf(buf, sizeof buf, "=%g,%g,%g,%g", c->cmyk[0] / 65536.0, c->cmyk[1] / 65536.0,
                           c->cmyk[2] / 65536.0, c->cmyk[3] / 65536.0);
             list += (list.empty() ? "" : ";") + c->name + buf;
+            // The exact value too, where it is one whole percentages do not give back.
+            std::string rgb = rgbOf(*c);
+            if (rgb != rgbOfCmyk(c->cmyk)) list += "," + rgb;
         }
         pugi::xml_node prop;
         for (pugi::xml_node u : s_.metaRoot.children("meta:user-defined"))
@@ -752,17 +756,9 @@ class Writer {
         return copy;
     }
 
-    static std::string noteText(pugi::xml_node body) {
-        std::string out;
-        for (pugi::xml_node p : body.children()) {
-            if (!is(p, "text:p") && !is(p, "text:h")) continue;
-            if (!out.empty()) out += '\n';
-            out += p.text().get();
-            for (pugi::xml_node c : p.children())
-                if (c.type() == pugi::node_element) out += c.child_value();
-        }
-        return out;
-    }
+    // The most positions times positions of a paragraph's changed stretch that are aligned
+    // to find what stayed between two changes (a table of that many counts).
+    static constexpr size_t kMaxAligned = 1u << 20;
 
     void regenerate(pugi::xml_node node, const Paragraph& p, ParagraphState& state) {
         // The paragraph is written again after what it held, behind a mark: what is kept moves
@@ -785,13 +781,53 @@ class Writer {
         while (suffix < oldLen - prefix && suffix < newLen - prefix &&
                same(oldLen - 1 - suffix, newLen - 1 - suffix))
             ++suffix;
-        // An offset inside the changed stretch goes to its start, or for an end, to its end.
+        // Between the two, the positions that stayed are found too (a command may change two
+        // places of one paragraph): at[k] is where old position k is now, or -1 where it went.
+        size_t a = oldLen - prefix - suffix, b = newLen - prefix - suffix;
+        std::vector<int> at;
+        if ((!st.kept.empty() || !st.wrappers.empty()) && a > 0 && b > 0 && a * b <= kMaxAligned) {
+            // The longest common run of positions, by the table of its lengths from the back.
+            std::vector<uint32_t> len((a + 1) * (b + 1), 0);
+            auto cell = [&](size_t i, size_t j) -> uint32_t& { return len[i * (b + 1) + j]; };
+            for (size_t i = a; i-- > 0;)
+                for (size_t j = b; j-- > 0;)
+                    cell(i, j) = same(prefix + i, prefix + j) ? cell(i + 1, j + 1) + 1
+                                                              : std::max(cell(i + 1, j), cell(i, j + 1));
+            at.assign(a, -1);
+            for (size_t i = 0, j = 0; i < a && j < b;) {
+                if (same(prefix + i, prefix + j) && cell(i, j) == cell(i + 1, j + 1) + 1) {
+                    at[i++] = static_cast<int>(prefix + j++);
+                } else if (cell(i + 1, j) >= cell(i, j + 1)) {
+                    ++i;
+                } else {
+                    ++j;
+                }
+            }
+        }
+        // An offset inside a changed stretch goes to its start, or for an end, to its end; one
+        // between two positions that stayed stays between them.
         auto map = [&](int offset, bool end) {
             size_t k = static_cast<size_t>(offset);
-            return static_cast<int>(k <= prefix            ? k
-                                    : k >= oldLen - suffix ? k - oldLen + newLen
-                                    : end                  ? newLen - suffix
-                                                           : prefix);
+            if (k <= prefix) return static_cast<int>(k);
+            if (k >= oldLen - suffix) return static_cast<int>(k - oldLen + newLen);
+            if (!at.empty()) {
+                size_t i = k - prefix;  // the offset before old position k
+                int left = static_cast<int>(prefix) - 1;  // where the last stayed position before is
+                for (size_t x = i; x-- > 0;)
+                    if (at[x] >= 0) {
+                        left = at[x];
+                        break;
+                    }
+                int right = static_cast<int>(newLen - suffix);  // the first after
+                for (size_t x = i; x < a; ++x)
+                    if (at[x] >= 0) {
+                        right = at[x];
+                        break;
+                    }
+                if (right == left + 1 || !end) return left + 1;
+                return right;
+            }
+            return static_cast<int>(end ? newLen - suffix : prefix);
         };
         for (auto& kept : st.kept) kept.second = map(kept.second, false);
         for (auto& w : st.wrappers) {
@@ -1044,7 +1080,7 @@ bool serialize(const Model& model, VsObjectId id, Source* source, const std::str
     for (Part* part : {&s->content, &s->styles, &s->meta}) {
         if (!part->present) continue;
         if (part->dirty) replaced[part->entry] = text(*part);
-        uint64_t size = part->dirty ? replaced[part->entry].size() : part->original.size();
+        uint64_t size = part->dirty ? replaced[part->entry].size() : part->originalSize;
         parts += size;
         if (part == &s->content) textBytes = size;
     }

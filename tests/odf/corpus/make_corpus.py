@@ -70,6 +70,18 @@ class Builder:
         text.insertTextContent(text.getEnd(), f, False)
         return f
 
+    def note(self, text, kind, parts):
+        """A footnote or endnote (kind) at the end of text, of parts: texts, and "$Name" for a
+        user field."""
+        note = self.doc.createInstance("com.sun.star.text." + kind)
+        text.insertTextContent(text.getEnd(), note, False)
+        for part in parts:
+            if part.startswith("$"):
+                self.field(note, part[1:])
+            else:
+                self.add(note, part)
+        return note
+
     @staticmethod
     def add(text, s):
         text.insertString(text.getEnd(), s, False)
@@ -158,13 +170,7 @@ def doc_places(office, out):
     key = formats.queryKey("#,##0.00", en, False)
     b.field(text, "Price", number_format=key if key >= 0 else formats.addNew("#,##0.00", en))
     b.add(text, ".")
-    foot = doc.createInstance("com.sun.star.text.Footnote")
-    text.insertTextContent(text.getEnd(), foot, False)
-    b.add(foot, "Made for ")
-    b.field(foot, "Series")
-    b.add(foot, " (")
-    b.field(foot, "Product")
-    b.add(foot, ").")
+    b.note(text, "Footnote", ["Made for ", "$Series", " (", "$Product", ")."])
     b.para(text)
     table = doc.createInstance("com.sun.star.text.TextTable")
     table.initialize(2, 2)
@@ -188,11 +194,7 @@ def doc_places(office, out):
     cursor = text.createTextCursorByRange(text.getEnd())
     cursor.NumberingStyleName = ""
     b.add(text, "An endnote")
-    end = doc.createInstance("com.sun.star.text.Endnote")
-    text.insertTextContent(text.getEnd(), end, False)
-    b.add(end, "Ask the ")
-    b.field(end, "Contact")
-    b.add(end, ".")
+    b.note(text, "Endnote", ["Ask the ", "$Contact", "."])
     b.add(text, " and a frame: ")
     frame = doc.createInstance("com.sun.star.text.TextFrame")
     frame.Name = "Sidebar"
@@ -263,6 +265,38 @@ def doc_formatting(office, out):
         b.add(text, " ")
     b.add(text, "by Acme Tools.")
     save(doc, os.path.join(out, "formatting.odt"), WRITER)
+    doc.close(True)
+
+
+PALETTE = "/usr/lib/libreoffice/share/palette/standard.soc"
+
+
+def palette():
+    """LibreOffice's standard palette (120 colours), as integers; a few of its own where the
+    installation has none."""
+    try:
+        import re
+        text = open(PALETTE, encoding="utf-8").read()
+        return [int(v, 16) for v in re.findall(r'draw:color="#([0-9a-fA-F]{6})"', text)]
+    except OSError:
+        return [0x1A2B3C, 0x729FCF, 0x3465A4, 0xC9211E, 0xFF8000]
+
+
+def doc_colours(office, out):
+    """A paragraph of every colour of the standard palette, ending in a text command 1 turns
+    into a variable (so that it rewrites the paragraph), and a variable for command 55 to mark;
+    no text is in red."""
+    doc = office.new()
+    b, text = Builder(office, doc), doc.Text
+    b.add(text, "The ")
+    b.field(text, "Product")
+    b.add(text, " in every colour.")
+    b.para(text)
+    for i, rgb in enumerate(c for c in palette() if c != 0xFF0000):
+        b.formatted(text, "c%d" % i, CharColor=rgb)
+        b.add(text, " ")
+    b.add(text, "by Acme Tools.")
+    save(doc, os.path.join(out, "colours.odt"), WRITER)
     doc.close(True)
 
 
@@ -353,7 +387,8 @@ CHAPTERS = ["Kapitel 1 Einführung.odt", "Kapitel 2 Über Widget.odt"]
 
 def doc_book(office, out):
     """A master document made by LibreOffice linking two chapters whose names hold blanks and
-    umlauts; each chapter has user fields (and its own declarations), so has the master."""
+    umlauts; each chapter has user fields (and its own declarations), so has the master; the
+    second chapter declares a field it does not show."""
     folder = os.path.join(out, "book")
     os.makedirs(folder, exist_ok=True)
     for i, name in enumerate(CHAPTERS):
@@ -364,6 +399,8 @@ def doc_book(office, out):
         b.add(text, " by ")
         b.field(text, "Company")
         b.add(text, ".")
+        if i == 1:
+            b.master("Series")  # declared, shown nowhere: for command 14 to delete
         save(doc, os.path.join(folder, name), WRITER)
         doc.close(True)
     doc = office.new("swriter/GlobalDocument")
@@ -390,6 +427,7 @@ def build(out):
         doc_list(office, out)
         doc_places(office, out)
         doc_formatting(office, out)
+        doc_colours(office, out)
         doc_marks(office, out, out)
         doc_encrypted(office, out)
         doc_book(office, out)
