@@ -57,15 +57,17 @@ std::optional<Broken> styleBroken(const Model& m, const Document& d) {
 }
 
 std::optional<Broken> tableBroken(const Model& m, const Document& d) {
+    // A table is named by its place among the document's tables: "table N", from 0.
+    size_t n = 0;
     for (VsObjectId id : d.tables) {
         const Table* t = m.get<Table>(id, Kind::Table);
         if (!t) continue;
-        // Tables are known by their anchor: "table N" counts them in the document's order.
-        std::string w = "table " + std::to_string(d.tables.indexOf(id));
+        auto w = [&] { return "table " + std::to_string(n); };
         for (size_t i = 0; i < t->widths.size(); ++i)
-            if (!columnWidth(t->widths[i])) return Broken{"columnWidth", at(w + ": widths", i)};
+            if (!columnWidth(t->widths[i])) return Broken{"columnWidth", at(w() + ": widths", i)};
         if (!rowParts(t->headingRows, t->footingRows, static_cast<int64_t>(t->rows.size())))
-            return Broken{"rowParts", w + ": headingRows, footingRows"};
+            return Broken{"rowParts", w() + ": headingRows, footingRows"};
+        ++n;
     }
     return std::nullopt;
 }
