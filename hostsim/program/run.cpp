@@ -346,7 +346,9 @@ class ScenarioRun {
             if (first == ".odt" || first == ".odm") ext = ".odt";
             if (first == ".fodt") ext = ".fodt";
         }
-        return (fs::path(options_.saveDir) / (d->name + ext)).lexically_normal().generic_string();
+        return (fs::path(options_.saveDir) / (d->name + ext))
+            .lexically_normal()
+            .generic_string();
     }
 
     // A document as the scenario names it: by its path, or a new one never saved by its name.
