@@ -8,6 +8,22 @@ bool inText(const Model& m, const Document& d, const VsTextLoc& l) {
            withinParagraph(l.offset, static_cast<int64_t>(p->pos.size()));
 }
 
+int depthOf(const Model& m, const Paragraph& p) {
+    int depth = 0;
+    // Each step goes one table out; a table is never inside itself, and the bound keeps a broken
+    // chain from looping.
+    for (const Paragraph* at = &p; at && at->container && depth <= kTableNesting + 1;) {
+        const Table* t = m.get<Table>(at->container, Kind::Table);
+        if (const Cell* c = m.get<Cell>(at->container, Kind::Cell))
+            if (const Row* r = m.get<Row>(c->row, Kind::Row))
+                t = m.get<Table>(r->table, Kind::Table);
+        if (!t) break;
+        ++depth;
+        at = m.pgf(t->anchorPgf);
+    }
+    return depth;
+}
+
 bool runsForwards(const Model& m, const Document& d, VsObjectId begPgf, int begOffset,
                   VsObjectId endPgf, int endOffset) {
     if (begPgf == endPgf) return begOffset <= endOffset;
@@ -67,6 +83,9 @@ std::optional<Broken> tableBroken(const Model& m, const Document& d) {
             if (!columnWidth(t->widths[i])) return Broken{"columnWidth", at(w() + ": widths", i)};
         if (!rowParts(t->headingRows, t->footingRows, static_cast<int64_t>(t->rows.size())))
             return Broken{"rowParts", w() + ": headingRows, footingRows"};
+        const Paragraph* anchor = m.pgf(t->anchorPgf);
+        if (anchor && anchor->container && !tableNesting(1 + depthOf(m, *anchor)))
+            return Broken{"tableNesting", w()};
         ++n;
     }
     return std::nullopt;
