@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hostsim/model/model.h"
+#include "hostsim/model/rules.h"
 
 namespace hostsim {
 
@@ -14,7 +15,7 @@ struct LoadOptions {
     bool fastParser = true;                // simdjson where it is built in (same results)
     size_t fileBytes = size_t{128} << 20;  // 128 MiB
     int nesting = 512;                     // levels of JSON arrays and objects
-    int tableNesting = 16;                 // tables in cells of tables
+    int tableNesting = rules::kTableNesting;  // tables in cells of tables
     int columns = 1000;                    // of one table
     int rows = 1000000;                    // of one table
     long cells = 4000000;                  // of all the tables of a document

@@ -8,6 +8,22 @@ bool inText(const Model& m, const Document& d, const VsTextLoc& l) {
            withinParagraph(l.offset, static_cast<int64_t>(p->pos.size()));
 }
 
+int depthOf(const Model& m, const Paragraph& p) {
+    int depth = 0;
+    // Each step goes one table out; a table is never inside itself, and the bound keeps a broken
+    // chain from looping.
+    for (const Paragraph* at = &p; at && at->container && depth <= kTableNesting + 1;) {
+        const Table* t = m.get<Table>(at->container, Kind::Table);
+        if (const Cell* c = m.get<Cell>(at->container, Kind::Cell))
+            if (const Row* r = m.get<Row>(c->row, Kind::Row))
+                t = m.get<Table>(r->table, Kind::Table);
+        if (!t) break;
+        ++depth;
+        at = m.pgf(t->anchorPgf);
+    }
+    return depth;
+}
+
 bool runsForwards(const Model& m, const Document& d, VsObjectId begPgf, int begOffset,
                   VsObjectId endPgf, int endOffset) {
     if (begPgf == endPgf) return begOffset <= endOffset;
@@ -57,15 +73,20 @@ std::optional<Broken> styleBroken(const Model& m, const Document& d) {
 }
 
 std::optional<Broken> tableBroken(const Model& m, const Document& d) {
+    // A table is named by its place among the document's tables: "table N", from 0.
+    size_t n = 0;
     for (VsObjectId id : d.tables) {
         const Table* t = m.get<Table>(id, Kind::Table);
         if (!t) continue;
-        // Tables are known by their anchor: "table N" counts them in the document's order.
-        std::string w = "table " + std::to_string(d.tables.indexOf(id));
+        auto w = [&] { return "table " + std::to_string(n); };
         for (size_t i = 0; i < t->widths.size(); ++i)
-            if (!columnWidth(t->widths[i])) return Broken{"columnWidth", at(w + ": widths", i)};
+            if (!columnWidth(t->widths[i])) return Broken{"columnWidth", at(w() + ": widths", i)};
         if (!rowParts(t->headingRows, t->footingRows, static_cast<int64_t>(t->rows.size())))
-            return Broken{"rowParts", w + ": headingRows, footingRows"};
+            return Broken{"rowParts", w() + ": headingRows, footingRows"};
+        const Paragraph* anchor = m.pgf(t->anchorPgf);
+        if (anchor && anchor->container && !tableNesting(1 + depthOf(m, *anchor)))
+            return Broken{"tableNesting", w()};
+        ++n;
     }
     return std::nullopt;
 }

@@ -49,6 +49,15 @@ inline bool rowParts(int64_t heading, int64_t footing, int64_t rows) {
 inline bool withinParagraph(int64_t offset, int64_t length) {
     return offset >= 0 && offset <= length;
 }
+// Tables in cells of tables: at most 16 deep, a table of the main text being 1 deep.
+inline constexpr int kTableNesting = 16;
+inline bool tableNesting(int depth) {
+    return depth <= kTableNesting;
+}
+// How deep the tables a paragraph stands in go: 0 for the main text, else the depth of the table
+// whose cell or title holds it.
+int depthOf(const Model& m, const Paragraph& p);
+
 // A location of the document's text: a paragraph in its search order, an offset within it.
 bool inText(const Model& m, const Document& d, const VsTextLoc& l);
 

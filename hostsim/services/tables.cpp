@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "hostsim/io/files.h"
+#include "hostsim/model/rules.h"
 #include "hostsim/services/services.h"
 
 namespace hostsim::svc {
@@ -48,6 +49,8 @@ int32_t newTable(Host& h, VsObjectId doc, const char* format, int32_t columns, i
     if (rows < 1 || !withinCellLimit(rows, columns)) return err::kBadParam;
     Place at;
     if (int32_t e = resolve(h, *d, loc, &at)) return e;
+    // Nested no deeper than a file's tables load.
+    if (!rules::tableNesting(1 + rules::depthOf(m, *at.pgf))) return err::kBadParam;
     Table& t = m.make<Table>(d->id);
     t.format = format ? format : "";
     t.columns = columns;

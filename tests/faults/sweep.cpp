@@ -452,6 +452,7 @@ class Sweep {
             if (!startsWith(line, "hostsim: host calls") &&
                 !startsWith(line, "hostsim: callbacks") &&
                 !startsWith(line, "hostsim: host memory") &&
+                !startsWith(line, "hostsim: saved documents reopened") &&
                 !startsWith(line, "hostsim: dialogs left open"))
                 std::cout << "  | " << line << "\n", ++shown;
     }

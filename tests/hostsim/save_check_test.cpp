@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "hostsim/io/files.h"
+#include "hostsim/model/rules.h"
 #include "tests/hostsim/fixture.h"
 
 namespace hostsim::test {
@@ -91,6 +92,53 @@ TEST_F(SaveCheckTest, ADocumentThatBreaksARuleIsNotWritten) {
                 EXPECT_EQ(e.path().string().find(".tmp-hostsim"), std::string::npos) << e.path();
         }
     }
+}
+
+}  // namespace
+}  // namespace hostsim::test
+
+namespace hostsim::test {
+namespace {
+
+// A document whose main text holds a table, in whose one cell stands a table, and so on, `depth`
+// tables deep; the innermost cell reads "x".
+std::string nestedTables(int depth) {
+    std::string table = R"({"rows": [["x"]]})";
+    for (int i = 1; i < depth; ++i)
+        table = R"({"rows": [[[{"content": [{"table": )" + table + "}]}]]]}";
+    return R"({"hdoc": 1, "text": [{"content": [{"table": )" + table + "}]}]}";
+}
+
+class TableNestingTest : public HostTest {};
+
+TEST_F(TableNestingTest, NoTableIsMadeOrSavedDeeperThanAFilesTablesLoad) {
+    // A plug-in cannot nest a table deeper than a file may: the innermost cell of the deepest
+    // document that loads takes no table, the cell around it one.
+    VsObjectId doc = openText(nestedTables(rules::kTableNesting));
+    const Document& d = *host.model().doc(doc);
+    const std::vector<VsObjectId>& order = host.model().searchOrder(d);
+    VsTextLoc innermost{order.back(), 0};
+    VsObjectId made = 0;
+    EXPECT_EQ(s->newTable(s, doc, nullptr, 1, 1, 0, 0, &innermost, &made), err::kBadParam);
+    // The cell paragraph of the table around the innermost: one level out.
+    VsTextLoc outer{order[order.size() - 2], 0};
+    ASSERT_EQ(rules::depthOf(host.model(), *host.model().pgf(outer.obj)), rules::kTableNesting - 1);
+    EXPECT_EQ(s->newTable(s, doc, nullptr, 1, 1, 0, 0, &outer, &made), 0);
+    std::string error;
+    EXPECT_TRUE(host.save(doc, (dir() / "deepest.hdoc").string(), &error)) << error;
+
+    // A model that holds a table one deeper (read with a laxer limit) is not saved.
+    Model m;
+    LoadOptions lax;
+    lax.tableNesting = rules::kTableNesting + 1;
+    VsObjectId deep =
+        loadDocumentText(m, nestedTables(rules::kTableNesting + 1), "deep.hdoc", &error, lax);
+    ASSERT_NE(deep, 0u) << error;
+    EXPECT_NE(refusedSave(m, deep, "deep.hdoc").find("the rule \"tableNesting\" at table "),
+              std::string::npos);
+    Model again;
+    EXPECT_EQ(loadDocumentText(again, serialize(m, deep), "deep.hdoc", &error), 0u)
+        << "the loader refuses what the check refuses";
 }
 
 }  // namespace
