@@ -642,26 +642,6 @@ class Reader {
         return r.index;
     }
 
-<<<<<<< ours
-    std::string plainText(pugi::xml_node n, int depth = 0) {
-        if (depth > kMaxDepth) fail(n, "elements nested too deeply");
-        std::string out;
-        for (pugi::xml_node p : n.children()) {
-            if (is(p, "text:p") || is(p, "text:h")) {
-                if (!out.empty()) out += '\n';
-                out += p.text().get();
-                for (pugi::xml_node c : p.children())
-                    if (c.type() == pugi::node_element) out += c.child_value();
-            } else if (p.type() == pugi::node_element) {
-                std::string inner = plainText(p, depth + 1);
-                if (!inner.empty()) out += (out.empty() ? "" : "\n") + inner;
-            }
-        }
-        return out;
-    }
-
-=======
->>>>>>> theirs
     // The elements of a paragraph's content the model holds, told apart by their names.
     enum class Inline {
         Span,
