@@ -974,7 +974,12 @@ bool serialize(const Model& model, VsObjectId id, Source* source, const std::str
     }
     bringInLine(model, *d, *s, s == source);
     if (s->flat) {
-        *bytes = s->content.dirty ? text(s->content) : s->content.original;
+        // The file as it was read opens again as it did.
+        if (!s->content.dirty) {
+            *bytes = s->content.original;
+            return true;
+        }
+        *bytes = text(s->content);
         return readableAgain(model, *d, bytes->size(), 0, target, error);
     }
     std::map<std::string, std::string> replaced;
@@ -986,13 +991,13 @@ bool serialize(const Model& model, VsObjectId id, Source* source, const std::str
         parts += size;
         if (part == &s->content) textBytes = size;
     }
-    if (!readableAgain(model, *d, textBytes, parts, target, error)) return false;
     bool fromBase = s == source && !s->package.bytes().empty();
     // Nothing changed: the package as it came (what libzip would write again, byte for byte).
     if (fromBase && replaced.empty()) {
         *bytes = s->package.bytes();
         return true;
     }
+    if (!readableAgain(model, *d, textBytes, parts, target, error)) return false;
     if (!fromBase) {
         replaced["mimetype"] = kTextMime;
         replaced["META-INF/manifest.xml"] = manifestText();
