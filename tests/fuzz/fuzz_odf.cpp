@@ -66,7 +66,7 @@ const Nest kNests[] = {
     {"<text:a xlink:href=\"x\">", "</text:a>"},
     {"<text:bookmark-ref text:ref-name=\"r\">", "</text:bookmark-ref>"},
 };
-constexpr size_t kMaxBuilt = 4u << 20;
+constexpr size_t kMaxBuilt = 1u << 20;
 
 // The text of a document from the input, one instruction a byte (some take the next bytes):
 // open or close an element, text, spaces, a character reference, an empty paragraph, a field,
