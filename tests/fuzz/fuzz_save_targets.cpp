@@ -29,7 +29,9 @@ std::string pathOf(const uint8_t*& at, const uint8_t* end) {
 }
 
 fs::path normal(const std::string& p) {
-    return fs::absolute(fs::path(p)).lexically_normal();
+    std::error_code ec;
+    fs::path a = fs::absolute(fs::path(p), ec);
+    return (ec ? fs::path(p) : a).lexically_normal();
 }
 
 bool inside(const fs::path& p, const fs::path& dir) {
@@ -43,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* at = data;
     const uint8_t* end = data + size;
     std::string folder = pathOf(at, end), dir = pathOf(at, end);
+    if (dir.empty()) return 0;  // no --save DIR: nothing is saved
     std::vector<hostsim::SaveRequest> docs;
     std::vector<std::string> sources;
     while (at != end && docs.size() < 16) {
