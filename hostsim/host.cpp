@@ -183,6 +183,15 @@ bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
 #if HOSTSIM_ODF
         if (odf::isOdfPath(target)) {
             auto source = odfSources_.find(id);
+            // A document its writer marked read-only keeps its own file; a copy may be saved.
+            const std::string& own = d ? d->key : b->key;
+            if (source != odfSources_.end() && !own.empty() && canonical(target) == own &&
+                odf::markedReadOnly(source->second.get())) {
+                if (error)
+                    *error = target + ": the document is marked read-only; it is not saved (save a copy "
+                                      "under another name)";
+                return false;
+            }
             if (!odf::serialize(*model_, id,
                                 source == odfSources_.end() ? nullptr : source->second.get(),
                                 target, &bytes, error))

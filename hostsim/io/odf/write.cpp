@@ -1006,3 +1006,22 @@ bool serialize(const Model& model, VsObjectId id, Source* source, const std::str
 }
 
 }  // namespace hostsim::odf
+
+namespace hostsim::odf {
+
+bool markedReadOnly(const Source* s) {
+    if (!s || s->flat || !s->package.has("settings.xml")) return false;
+    std::string error;
+    auto settings = s->package.read("settings.xml", &error);
+    if (!settings) return false;
+    pugi::xml_document xml;
+    if (!xml.load_buffer(settings->data(), settings->size())) return false;
+    // pugixml walks the tree without recursion: any depth is safe.
+    pugi::xml_node item = xml.find_node([](pugi::xml_node n) {
+        return std::strcmp(n.name(), "config:config-item") == 0 &&
+               std::strcmp(n.attribute("config:name").value(), "LoadReadonly") == 0;
+    });
+    return item && std::strcmp(item.text().get(), "true") == 0;
+}
+
+}  // namespace hostsim::odf
