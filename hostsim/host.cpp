@@ -294,6 +294,18 @@ bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
         if (error) *error = (d ? d->name : b->name) + ": no path to save to";
         return false;
     }
+#if HOSTSIM_ODF
+    // A document its writer marked read-only keeps its own file; a copy may be saved.
+    if (auto source = odfSources_.find(id); source != odfSources_.end() && odf::isOdfPath(target)) {
+        const std::string& own = d ? d->key : b->key;
+        if (!own.empty() && canonical(target) == own && odf::markedReadOnly(source->second.get())) {
+            if (error)
+                *error = target + ": the document is marked read-only; it is not saved (save a copy "
+                                  "under another name)";
+            return false;
+        }
+    }
+#endif
     std::string bytes;
     if (!bytesToSave(id, target, &bytes, error)) return false;
     try {

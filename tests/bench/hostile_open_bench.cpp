@@ -1,6 +1,6 @@
 // Opening OpenDocument files that hold many of what the reader looks up: distinct colours (each
-// run's colour found among the document's), and frames in a package of many entries (each
-// frame's image looked for among the entries). Each doubling of the input should double the
+// run's colour found among the document's), frames in a package of many entries (each frame's
+// image looked for among the entries), and tables after one paragraph (each anchored in it). Each doubling of the input should double the
 // time: the ratios of neighbouring sizes are printed at the end (2 for linear, 4 for
 // quadratic). Run by hand: build/ci/bin/hostile_open_bench (ctest makes one quick pass).
 #include <benchmark/benchmark.h>
@@ -21,6 +21,7 @@ const char* const kHead =
     "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
     "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
     "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
     "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
     "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
     "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\">";
@@ -62,6 +63,15 @@ std::string frames(int n) {
     return packageOf("", text + "</text:p>", images);
 }
 
+// n tables after one paragraph, which anchors them all.
+std::string tables(int n) {
+    std::string text = "<text:p>a</text:p>";
+    for (int i = 0; i < n; ++i)
+        text += "<table:table><table:table-row><table:table-cell><text:p>b</text:p></table:table-cell>"
+                "</table:table-row></table:table>";
+    return packageOf("", text);
+}
+
 void open(benchmark::State& state, const std::string& bytes) {
     for (auto _ : state) {
         Model m;
@@ -79,8 +89,12 @@ void BM_DistinctColours(benchmark::State& state) {
 void BM_FramesAmongEntries(benchmark::State& state) {
     open(state, frames(static_cast<int>(state.range(0))));
 }
+void BM_TablesAfterOneParagraph(benchmark::State& state) {
+    open(state, tables(static_cast<int>(state.range(0))));
+}
 BENCHMARK(BM_DistinctColours)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FramesAmongEntries)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TablesAfterOneParagraph)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 // Prints the ratio of each run's time to the one before it of the same benchmark.
 class Ratios : public benchmark::ConsoleReporter {

@@ -3,6 +3,9 @@
 #include <string>
 
 #include "tests/hostsim/fixture.h"
+#if HOSTSIM_ODF
+#include "hostsim/io/odf/package.h"
+#endif
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -126,6 +129,48 @@ TEST_F(SavePermissionsTest, AWriteProtectedFileIsNotReplaced) {
     EXPECT_EQ(readFile(path), kDoc);
     EXPECT_FALSE(fs::exists(folder / "doc.hdoc.tmp-hostsim"));
 }
+
+
+#if HOSTSIM_ODF
+// A document its writer marked read-only (LibreOffice's "LoadReadonly") keeps its own file: the
+// save says so and the document stays changed; a copy under another name is saved.
+TEST_F(SavePermissionsTest, ADocumentMarkedReadOnlyKeepsItsFile) {
+    const std::string content =
+        "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+        "<text:p>x</text:p></office:text></office:body></office:document-content>";
+    auto settings = [](const char* value) {
+        return std::string("<office:document-settings xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                           "xmlns:config=\"urn:oasis:names:tc:opendocument:xmlns:config:1.0\"><office:settings>"
+                           "<config:config-item-set config:name=\"ooo:configuration-settings\">"
+                           "<config:config-item config:name=\"LoadReadonly\" config:type=\"boolean\">") +
+               value + "</config:config-item></config:config-item-set></office:settings></office:document-settings>";
+    };
+    for (const char* value : {"true", "false"}) {
+        SCOPED_TRACE(value);
+        std::string bytes, error;
+        ASSERT_TRUE(odf::writePackage(nullptr,
+                                      {{"mimetype", "application/vnd.oasis.opendocument.text"},
+                                       {"content.xml", content},
+                                       {"settings.xml", settings(value)}},
+                                      &bytes, &error))
+            << error;
+        std::string path = write(std::string(value) + ".odt", bytes);
+        VsObjectId doc = host.open(path, &error);
+        ASSERT_NE(doc, 0u) << error;
+        host.model().doc(doc)->markChanged();
+        bool readOnly = std::string(value) == "true";
+        EXPECT_EQ(host.save(doc, "", &error), !readOnly) << error;
+        if (readOnly) {
+            EXPECT_EQ(error, path + ": the document is marked read-only; it is not saved (save a copy "
+                                    "under another name)");
+            EXPECT_EQ(readFile(path), bytes);
+            EXPECT_TRUE(host.model().doc(doc)->changed);
+            EXPECT_TRUE(host.save(doc, (dir() / "copy.odt").string(), &error)) << error;
+        }
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace hostsim::test

@@ -46,4 +46,8 @@ const std::string& packageBytes(const Source& source);
 bool serialize(const Model& model, VsObjectId docOrBook, Source* source, const std::string& target,
                std::string* bytes, std::string* error);
 
+// Does the document ask to be opened read-only (LibreOffice's "LoadReadonly" setting in
+// settings.xml)? Its own file is then not replaced by a save.
+bool markedReadOnly(const Source* source);
+
 }  // namespace hostsim::odf

@@ -456,6 +456,7 @@ class Reader {
         // table, before that element: few paragraphs come before a table.
         pugi::xml_node pending;
         bool isPending = false;
+        VsObjectId unremembered = 0;  // a paragraph given tables since it was last remembered
         // Each child's type and name asked for once: pugixml answers each in a call (the type
         // tells the end as well).
         for (pugi::xml_node n = parent.first_child();; n = n.next_sibling()) {
@@ -488,11 +489,13 @@ class Reader {
                     s_.synthetic.insert(anchor);
                 }
                 VsObjectId t = table(n, caption, anchor, depth + 1);
-                Paragraph& p = *m_.pgf(anchor);
-                p.pos.push_back(Pos{0, t, 0, d_.intern(CharProps{})});
+                m_.pgf(anchor)->pos.push_back(Pos{0, t, 0, d_.intern(CharProps{})});
                 // The anchor has one more position now; a paragraph the reader made of its
-                // own (not read from an element) is not remembered.
-                if (!s_.synthetic.count(anchor)) remember(m_, p, s_.paragraphs[anchor]);
+                // own (not read from an element) is not remembered. Remembered once when its
+                // tables are all read: each time would hash its anchors again for every table,
+                // and tables may follow one paragraph by the thousand.
+                if (unremembered != anchor) rememberAnchor(unremembered);
+                if (!s_.synthetic.count(anchor)) unremembered = anchor;
                 caption = {};
             } else if (named("text:section")) {
                 if (pugi::xml_node src = n.child("text:section-source")) {
@@ -511,6 +514,13 @@ class Reader {
             }
         }
         if (isPending) list.push_back(paragraph(pending, container, false));
+        rememberAnchor(unremembered);
+    }
+
+    void rememberAnchor(VsObjectId& anchor) {
+        if (!anchor) return;
+        remember(m_, *m_.pgf(anchor), s_.paragraphs[anchor]);
+        anchor = 0;
     }
 
     VsObjectId paragraph(pugi::xml_node node, VsObjectId container, bool title) {

@@ -1072,7 +1072,12 @@ bool serialize(const Model& model, VsObjectId id, Source* source, const std::str
     }
     bringInLine(model, *d, *s, s == source);
     if (s->flat) {
-        *bytes = s->content.dirty ? text(s->content) : s->content.original;
+        // The file as it was read opens again as it did.
+        if (!s->content.dirty) {
+            *bytes = s->content.original;
+            return true;
+        }
+        *bytes = text(s->content);
         return readableAgain(model, *d, bytes->size(), 0, target, error);
     }
     std::map<std::string, std::string> replaced;
@@ -1084,18 +1089,37 @@ bool serialize(const Model& model, VsObjectId id, Source* source, const std::str
         parts += size;
         if (part == &s->content) textBytes = size;
     }
-    if (!readableAgain(model, *d, textBytes, parts, target, error)) return false;
     bool fromBase = s == source && !s->package.bytes().empty();
     // Nothing changed: the package as it came (what libzip would write again, byte for byte).
     if (fromBase && replaced.empty()) {
         *bytes = s->package.bytes();
         return true;
     }
+    if (!readableAgain(model, *d, textBytes, parts, target, error)) return false;
     if (!fromBase) {
         replaced["mimetype"] = kTextMime;
         replaced["META-INF/manifest.xml"] = manifestText();
     }
     return writePackage(fromBase ? &s->package : nullptr, replaced, bytes, error);
+}
+
+}  // namespace hostsim::odf
+
+namespace hostsim::odf {
+
+bool markedReadOnly(const Source* s) {
+    if (!s || s->flat || !s->package.has("settings.xml")) return false;
+    std::string error;
+    auto settings = s->package.read("settings.xml", &error);
+    if (!settings) return false;
+    pugi::xml_document xml;
+    if (!xml.load_buffer(settings->data(), settings->size())) return false;
+    // pugixml walks the tree without recursion: any depth is safe.
+    pugi::xml_node item = xml.find_node([](pugi::xml_node n) {
+        return std::strcmp(n.name(), "config:config-item") == 0 &&
+               std::strcmp(n.attribute("config:name").value(), "LoadReadonly") == 0;
+    });
+    return item && std::strcmp(item.text().get(), "true") == 0;
 }
 
 }  // namespace hostsim::odf
