@@ -79,8 +79,13 @@ std::string firstDifference(const std::string& saved, const std::string& reopene
         bool moreB = static_cast<bool>(std::getline(b, lb));
         if (!moreA && !moreB) return "";
         if (moreA && moreB && la == lb) continue;
+        // The line after too: a key that only one side has shows there.
+        std::string na, nb;
+        bool nextA = moreA && static_cast<bool>(std::getline(a, na));
+        bool nextB = moreB && static_cast<bool>(std::getline(b, nb));
         return "line " + std::to_string(line) + " saved " + (moreA ? la : "(nothing)") +
-               ", opened " + (moreB ? lb : "(nothing)");
+               (nextA ? " / " + na : "") + ", opened " + (moreB ? lb : "(nothing)") +
+               (nextB ? " / " + nb : "");
     }
 }
 

@@ -229,24 +229,28 @@ class Reader {
                     cmyk[i] = static_cast<int32_t>(v[i] * 65536.0);
                 }
                 if (m_.namedObject(d_, code::kColor, name)) continue;
-                VsObjectId id = addColor(name, cmyk);
                 // The exact value after the percentages, where the list has it.
                 std::string rgb = item.substr(eq + 1);
                 rgb = rgb.substr(std::min(rgb.size(), rgb.rfind(',') + 1));
-                if (rgb.size() == 7 && rgb[0] == '#' &&
-                    rgb.find_first_not_of("0123456789abcdef", 1) == std::string::npos)
-                    m_.get<Color>(id, Kind::Color)->rgb = rgb;
+                bool exact = rgb.size() == 7 && rgb[0] == '#' &&
+                             rgb.find_first_not_of("0123456789abcdef", 1) == std::string::npos;
+                addColor(name, cmyk, exact ? rgb : "");
             }
         }
     }
 
-    VsObjectId addColor(const std::string& name, const int32_t cmyk[4]) {
+    // A colour of the document; rgb, its exact value where the file gives one ("" the
+    // percentages' value). It is found by that value.
+    VsObjectId addColor(const std::string& name, const int32_t cmyk[4], const std::string& rgb = "") {
         Color& c = m_.make<Color>(d_.id);
         c.name = name;
         std::copy(cmyk, cmyk + 4, c.cmyk);
+        c.rgb = rgb;
         Model::addName(d_, code::kColor, c.name, c.id);
         d_.colors.push_back(c.id);
         colorsByRgb_.emplace(rgbOf(c), c.id);  // the first of a value stays
+        // A variable of the marks' red in value is marked, whatever colour comes first (markOf).
+        if (c.name == "red") markRed_ = c.id;
         return c.id;
     }
 
@@ -260,9 +264,7 @@ class Reader {
         if (m_.namedObject(d_, code::kColor, name)) return 0;
         int32_t cmyk[4];
         cmykOf(rgb, cmyk);
-        VsObjectId id = addColor(name, cmyk);
-        m_.get<Color>(id, Kind::Color)->rgb = rgb;
-        return id;
+        return addColor(name, cmyk, rgb);
     }
 
     // ---- styles ----
@@ -842,7 +844,19 @@ class Reader {
         Anchored& v = anchored(Kind::Var);
         v.format = fmt;
         d_.vars.push_back(v.id);
-        anchor(pid, v.id, cp, n);
+        anchor(pid, v.id, markOf(cp), n);
+    }
+
+    // A variable in the value of the marks' red, where the colour list has that red (a command
+    // made it), is marked: the commands mark variables only.
+    CharProps markOf(const CharProps& cp) const {
+        if (!markRed_ || !cp.color || cp.color == markRed_) return cp;
+        const Color* red = m_.get<Color>(markRed_, Kind::Color);
+        const Color* own = m_.get<Color>(cp.color, Kind::Color);
+        if (!red || !own || rgbOf(*own) != rgbOf(*red)) return cp;
+        CharProps marked = cp;
+        marked.color = markRed_;
+        return marked;
     }
 
     VsObjectId table(pugi::xml_node node, pugi::xml_node caption, VsObjectId anchorPgf, int depth) {
@@ -944,6 +958,7 @@ class Reader {
     // The document's colours by value, so that a colour is found in one look-up however many
     // the document has.
     std::unordered_map<std::string, VsObjectId> colorsByRgb_;
+    VsObjectId markRed_ = 0;  // the colour list's "red"
     uint64_t spacesLeft_ = 0, paragraphsLeft_ = 0;  // what the file may still add
     bool space_ = true;
     Positions spare_;  // the room the positions of the paragraph being read are read into
