@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "authoring/replace_with_variable.h"
 #include "client/host/read_check.h"
+#include "client/host/walk_bound.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/read_list.h"
@@ -81,6 +83,23 @@ bool coveredByText(std::vector<std::pair<int64_t, int64_t>> runs, int64_t from, 
         if (end > from) from = end;
     }
     return from >= to;
+}
+
+// Whether a cross-reference (a ranged object) covers any character of the range, which lies in one
+// paragraph; nullopt when the host cannot tell.
+std::optional<bool> holdsCrossReference(ObjectId doc, const TextRange& range) {
+    HostReadCheck check;
+    HostWalk walk;
+    for (ObjectId x = hostGetId(0, doc, HP_FirstRangedObject); walk.more(x);
+         x = hostGetId(doc, x, HP_NextRangedObject)) {
+        TextRange covered = hostGetTextRange(doc, x, HP_TextRange);
+        if (check.failed()) return std::nullopt;
+        if (covered.beg.obj == range.beg.obj && covered.end.obj == range.beg.obj &&
+            covered.beg.offset < range.end.offset && range.beg.offset < covered.end.offset)
+            return true;
+    }
+    if (walk.stopped() || check.failed()) return std::nullopt;
+    return false;
 }
 
 PropertyList findParams(ObjectId doc, ObjectId format) {
@@ -300,6 +319,9 @@ TextRange trimAnchors(ObjectId doc, TextRange range) {
     // something else, a variable most often, which the replacement would delete with its
     // definition.
     if (!coveredByText(runs, range.beg.offset, range.end.offset)) return refuse();
+    // Characters of a cross-reference are its content: replaced, they would take it with them.
+    std::optional<bool> crossed = holdsCrossReference(doc, range);
+    if (!crossed || *crossed) return refuse();
     clientState.continueFlag = 1;
     return range;
 }

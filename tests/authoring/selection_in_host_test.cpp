@@ -135,7 +135,7 @@ TEST_F(SelectionInHost, ARememberedListThatLostItsTableIsNoList) {
 }
 
 // A paragraph "Alpha" <footnote> " beta " <var Product> " end" (positions 0-4, 5, 6-11, 12,
-// 13-16), then "gamma rest"; each format's definition is the text one of the selections below
+// 13-16), then "gamma rest", then "See " <cross-reference "gamma"> " here"; each format's definition is the text one of the selections below
 // reads, so that dialog 2 offers it and "Set" is pressed.
 const char* kStructured = R"({
   "hdoc": 1,
@@ -149,7 +149,8 @@ const char* kStructured = R"({
                       {"name": "Greek", "definition": "Alpha"},
                       {"name": "Gamma", "definition": "gamma"}],
   "text": [{"content": ["Alpha", {"footnote": "A note."}, " beta ", {"var": "Product"}, " end"]},
-           "gamma rest"]
+           "gamma rest",
+           {"content": ["See ", {"xref": "target", "content": ["gamma"]}, " here"]}]
 })";
 
 struct StructuredCase {
@@ -197,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StructuredCase{"EndingAtAVariable", 0, 6, 0, 13, false},
                       StructuredCase{"FootnoteInside", 0, 0, 0, 11, false},
                       StructuredCase{"FootnoteAtTheEnd", 0, 0, 0, 6, true},
-                      StructuredCase{"PlainTextOfTheSecondParagraph", 1, 0, 1, 5, true}),
+                      StructuredCase{"PlainTextOfTheSecondParagraph", 1, 0, 1, 5, true},
+                      StructuredCase{"ACrossReferencesText", 2, 4, 2, 9, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
