@@ -206,6 +206,7 @@ class Reader {
         if (auto f = checkTree()) return f;
         // About a unit to every 150 bytes of a file that is mostly units.
         ids_.reserve(bytes_.size() / 150);
+        file->units.reserve(bytes_.size() / 150);
         return readXliff(file);
     }
 
@@ -395,6 +396,10 @@ class Reader {
         std::string piece, what;
         for (pugi::xml_node c : n.children()) {
             if (c.type() == pugi::node_pcdata) {
+                if (!std::strchr(c.value(), '&')) {
+                    *out += c.value();
+                    continue;
+                }
                 expand(c.value(), &piece, &what);
                 *out += piece;
             } else if (c.type() == pugi::node_cdata) {
