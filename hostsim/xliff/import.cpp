@@ -35,9 +35,22 @@ std::string LineIndex::at(size_t offset) const {
 
 ImportCounts matchUnits(const ListUnits& list, const ParsedFile& file, std::string_view bytes,
                         std::vector<Translation>* translations, std::vector<std::string>* notes) {
+    // A file comes back with its units in the order the export wrote them, so each unit is
+    // looked for at the row after the last one found first; the table of ids is made only for
+    // a unit found elsewhere.
     std::unordered_map<std::string_view, const ListRow*> rows;
-    rows.reserve(list.rows.size());
-    for (const ListRow& r : list.rows) rows.emplace(r.id, &r);
+    size_t next = 0;
+    auto rowOf = [&](const std::string& id) -> const ListRow* {
+        if (next < list.rows.size() && list.rows[next].id == id) return &list.rows[next++];
+        if (rows.empty() && !list.rows.empty()) {
+            rows.reserve(list.rows.size());
+            for (const ListRow& r : list.rows) rows.emplace(r.id, &r);
+        }
+        auto found = rows.find(id);
+        if (found == rows.end()) return nullptr;
+        next = static_cast<size_t>(found->second - list.rows.data()) + 1;
+        return found->second;
+    };
     // Lines are found only when a unit needs a line of its own.
     std::optional<LineIndex> index;
     auto place = [&](size_t offset) {
@@ -47,14 +60,14 @@ ImportCounts matchUnits(const ListUnits& list, const ParsedFile& file, std::stri
     ImportCounts counts;
     translations->reserve(file.units.size());
     for (const Unit& u : file.units) {
-        auto found = rows.find(u.id);
-        if (found == rows.end()) {
+        const ListRow* found = rowOf(u.id);
+        if (!found) {
             ++counts.unknown;
             notes->push_back(place(u.offset) + ": unknown id \"" + u.id +
                              "\": no marked row of the list has it");
             continue;
         }
-        const ListRow& row = *found->second;
+        const ListRow& row = *found;
         if (u.source != row.english) {
             ++counts.stale;
             notes->push_back(place(u.offset) + ": stale unit \"" + u.id + "\": its source is \"" +

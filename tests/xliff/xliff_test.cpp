@@ -200,8 +200,9 @@ TEST(XliffImport, UnitByUnit) {
                         unit("Company", "Acme Tools", "Acme Werkzeuge", "needs-translation") +
                         unit("Button", "Cancel button", "Abbrechen", "translated") +     // stale
                         unit("Version", "4.2", "4.2", "needs-translation") +  // untranslated
-                        unit("Version#2", "5.0 beta", "5.0 Beta", "translated") +
+                        // Out of the list's order.
                         unit("Same", "Menu", "Menu", "needs-translation") +  // keeps "Menu"
+                        unit("Version#2", "5.0 beta", "5.0 Beta", "translated") +
                         unit("A%23B &amp; &lt;C&gt;", "hash", "<g id=\"1\">Raute</g> &#x263A;", "") +
                         unit("Old Name", "Widget Classic", "Widget Alt", "translated") +  // unmarked
                         unit("Nope", "x", "y", "translated");
