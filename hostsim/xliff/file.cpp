@@ -197,7 +197,9 @@ class Reader {
     std::optional<Fault> read(ParsedFile* file) {
         if (auto f = checkCharacters(bytes_)) return f;
         size_t start = bytes_.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-        unsigned flags = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_declaration;
+        // Blanks are text too: a cell may be a blank, and a blank may stand between two <g>s.
+        unsigned flags = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_declaration |
+                         pugi::parse_ws_pcdata;
         pugi::xml_parse_result r = doc_.load_buffer(bytes_.data() + start, bytes_.size() - start,
                                                     flags, pugi::encoding_utf8);
         base_ = start;
@@ -221,7 +223,9 @@ class Reader {
         int roots = 0;
         for (pugi::xml_node n : doc_.children()) {
             if (n.type() == pugi::node_element) ++roots;
-            if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+            bool blank = std::string_view(n.value()).find_first_not_of(" \t\r\n") ==
+                         std::string_view::npos;
+            if ((n.type() == pugi::node_pcdata && !blank) || n.type() == pugi::node_cdata)
                 return at(n, "text outside the root element");
             if (n.type() == pugi::node_element && roots > 1)
                 return at(n, "a second root element");

@@ -223,6 +223,29 @@ TEST(XliffImport, UnitByUnit) {
     EXPECT_EQ(cellsOf(dir / "list.hdoc"), list);
 }
 
+// Blanks are text: a cell that is one blank goes out and comes back as it is, and a blank
+// between two marked-up pieces of a target stays between them.
+TEST(XliffImport, BlanksAreText) {
+    fs::path dir = testsupport::freshTestFolder("xliff-");
+    std::vector<std::vector<std::string>> list = {{"Set", "Variable name", "English", "Comment", "German"},
+                                                  {"Yes", "Space", " ", "", ""},
+                                                  {"Yes", "Two", "a b", "", ""}};
+    writeFile(dir / "list.hdoc", listJson(list));
+    ASSERT_EQ(hostsim(dir, {"xliff", "export", "list.hdoc", "--language", "German", "-o", "l.xlf"}).status, 0);
+    std::string text = readFile(dir / "l.xlf");
+    const std::string from = "<target state=\"needs-translation\">a b</target>";
+    size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, from.size(), "<target><g id=\"1\">x</g> <mrk mtype=\"term\">y</mrk></target>");
+    writeFile(dir / "l.xlf", text);
+    Result r = hostsim(dir, {"xliff", "import", "l.xlf", "list.hdoc", "--language", "German"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "imported 1, unchanged 0, stale 0, untranslated 1, unknown 0\n");
+    list[1][4] = " ";
+    list[2][4] = "x y";
+    EXPECT_EQ(cellsOf(dir / "list.hdoc"), list);
+}
+
 // A list without the language's column gets it, after its last column, headed by the
 // language's name; the rows without a translation get their English there.
 TEST(XliffImport, MakesTheLanguageColumn) {
