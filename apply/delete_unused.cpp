@@ -32,7 +32,6 @@ void deleteUnusedVarFmts(ObjectId doc) {
         clientState.continueFlag = 0;
         return;
     }
-    bool refused = false;
     ObjectId previous = 0;
     HostWalk walk;  // a walk that does not end fails as a read does
     while (walk.more(format)) {
@@ -46,13 +45,13 @@ void deleteUnusedVarFmts(ObjectId doc) {
             walk.restart();  // the walk goes on from a format it has passed
             continue;
         }
-        // A deletion the host refused is passed over, and told at the end.
-        if (deletable) refused = true;
+        // A deletion the host refused is passed over: the format stays, as a used one does, and
+        // the walk goes on from it.
         check.clear();
         previous = format;
         format = hostGetId(doc, format, HP_NextVarFmt);
     }
-    if (check.failed() || refused) {
+    if (check.failed()) {
         showMessage("Not varfmtId");
         clientState.continueFlag = 0;
     }

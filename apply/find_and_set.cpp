@@ -1,11 +1,17 @@
 #include "apply/find_and_set.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "authoring/replace_with_variable.h"
 #include "client/host/read_check.h"
+#include "client/host/walk_bound.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/read_list.h"
@@ -57,6 +63,43 @@ class PassedOccurrences {
 bool isAnchor(int32_t kind) {
     return kind == TI_FnAnchor || kind == TI_FrameAnchor || kind == TI_MarkerAnchor ||
            kind == TI_TblAnchor;
+}
+
+// The characters (code points) of UTF-8 text: the bytes that begin one.
+int64_t characterCount(std::string_view text) {
+    int64_t count = 0;
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+// True when the stretches of characters cover every offset from `from` up to `to`; an empty
+// range is covered.
+bool coveredByText(std::vector<std::pair<int64_t, int64_t>> runs, int64_t from, int64_t to) {
+    std::sort(runs.begin(), runs.end());
+    for (const auto& [beg, end] : runs) {
+        if (from >= to) break;
+        if (beg > from) return false;
+        if (end > from) from = end;
+    }
+    return from >= to;
+}
+
+// Whether a cross-reference (a ranged object) covers any character of the range, which lies in one
+// paragraph; nullopt when the host cannot tell.
+std::optional<bool> holdsCrossReference(ObjectId doc, const TextRange& range) {
+    HostReadCheck check;
+    HostWalk walk;
+    for (ObjectId x = hostGetId(0, doc, HP_FirstRangedObject); walk.more(x);
+         x = hostGetId(doc, x, HP_NextRangedObject)) {
+        TextRange covered = hostGetTextRange(doc, x, HP_TextRange);
+        if (check.failed()) return std::nullopt;
+        if (covered.beg.obj == range.beg.obj && covered.end.obj == range.beg.obj &&
+            covered.beg.offset < range.end.offset && range.beg.offset < covered.end.offset)
+            return true;
+    }
+    if (walk.stopped() || check.failed()) return std::nullopt;
+    return false;
 }
 
 PropertyList findParams(ObjectId doc, ObjectId format) {
@@ -211,19 +254,27 @@ void findAndSetEvent(int item, int /*modifiers*/) {
 }
 
 TextRange trimAnchors(ObjectId doc, TextRange range) {
-    std::vector<int> anchors;  // anchor offsets, in text order
+    auto refuse = [] {
+        clientState.continueFlag = 0;
+        return TextRange{};
+    };
+    // A range over a paragraph break, or from one text object into another, is no text of one
+    // paragraph: replacing it would join the paragraphs and delete whatever lies between.
+    if (range.beg.obj != range.end.obj) return refuse();
+    std::vector<int> anchors;                     // anchor offsets, in text order
+    std::vector<std::pair<int64_t, int64_t>> runs;  // the characters' stretches, [from, to)
     {
         HostReadCheck check;
-        TextItemList items = hostGetText(doc, range.beg.obj, TI_Anchors);
-        for (const TextItem& item : items)
+        TextItemList items = hostGetText(doc, range.beg.obj, TI_Anchors | TI_String);
+        for (const TextItem& item : items) {
             if (isAnchor(item.kind))
                 anchors.push_back(hostGetTextLoc(doc, item.obj, HP_AnchorLocation).offset);
+            else if (item.kind == TI_String)
+                runs.emplace_back(item.offset, item.offset + characterCount(itemText(item)));
+        }
         // Anchors that cannot be told are refused like one inside: the replacement would delete
         // them with the text.
-        if (check.failed()) {
-            clientState.continueFlag = 0;
-            return TextRange{};
-        }
+        if (check.failed()) return refuse();
     }
     // Offsets are counted wide: a host may answer any int, the last one included.
     for (int offset : anchors)
@@ -231,12 +282,15 @@ TextRange trimAnchors(ObjectId doc, TextRange range) {
             ++range.beg.offset;
     for (auto it = anchors.rbegin(); it != anchors.rend(); ++it)
         if (int64_t{*it} + 1 == range.end.offset) --range.end.offset;
-    for (int offset : anchors) {
-        if (offset > range.beg.offset && offset < range.end.offset) {
-            clientState.continueFlag = 0;
-            return TextRange{};
-        }
-    }
+    for (int offset : anchors)
+        if (offset > range.beg.offset && offset < range.end.offset) return refuse();
+    // What is left must be characters from end to end. A position that no string covers holds
+    // something else, a variable most often, which the replacement would delete with its
+    // definition.
+    if (!coveredByText(runs, range.beg.offset, range.end.offset)) return refuse();
+    // Characters of a cross-reference are its content: replaced, they would take it with them.
+    std::optional<bool> crossed = holdsCrossReference(doc, range);
+    if (!crossed || *crossed) return refuse();
     clientState.continueFlag = 1;
     return range;
 }

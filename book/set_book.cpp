@@ -43,7 +43,7 @@ bool chooseList(ChosenList& chosen) {
 
 // Every marked row of the list into the document; false when the command ends here.
 bool setDocumentFromList(const ChosenList& chosen, ObjectId doc) {
-    if (!bringTargetToFront(doc)) return false;
+    bringTargetToFront(doc);
     return setDefinitionsOfRows(chosen.doc, chosen.headerRow, chosen.column, doc);
 }
 

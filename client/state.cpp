@@ -24,8 +24,5 @@ void closeCommandDialog() {
 }
 
 bool bringTargetToFront(ObjectId doc) {
-    if (hostSetInt(0, doc, HP_Code32, 1) == 0) return true;
-    showMessage(kOpenDocumentFirst);
-    clientState.continueFlag = 0;
-    return false;
+    return hostSetInt(0, doc, HP_Code32, 1) == 0;
 }

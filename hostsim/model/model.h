@@ -30,6 +30,7 @@ namespace code {
 inline constexpr int kVar = 28, kVarFmt = 29, kPgfFmt = 32, kCharFmt = 33, kColor = 35,
                      kDialogResource = 43, kMenu = 55;
 inline constexpr int kName = 20, kDocPath = 30, kFront = 32, kActiveDocument = 51, kActiveBook = 52,
+                     kFirstOpenDoc = 53, kNextOpenDoc = 58,
                      kDisplaying = 92, kTextSelection = 109, kFirstPgf = 113, kFirstVar = 115,
                      kFirstVarFmt = 116, kFirstRangedObject = 117, kFirstTbl = 120,
                      kFirstComponent = 491, kNextComponent = 527, kColor751 = 751, kCharTag = 602,

@@ -159,17 +159,18 @@ TEST_F(DeleteUnusedTest, TheFlagIsLeftAsItWas) {
     EXPECT_EQ(deletedIds(), std::vector<ObjectId>{11});
 }
 
-// The walk goes on past a deletion the host refuses, but the command does not end as done.
-TEST_F(DeleteUnusedTest, AFailedDeletionIsPassedOverAndTold) {
+// A deletion the host refuses is passed over, as a used format is: the walk goes on, and the
+// command ends as done.
+TEST_F(DeleteUnusedTest, AFailedDeletionIsPassedOver) {
     doc.formats({{11, 0}, {12, 0}, {13, 0}});
     doc.variables({});
     doc.refuse = {12};
+    clientState.continueFlag = 1;
     deleteUnusedVarFmts(kDoc);
     EXPECT_EQ(deletedIds(), (std::vector<ObjectId>{11, 13}));
     EXPECT_EQ(doc.listed(), std::vector<ObjectId>{12});
-    ASSERT_EQ(host.alerts.size(), 1u);
-    EXPECT_EQ(host.alerts[0].message, "Not varfmtId");
-    EXPECT_EQ(clientState.continueFlag, 0);
+    EXPECT_TRUE(host.alerts.empty());
+    EXPECT_EQ(clientState.continueFlag, 1);
 }
 
 // A variable or a format that cannot be read is no proof that a format is unused.
