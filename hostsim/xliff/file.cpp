@@ -41,10 +41,9 @@ std::string exportText(const ListUnits& list, const FileHeader& header) {
         unit.append_attribute("xml:space") = "preserve";
         unit.append_child("source").text() = r.english.c_str();
         pugi::xml_node target = unit.append_child("target");
-        // A language text that is the English one is no sign of a translation: an import puts
-        // the English there for a unit that came back untranslated (so that command 12 keeps
-        // it), and a text the same in both languages is for the translator to confirm.
-        bool translated = !r.target.empty() && r.target != r.english;
+        // Any language text is a translation, the English one again too ("OK" is "OK" in German);
+        // an empty cell is a row not translated yet.
+        bool translated = !r.target.empty();
         target.append_attribute("state") = translated ? "translated" : "needs-translation";
         target.text() = (translated ? r.target : r.english).c_str();
         if (!r.comment.empty()) unit.append_child("note").text() = r.comment.c_str();

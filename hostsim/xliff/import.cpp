@@ -8,8 +8,9 @@
 namespace hostsim::xliff {
 namespace {
 
-// A unit whose target is its source again, as the export wrote it for a row without a
-// translation, or that has no text at all, brings no translation.
+// A unit whose target is its source again still needing translation, as the export wrote it for
+// a row without a translation, or that has no text at all, brings no translation. Its source
+// again in any other state is one ("OK" is "OK" in German).
 bool untranslated(const Unit& u) {
     if (!u.target || u.target->empty()) return true;
     return *u.target == u.source && u.state == "needs-translation";
@@ -77,7 +78,6 @@ ImportCounts matchUnits(const ListUnits& list, const ParsedFile& file, std::stri
         }
         if (untranslated(u)) {
             ++counts.untranslated;
-            if (row.target.empty()) translations->push_back({&row, &row.english});
             continue;
         }
         // A row without a language column yet reads as empty there.
