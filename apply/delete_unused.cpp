@@ -38,7 +38,10 @@ void deleteUnusedVarFmts(ObjectId doc) {
         bool deletable =
             !isSystemFormat(doc, format) && !used.count(format) && !isSystemFormat(doc, format);
         if (check.failed()) break;
-        if (deletable && hostDeleteObject(doc, format) == 0) {
+        // A refusal is asked again once: a host that refuses for good keeps the format.
+        if (deletable &&
+            (hostDeleteObject(doc, format) == 0 || hostDeleteObject(doc, format) == 0)) {
+            check.clear();  // a refusal that was asked again is no failed read
             // The list has closed up: the next one now follows the one before the deleted format.
             format = previous != 0 ? hostGetId(doc, previous, HP_NextVarFmt)
                                    : hostGetId(0, doc, HP_FirstVarFmt);

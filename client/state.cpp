@@ -24,5 +24,7 @@ void closeCommandDialog() {
 }
 
 bool bringTargetToFront(ObjectId doc) {
-    return hostSetInt(0, doc, HP_Code32, 1) == 0;
+    // A refusal is asked again once: the list a command opened would otherwise stay in front, and
+    // the user's next command would take it for the document to work on.
+    return hostSetInt(0, doc, HP_Code32, 1) == 0 || hostSetInt(0, doc, HP_Code32, 1) == 0;
 }

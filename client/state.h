@@ -33,7 +33,7 @@ ObjectId openCommandDialog(const char* name);
 // Closes the running command's dialog, if any, and forgets it.
 void closeCommandDialog();
 
-// Asks the host to bring the document a command works on to the front (property 32); false when
-// it did not. The commands address their document by its id, so a refusal stops none of them:
+// Asks the host to bring the document a command works on to the front (property 32), a second
+// time after a refusal; false when it did not. The commands address their document by its id, so a refusal stops none of them:
 // only the table sort works on the document in front, and it checks that itself.
 bool bringTargetToFront(ObjectId doc);

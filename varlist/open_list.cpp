@@ -114,8 +114,11 @@ ObjectId openListDocument(ListKind kind, ObjectId target) {
     if (findListTable(doc, listTitle(kind)) == 0) {
         // Left open, it would stay in front of the target: a close the host did not carry out is
         // asked for once more.
-        if (!openBefore(doc, target, openedBefore) && hostClose(doc, kCloseUnlessChanged) != 0)
-            hostClose(doc, kCloseUnlessChanged);
+        if (!openBefore(doc, target, openedBefore)) {
+            if (hostClose(doc, kCloseUnlessChanged) != 0) hostClose(doc, kCloseUnlessChanged);
+        } else {
+            bringTargetToFront(target);  // the document stays open, behind the target
+        }
         fail("Cancelled, file is not target variable document.");
         return 0;
     }

@@ -39,6 +39,7 @@ TEST_P(WrongKindInHost, OnlyADocumentThisOpenBroughtInIsClosedAgain) {
     EXPECT_EQ(clientState.continueFlag, 0);
     EXPECT_EQ(host.findOpen(list) != 0, c.openAfter);
     EXPECT_NE(host.findOpen((folder / "target.hdoc").string()), 0u);
+    EXPECT_EQ(host.activeDocument(), target) << "the list left open is not in front of it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, WrongKindInHost,
