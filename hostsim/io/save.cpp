@@ -210,13 +210,17 @@ class DocWriter {
 
     // Runs of characters [i, end) with one style and one cross-reference; answers the end. Two
     // styles of the same properties (a deleted colour's text went back to the formats' colour)
-    // are one run, as the file is read back.
+    // are one run, as the file is read back. One iterator walks the run: it keeps its place among
+    // the style and range runs, which reading each position by its index would look up again.
     size_t runEnd(const Paragraph& p, size_t i) const {
-        const uint32_t s = p.pos[i].style;
         size_t e = i;
-        while (e < p.pos.size() && !p.pos[e].anchor && p.pos[e].ranged == p.pos[i].ranged &&
-               (p.pos[e].style == s || style(p.pos[e].style) == style(s)))
-            ++e;
+        auto it = p.pos.begin() + static_cast<std::ptrdiff_t>(i);
+        const Pos first = *it;
+        for (; e < p.pos.size(); ++e, ++it) {
+            Pos ps = *it;
+            if (ps.anchor || ps.ranged != first.ranged) break;
+            if (ps.style != first.style && !(style(ps.style) == style(first.style))) break;
+        }
         return e;
     }
 
@@ -269,7 +273,7 @@ class DocWriter {
                     x["content"].push_back(run(paragraphText(p, i, e), p.pos[i].style));
                     i = e;
                 }
-                a.push_back(x);
+                a.push_back(std::move(x));
                 continue;
             }
             size_t e = runEnd(p, i);
@@ -284,10 +288,11 @@ class DocWriter {
         if (!p) return "";
         ojson c = content(*p);
         if (p->format == "Body" && c.empty()) return "";
-        if (p->format == "Body" && c.size() == 1 && c[0].is_string()) return c[0];
+        if (p->format == "Body" && c.size() == 1 && c[0].is_string()) return std::move(c[0]);
         ojson j;
         if (p->format != "Body") j["format"] = p->format;
-        if (!c.empty()) j["content"] = c;
+        // Moved: the content of a paragraph that holds a table is the whole table.
+        if (!c.empty()) j["content"] = std::move(c);
         return j;
     }
 

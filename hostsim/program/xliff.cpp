@@ -19,10 +19,12 @@ const char* const kXliffUsage =
     "         [--source-language TAG] [--target-language TAG]   (either command)\n"
     "export writes a unit for every marked row of the list's \"Variable list\" table: the\n"
     "English text as its source, the NAME column's text as its target (state \"translated\"),\n"
-    "or the English text again (state \"needs-translation\"), the Comment as a note.\n"
+    "or, for an empty cell, the English text again (state \"needs-translation\"), the Comment\n"
+    "as a note.\n"
     "import puts the units' targets into the NAME column, unit by unit by id (the column is\n"
     "made when the list has none), and saves the list (to OUT with -o). Units whose source is\n"
-    "no longer the row's English (stale) and unknown ids are reported and left out.\n"
+    "no longer the row's English (stale) and unknown ids are reported and left out; an\n"
+    "untranslated unit leaves its cell as it is.\n"
     "The language tags come from the headings (English en-US, German de-DE, French fr-FR, ...;\n"
     "docs/translation.md), or from --source-language / --target-language.\n"
     "Exit status: 0 done; 1 done, but some units were stale or unknown; 2 unusable input,\n"
@@ -104,7 +106,7 @@ int exportList(const XliffOptions& o, std::ostream& out, std::ostream& err) {
     }
     size_t translated = 0;
     for (const xliff::ListRow& r : list.units.rows)
-        translated += !r.target.empty() && r.target != r.english ? 1 : 0;
+        translated += r.target.empty() ? 0 : 1;
     out << "exported " << list.units.rows.size() << " units (" << translated << " translated, "
         << list.units.rows.size() - translated << " to translate) to " << o.output << "\n";
     return kExitOk;

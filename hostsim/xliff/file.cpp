@@ -41,10 +41,9 @@ std::string exportText(const ListUnits& list, const FileHeader& header) {
         unit.append_attribute("xml:space") = "preserve";
         unit.append_child("source").text() = r.english.c_str();
         pugi::xml_node target = unit.append_child("target");
-        // A language text that is the English one is no sign of a translation: an import puts
-        // the English there for a unit that came back untranslated (so that command 12 keeps
-        // it), and a text the same in both languages is for the translator to confirm.
-        bool translated = !r.target.empty() && r.target != r.english;
+        // Any language text is a translation, the English one again too ("OK" is "OK" in German);
+        // an empty cell is a row not translated yet.
+        bool translated = !r.target.empty();
         target.append_attribute("state") = translated ? "translated" : "needs-translation";
         target.text() = (translated ? r.target : r.english).c_str();
         if (!r.comment.empty()) unit.append_child("note").text() = r.comment.c_str();
@@ -197,7 +196,9 @@ class Reader {
     std::optional<Fault> read(ParsedFile* file) {
         if (auto f = checkCharacters(bytes_)) return f;
         size_t start = bytes_.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-        unsigned flags = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_declaration;
+        // Blanks are text too: a cell may be a blank, and a blank may stand between two <g>s.
+        unsigned flags = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_declaration |
+                         pugi::parse_ws_pcdata;
         pugi::xml_parse_result r = doc_.load_buffer(bytes_.data() + start, bytes_.size() - start,
                                                     flags, pugi::encoding_utf8);
         base_ = start;
@@ -206,6 +207,7 @@ class Reader {
         if (auto f = checkTree()) return f;
         // About a unit to every 150 bytes of a file that is mostly units.
         ids_.reserve(bytes_.size() / 150);
+        file->units.reserve(bytes_.size() / 150);
         return readXliff(file);
     }
 
@@ -220,7 +222,9 @@ class Reader {
         int roots = 0;
         for (pugi::xml_node n : doc_.children()) {
             if (n.type() == pugi::node_element) ++roots;
-            if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+            bool blank = std::string_view(n.value()).find_first_not_of(" \t\r\n") ==
+                         std::string_view::npos;
+            if ((n.type() == pugi::node_pcdata && !blank) || n.type() == pugi::node_cdata)
                 return at(n, "text outside the root element");
             if (n.type() == pugi::node_element && roots > 1)
                 return at(n, "a second root element");
@@ -395,6 +399,10 @@ class Reader {
         std::string piece, what;
         for (pugi::xml_node c : n.children()) {
             if (c.type() == pugi::node_pcdata) {
+                if (!std::strchr(c.value(), '&')) {
+                    *out += c.value();
+                    continue;
+                }
                 expand(c.value(), &piece, &what);
                 *out += piece;
             } else if (c.type() == pugi::node_cdata) {

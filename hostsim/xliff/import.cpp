@@ -8,8 +8,9 @@
 namespace hostsim::xliff {
 namespace {
 
-// A unit whose target is its source again, as the export wrote it for a row without a
-// translation, or that has no text at all, brings no translation.
+// A unit whose target is its source again still needing translation, as the export wrote it for
+// a row without a translation, or that has no text at all, brings no translation. Its source
+// again in any other state is one ("OK" is "OK" in German).
 bool untranslated(const Unit& u) {
     if (!u.target || u.target->empty()) return true;
     return *u.target == u.source && u.state == "needs-translation";
@@ -35,9 +36,22 @@ std::string LineIndex::at(size_t offset) const {
 
 ImportCounts matchUnits(const ListUnits& list, const ParsedFile& file, std::string_view bytes,
                         std::vector<Translation>* translations, std::vector<std::string>* notes) {
+    // A file comes back with its units in the order the export wrote them, so each unit is
+    // looked for at the row after the last one found first; the table of ids is made only for
+    // a unit found elsewhere.
     std::unordered_map<std::string_view, const ListRow*> rows;
-    rows.reserve(list.rows.size());
-    for (const ListRow& r : list.rows) rows.emplace(r.id, &r);
+    size_t next = 0;
+    auto rowOf = [&](const std::string& id) -> const ListRow* {
+        if (next < list.rows.size() && list.rows[next].id == id) return &list.rows[next++];
+        if (rows.empty() && !list.rows.empty()) {
+            rows.reserve(list.rows.size());
+            for (const ListRow& r : list.rows) rows.emplace(r.id, &r);
+        }
+        auto found = rows.find(id);
+        if (found == rows.end()) return nullptr;
+        next = static_cast<size_t>(found->second - list.rows.data()) + 1;
+        return found->second;
+    };
     // Lines are found only when a unit needs a line of its own.
     std::optional<LineIndex> index;
     auto place = [&](size_t offset) {
@@ -47,14 +61,14 @@ ImportCounts matchUnits(const ListUnits& list, const ParsedFile& file, std::stri
     ImportCounts counts;
     translations->reserve(file.units.size());
     for (const Unit& u : file.units) {
-        auto found = rows.find(u.id);
-        if (found == rows.end()) {
+        const ListRow* found = rowOf(u.id);
+        if (!found) {
             ++counts.unknown;
             notes->push_back(place(u.offset) + ": unknown id \"" + u.id +
                              "\": no marked row of the list has it");
             continue;
         }
-        const ListRow& row = *found->second;
+        const ListRow& row = *found;
         if (u.source != row.english) {
             ++counts.stale;
             notes->push_back(place(u.offset) + ": stale unit \"" + u.id + "\": its source is \"" +
@@ -64,7 +78,6 @@ ImportCounts matchUnits(const ListUnits& list, const ParsedFile& file, std::stri
         }
         if (untranslated(u)) {
             ++counts.untranslated;
-            if (row.target.empty()) translations->push_back({&row, &row.english});
             continue;
         }
         // A row without a language column yet reads as empty there.

@@ -223,11 +223,20 @@ void setCellText(Model& m, Document& d, Cell& cell, const std::string& text) {
     }
     if (!emptied.empty()) Model::dropSearchOrder(d);
     std::u32string chars;
-    decodeUtf8(text, &chars);
     if (first->pos.empty()) {
-        // The usual case, and the cheap one: the characters go at the end.
-        for (char32_t c : chars) first->pos.push_back(Pos{c, 0, 0, style});
+        // The usual case, and the cheap one: the characters go at the end, ASCII as it is.
+        for (size_t i = 0; i < text.size(); ++i) {
+            unsigned char b = static_cast<unsigned char>(text[i]);
+            if (b < 0x80) {
+                first->pos.push_back(Pos{b, 0, 0, style});
+                continue;
+            }
+            decodeUtf8(text.substr(i), &chars);
+            for (char32_t c : chars) first->pos.push_back(Pos{c, 0, 0, style});
+            break;
+        }
     } else {
+        decodeUtf8(text, &chars);
         std::vector<Pos> inserted;
         inserted.reserve(chars.size());
         for (char32_t c : chars) inserted.push_back(Pos{c, 0, 0, style});

@@ -55,9 +55,9 @@ struct FileHeader {
 };
 
 // The XLIFF file of the list's units: a target for every unit, the language column's text with
-// state="translated", or, for a row whose language text is empty or the English one, the English
-// text with state="needs-translation" (a CAT tool translates a target that holds text); the
-// comment as a note.
+// state="translated" (the English text again is a translation too), or, for a row whose language
+// cell is empty, the English text with state="needs-translation" (a CAT tool translates a target
+// that holds text); the comment as a note.
 std::string exportText(const ListUnits& list, const FileHeader& header);
 
 // One trans-unit of a file read back.
@@ -108,9 +108,8 @@ struct Translation {
 // Matches the file's units with the list's rows by id. Stale units (their source is no longer
 // the row's English), unknown ids and untranslated units are counted, the first two with a
 // line each in *notes ("LINE:COLUMN: ..."); the rest are translations, or unchanged when the
-// cell already holds them. An untranslated unit whose row has no language text gets the English
-// text there (in *translations, not counted as imported): command 12 sets every marked row's
-// text, and an empty cell would empty the variable's definition in every chapter.
+// cell already holds them. An untranslated unit leaves the row's language cell as it is: empty,
+// it stays empty, and command 12 keeps the variable's definition in every chapter.
 ImportCounts matchUnits(const ListUnits& list, const ParsedFile& file, std::string_view bytes,
                         std::vector<Translation>* translations, std::vector<std::string>* notes);
 

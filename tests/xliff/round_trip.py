@@ -3,8 +3,9 @@
 
 A book's list goes out as XLIFF, OmegaT translates it from a translation memory that holds some of
 its texts, the translated file comes back into the list, and command 12 puts the list's German
-into every chapter: each variable then reads its translation where the memory had one and its
-English text where it had none. translate-toolkit reads every file that goes out or comes back,
+into every chapter: each variable then reads its translation where the memory had one, and keeps
+its English text where it had none (the list's cell stays empty, and command 12 leaves such a
+variable's definition as it was). translate-toolkit reads every file that goes out or comes back,
 and LibreOffice reads the German chapters of the OpenDocument book.
 
 usage: round_trip.py HOSTSIM CLIENT SOURCE_DIR WORK_DIR
@@ -25,7 +26,7 @@ SKIPPED = 77
 failures = []
 
 # What the translation memory knows: English text -> German. The rest of each list stays
-# untranslated, and keeps its English.
+# untranslated: its cells stay empty, and the chapters keep their English.
 MEMORY = {
     "Widget Pro": "Widget Profi",
     "OK button": "OK-Taste",
@@ -96,7 +97,7 @@ def expected_units(rows, column):
         if seen[row[1]] > 1:
             uid += "#%d" % seen[row[1]]
         target = row[column] if 0 <= column < len(row) else ""
-        translated = bool(target) and target != row[2]
+        translated = bool(target)
         units.append((uid, row[2], target if translated else row[2],
                       "translated" if translated else "needs-translation",
                       [row[3]] if row[3] and column != 3 else []))
@@ -198,19 +199,38 @@ def round_trip_checks(name, units_out, units_back, summary):
     check(summary.strip().splitlines()[-1] == want, f"{name}: the import said {summary!r}")
 
 
-def chapters_read(chapters, rows, column, cwd, reader):
-    """Each chapter's variables read the text of the last marked row of their name (command 12
-    sets the rows in table order): the German where there is one, else the English."""
-    want = {}
+def german_column(name, rows, column):
+    """The import wrote the memory's German into the cells of the units it translated and left
+    every other cell of the column empty."""
     for row in rows[1:]:
-        if row[0] == "Yes":
-            want[row[1]] = row[column] or row[2]
-    for chapter in chapters:
+        unit = row[0] == "Yes" and row[1] and row[2]
+        want = MEMORY.get(row[2], "") if unit else ""
+        got = row[column] if column < len(row) else ""
+        check(got == want, f"{name}: the list's cell for {row[1]!r} ({row[2]!r}) holds {got!r}, "
+              f"not {want!r}")
+
+
+def chapters_read(chapters, originals, rows, column, reader):
+    """After command 12 (the list's rows set in table order, "All"), each chapter has every name
+    a marked row translates, with the German of the last such row, and its own definitions of
+    the others, as they were before: name -> text, chapter by chapter."""
+    translated = {}
+    for row in rows[1:]:
+        if row[0] == "Yes" and column < len(row) and row[column]:
+            translated[row[1]] = row[column]
+    wants = {}
+    for chapter, original in zip(chapters, originals):
+        want = reader(original)
+        kept = [var for var in want if var not in translated]
+        want.update(translated)
         got = reader(chapter)
-        for var, text in want.items():
-            check(got.get(var) == text,
-                  f"{chapter}: {var} reads {got.get(var)!r}, the list says {text!r}")
-    return want
+        for var in sorted(set(want) | set(got)):
+            check(got.get(var) == want.get(var),
+                  f"{chapter}: {var} reads {got.get(var)!r}, not {want.get(var)!r}")
+        check(kept, f"{chapter}: no variable left untranslated, so none shows it is kept")
+        wants[chapter] = want
+    check(translated, "no row translated")
+    return wants
 
 
 def hdoc_book():
@@ -237,6 +257,7 @@ def hdoc_book():
     rows_de = show_list("list-de.hdoc", work)
     check([r[:4] for r in rows_de] == [r[:4] for r in rows],
           "hdoc: the import changed cells outside the German column")
+    german_column("hdoc", rows_de, 4)
     run([HOSTSIM, "xliff", "export", "list-de.hdoc", "--language", "German", "-o", "again.xlf"], work)
     again = toolkit_units(os.path.join(work, "again.xlf"))
     check([u[:3] for u in again] == [u[:3] for u in toolkit_units(back)],
@@ -258,7 +279,7 @@ def hdoc_book():
 
     set_german(work, "guide/guide.hbook", "list-de.hdoc", "German")
     chapters = ["guide/intro.hdoc", "guide/install.hdoc", "guide/use.hdoc"]
-    chapters_read([os.path.join("out", c) for c in chapters], rows_de, 4, work,
+    chapters_read([os.path.join("out", c) for c in chapters], chapters, rows_de, 4,
                   lambda c: definitions(c, work))
 
 
@@ -301,6 +322,7 @@ def odf_book():
     rows_de = show_list(listed, work)
     check([r[:-1] for r in rows_de] == rows and rows_de[0][-1] == "Deutsch",
           "odf: the import did more than add the column \"Deutsch\"")
+    german_column("odf", rows_de, len(rows_de[0]) - 1)
     check(body_children(os.path.join(work, listed)) == before,
           "odf: the import rewrote elements of the list's text besides its table")
 
@@ -308,8 +330,8 @@ def odf_book():
     chapters = ["out/intro.odt", "out/install.odt", "out/use.odt"]
     saved = [c for c in chapters if os.path.exists(os.path.join(work, c))]
     check(saved == chapters, f"odf: command 12 saved {saved}")
-    want = chapters_read(saved, rows_de, len(rows_de[0]) - 1, work,
-                         lambda c: definitions(c, work))
+    wants = chapters_read(saved, [os.path.basename(c) for c in saved], rows_de,
+                          len(rows_de[0]) - 1, lambda c: definitions(c, work))
 
     # LibreOffice reads the saved chapters and the list: the German texts are there.
     text = os.path.join(work, "text")
@@ -324,13 +346,15 @@ def odf_book():
         name = os.path.splitext(os.path.basename(c))[0]
         with open(os.path.join(text, name + ".txt"), encoding="utf-8-sig") as f:
             read = f.read()
-        # The variables the chapter uses show the list's text: German or, untranslated, English.
+        # The variables the chapter uses show their German or, untranslated, their English.
         shown = run([HOSTSIM, "show", os.path.join(SOURCE, "examples", "odf", name + ".odt")],
                     work).stdout
         used = {json.loads(v) for v in re.findall(r'<var ("(?:[^"\\]|\\.)*")', shown)}
+        used -= {quoted(line)[0] for line in shown.splitlines() if line.endswith("(system)")}
+        want = wants[c]
         for var in sorted(used):
-            if var in want:
-                check(want[var] in read, f"LibreOffice: {name}.odt does not show {want[var]!r}")
+            check(var in want and want[var] in read,
+                  f"LibreOffice: {name}.odt does not show {want.get(var)!r} for {var}")
         print(f"LibreOffice reads {name}.odt: " + " / ".join(
             line for line in read.splitlines() if line.strip())[:200])
     with open(os.path.join(text, "variable-list.txt"), encoding="utf-8-sig") as f:

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hostsim/io/files.h"
@@ -91,6 +92,8 @@ const std::vector<std::vector<std::string>> kList = {
     {"Yes", "A#B & <C>", "hash", "", ""},
     {"Yes", "50%", "percent", "", ""},
     {"Yes", "", "no name", "", ""},
+    {"Yes", "Title", "Guide", "", "Handbuch"},
+    {"Yes", "Close", "Close", "", ""},
 };
 
 std::string xliffFile(const std::string& units, const std::string& fileAttrs =
@@ -111,14 +114,15 @@ std::ostream& operator<<(std::ostream& o, const ExportedUnit& u) {
 }
 
 // Every marked row with a name gives one unit; its id tells a name's rows apart and keeps '#'
-// and '%' of names apart from that; a row's German that is its English again, or none, makes
-// a unit to translate; XML's specials in names and texts come back as they were.
+// and '%' of names apart from that; a row's German is its translation, the English again too,
+// and an empty German cell makes a unit to translate; XML's specials in names and texts come
+// back as they were.
 TEST(XliffExport, UnitsOfTheMarkedRows) {
     fs::path dir = testsupport::freshTestFolder("xliff-");
     writeFile(dir / "list.hdoc", listJson(kList));
     Result r = hostsim(dir, {"xliff", "export", "list.hdoc", "--language", "German", "-o", "l.xlf"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "exported 8 units (1 translated, 7 to translate) to l.xlf\n");
+    EXPECT_EQ(r.out, "exported 10 units (3 translated, 7 to translate) to l.xlf\n");
     EXPECT_EQ(r.err, "hostsim: list.hdoc: row 10: no variable name, not exported\n");
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_file((dir / "l.xlf").c_str()));
@@ -139,9 +143,11 @@ TEST(XliffExport, UnitsOfTheMarkedRows) {
         {"Button", "Button", "OK button", "OK button", no, ""},
         {"Version", "Version", "4.2", "4.2", no, ""},
         {"Version#2", "Version", "5.0 beta", "5.0 beta", no, "use.hdoc"},
-        {"Same", "Same", "Menu", "Menu", no, ""},
+        {"Same", "Same", "Menu", "Menu", yes, ""},
         {"A%23B & <C>", "A#B & <C>", "hash", "hash", no, ""},
         {"50%25", "50%", "percent", "percent", no, ""},
+        {"Title", "Title", "Guide", "Handbuch", yes, ""},
+        {"Close", "Close", "Close", "Close", no, ""},
     };
     ASSERT_EQ(units.size(), expected.size());
     for (size_t i = 0; i < units.size(); ++i) EXPECT_EQ(units[i], expected[i]) << "unit " << i;
@@ -185,8 +191,9 @@ TEST(XliffExport, ListsRefused) {
 
 // Unit by unit: a translation goes into the German cell, one the cell holds already is
 // unchanged, a changed English makes a unit stale, ids the marked rows do not have are unknown,
-// and an untranslated unit leaves a German text alone but puts the English into an empty cell
-// (command 12 would otherwise empty the variable). Nothing else of the list changes.
+// and an untranslated unit (its English again still to translate, an empty target, none)
+// leaves the German cell as it is, empty or not; the English again in any other state is a
+// translation. Nothing else of the list changes.
 TEST(XliffImport, UnitByUnit) {
     fs::path dir = testsupport::freshTestFolder("xliff-");
     std::vector<std::vector<std::string>> list = kList;
@@ -200,11 +207,15 @@ TEST(XliffImport, UnitByUnit) {
                         unit("Company", "Acme Tools", "Acme Werkzeuge", "needs-translation") +
                         unit("Button", "Cancel button", "Abbrechen", "translated") +     // stale
                         unit("Version", "4.2", "4.2", "needs-translation") +  // untranslated
-                        unit("Version#2", "5.0 beta", "5.0 Beta", "translated") +
+                        // Out of the list's order.
                         unit("Same", "Menu", "Menu", "needs-translation") +  // keeps "Menu"
+                        unit("Version#2", "5.0 beta", "5.0 Beta", "translated") +
                         unit("A%23B &amp; &lt;C&gt;", "hash", "<g id=\"1\">Raute</g> &#x263A;", "") +
                         unit("Old Name", "Widget Classic", "Widget Alt", "translated") +  // unmarked
-                        unit("Nope", "x", "y", "translated");
+                        unit("Nope", "x", "y", "translated") +
+                        unit("50%25", "percent", "percent", "translated") +  // the same in German
+                        unit("Title", "Guide", "", "translated") +           // keeps "Handbuch"
+                        "<trans-unit id=\"Close\"><source>Close</source></trans-unit>\n";
     writeFile(dir / "l.xlf", xliffFile(units));
     Result r = hostsim(dir, {"xliff", "import", "l.xlf", "list.hdoc", "--language", "German"});
     EXPECT_EQ(r.status, 1) << r.err;
@@ -214,16 +225,45 @@ TEST(XliffImport, UnitByUnit) {
               "English is now \"OK button\"; not imported\n"
               "l.xlf:11:1: unknown id \"Old Name\": no marked row of the list has it\n"
               "l.xlf:12:1: unknown id \"Nope\": no marked row of the list has it\n"
-              "imported 3, unchanged 1, stale 1, untranslated 2, unknown 2\n");
+              "imported 4, unchanged 1, stale 1, untranslated 4, unknown 2\n");
     list[2][4] = "Acme Werkzeuge";
-    list[4][4] = "4.2";
     list[5][4] = "5.0 Beta";
     list[8][4] = "Raute \u263A";
+    list[9][4] = "percent";
+    EXPECT_EQ(cellsOf(dir / "list.hdoc"), list);
+}
+
+// Blanks are text: a translation that is one blank comes back as it is, and a blank between
+// two marked-up pieces of a target stays between them.
+TEST(XliffImport, BlanksAreText) {
+    fs::path dir = testsupport::freshTestFolder("xliff-");
+    std::vector<std::vector<std::string>> list = {{"Set", "Variable name", "English", "Comment", "German"},
+                                                  {"Yes", "Space", " ", "", ""},
+                                                  {"Yes", "Two", "a b", "", ""}};
+    writeFile(dir / "list.hdoc", listJson(list));
+    ASSERT_EQ(hostsim(dir, {"xliff", "export", "list.hdoc", "--language", "German", "-o", "l.xlf"}).status, 0);
+    std::string text = readFile(dir / "l.xlf");
+    for (auto [from, to] : {std::pair<std::string, std::string>{
+                                "<target state=\"needs-translation\"> </target>",
+                                "<target state=\"translated\"> </target>"},
+                            {"<target state=\"needs-translation\">a b</target>",
+                             "<target><g id=\"1\">x</g> <mrk mtype=\"term\">y</mrk></target>"}}) {
+        size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, from.size(), to);
+    }
+    writeFile(dir / "l.xlf", text);
+    Result r = hostsim(dir, {"xliff", "import", "l.xlf", "list.hdoc", "--language", "German"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "imported 2, unchanged 0, stale 0, untranslated 0, unknown 0\n");
+    list[1][4] = " ";
+    list[2][4] = "x y";
     EXPECT_EQ(cellsOf(dir / "list.hdoc"), list);
 }
 
 // A list without the language's column gets it, after its last column, headed by the
-// language's name; the rows without a translation get their English there.
+// language's name, when a unit brings a translation; the cells of the rows without one are
+// empty. A file without translations leaves the list as it was.
 TEST(XliffImport, MakesTheLanguageColumn) {
     fs::path dir = testsupport::freshTestFolder("xliff-");
     std::vector<std::vector<std::string>> list = {{"Set", "Variable name", "English", "Comment"},
@@ -233,6 +273,11 @@ TEST(XliffImport, MakesTheLanguageColumn) {
     writeFile(dir / "list.hdoc", listJson(list));
     Result e = hostsim(dir, {"xliff", "export", "list.hdoc", "--language", "French", "-o", "l.xlf"});
     ASSERT_EQ(e.status, 0) << e.err;
+    std::string before = readFile(dir / "list.hdoc");
+    Result none = hostsim(dir, {"xliff", "import", "l.xlf", "list.hdoc", "--language", "French"});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out, "imported 0, unchanged 0, stale 0, untranslated 2, unknown 0\n");
+    EXPECT_EQ(readFile(dir / "list.hdoc"), before);
     std::string text = readFile(dir / "l.xlf");
     size_t at = text.find("<target state=\"needs-translation\">Widget Pro</target>");
     ASSERT_NE(at, std::string::npos) << text;
@@ -246,7 +291,7 @@ TEST(XliffImport, MakesTheLanguageColumn) {
     list[0].push_back("French");
     list[1].push_back("Widget Pro FR");
     list[2].push_back("");
-    list[3].push_back("OK button");
+    list[3].push_back("");
     EXPECT_EQ(cellsOf(dir / "out.hdoc"), list);
     // The imported list exported again gives the units that came in.
     Result again =
