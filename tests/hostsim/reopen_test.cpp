@@ -38,8 +38,8 @@ TEST_F(ReopenTest, ASavedFileOpensAgainToTheSavedDocumentOrIsToldWhy) {
              "text": [{"content": ["Call ", {"var": "Co"}, " now"]}, "Second"],
              "selection": {"paragraph": 1, "from": 1, "to": 3}})",
          "the saved file opens to another document than was saved: line 7 saved "
-         "  \"selection\": {\"paragraph\": 1, \"from\": 1, \"to\": 4}, opened   \"selection\": "
-         "{\"paragraph\": 1, \"from\": 1, \"to\": 3}"},
+         "  \"selection\": {\"paragraph\": 1, \"from\": 1, \"to\": 4} / }, opened   \"selection\": "
+         "{\"paragraph\": 1, \"from\": 1, \"to\": 3} / }"},
 #if HOSTSIM_ODF
         // The selection is not part of an OpenDocument file: it opens at the start of the text.
         {"same.fodt", nullptr, ""},
