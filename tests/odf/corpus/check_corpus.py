@@ -40,7 +40,7 @@ CASES = [
     # The second chapter declares a variable it shows nowhere.
     ("9", ["places.odt", "book/" + CHAPTERS[1]], None, []),
     ("55", ["formatting.odt", "places.odt", "marks.odt", "colours.odt"], None, []),
-    ("10", ["formatting.odt"], 55, [{"alert": "accept"}]),
+    ("10", ["formatting.odt", "places.odt"], 55, [{"alert": "accept"}]),
     ("10, on a document no command marked", ["formatting.odt"], None, [{"alert": "accept"}]),
     ("12", ["book/Handbuch.odm"], None, GERMAN),
     ("14", ["book/Handbuch.odm"], None, [{"alert": "accept"}]),
@@ -51,10 +51,11 @@ CASES = [
 # must still show, or the check fails until it is taken off here.
 OPEN = {}
 
-# What a command does to every variable of the list, wherever it stands (body, table, section,
-# list, header, footer, footnote, endnote, frame, a table in a frame): the kind of change each
-# place that shows one must show.
-REACH = {"7": "field values", "8": "variables", "55": "colours"}
+# What a command does to every variable of the list of places.odt, wherever it stands (body,
+# table, section, list, header, footer, footnote, endnote, frame, a table in a frame): the kind
+# of change each place that shows one must show (55 marks each of them, and 10 takes the marks
+# off again).
+REACH = {"7": "field values", "8": "variables", "55": "colours", "10": "colours"}
 
 
 def allowances(md):
@@ -190,9 +191,10 @@ def places_of(dumped):
 
 
 def reached(row, name, before, after, changes):
-    """Every place showing a variable of the list got what the command does to each (REACH)."""
+    """Every place of places.odt showing a variable of the list got what the command does to
+    each (REACH)."""
     failures = []
-    if row in REACH:
+    if row in REACH and name == "places.odt":
         kind = REACH[row]
         for place in places_of(before):
             if kind == "variables":
