@@ -569,6 +569,23 @@ void Model::deleteAnchored(Document& d, VsObjectId anchor) {
     }
     if (o->kind == Kind::Var && d.vars.erase(anchor))
         countUse(d, static_cast<Anchored*>(o)->format, false);
+    if ((o->kind == Kind::Footnote || o->kind == Kind::Frame) && !d.outside.empty()) {
+        std::vector<VsObjectId> own;
+        for (VsObjectId pid : d.outside)
+            if (const Paragraph* p = pgf(pid); p && p->container == anchor) own.push_back(pid);
+        for (VsObjectId pid : own) {
+            Positions positions = pgf(pid)->pos;
+            for (const Pos& ps : positions) {
+                if (ps.anchor) deleteAnchored(d, ps.anchor);
+                if (ps.ranged && find(ps.ranged)) {
+                    removeFrom(d.ranged, ps.ranged);
+                    erase(ps.ranged);
+                }
+            }
+            d.outside.erase(pid);
+            erase(pid);
+        }
+    }
     erase(anchor);
 }
 

@@ -324,7 +324,10 @@ struct Paragraph : Object {
     Paragraph() : Object(Kind::Paragraph) {}
     std::string format = "Body";
     Positions pos;
-    VsObjectId container = 0;  // 0: main text; else the cell or the table (title) it belongs to
+    // 0: main text; else the cell or the table (title) it belongs to, or, for a paragraph of a
+    // text outside the main text (Document::outside), the footnote or frame whose text it is, or
+    // the document itself for the headers and footers of its page styles.
+    VsObjectId container = 0;
 };
 
 struct Row;
@@ -414,6 +417,12 @@ struct Document : Object {
         ++revision;
     }
     IdList body;  // main text paragraphs in order
+    // The paragraphs of the texts outside the main text: of footnotes (and endnotes) and frames,
+    // in the order of their anchors, then of the page styles' headers and footers; each text's
+    // paragraphs together and in order. What they hold is the document's as much as the main
+    // text's (their variables are among vars), but the search order and the paragraph walk are
+    // of the main text.
+    IdList outside;
     IdList pgfFmts, charFmts, colors, varFmts, vars, tables, ranged;
     std::vector<CharProps> styles;
     std::map<CharProps, uint32_t> styleIndex;
@@ -613,6 +622,8 @@ class Model {
     static void textJoined(Document& d, VsObjectId from, VsObjectId into, int shift);
     // A paragraph goes with all its text: its locations move to `to`, where that text stood.
     static void paragraphGone(Document& d, VsObjectId pgf, VsTextLoc to);
+    // An object anchored in a paragraph goes; a footnote or frame with the paragraphs of its text
+    // and what is anchored there.
     void deleteAnchored(Document& d, VsObjectId anchor);
     void deleteTable(Document& d, Table& t);
     // Removes an id from an ordered list.

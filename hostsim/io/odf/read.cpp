@@ -172,9 +172,10 @@ class Reader {
         d_.vars.reserve(size / 100);
         readColorList();
         if (s_.officeStyles) readStyles(s_.officeStyles);
-        if (s_.contentAutoStyles) readAutoStyles(s_.contentAutoStyles);
+        if (s_.contentAutoStyles) readAutoStyles(s_.contentAutoStyles, s_.textStyles);
         readVarFmts();
         blocks(s_.officeText, 0, d_.body, 0);
+        readOutside();
         if (d_.body.empty()) {
             // A document without a paragraph still has a place for the text selection.
             Paragraph& p = m_.make<Paragraph>(d_.id);
@@ -321,7 +322,7 @@ class Reader {
         }
     }
 
-    void readAutoStyles(pugi::xml_node styles) {
+    void readAutoStyles(pugi::xml_node styles, std::map<CharProps, std::string>& textStyles) {
         for (pugi::xml_node st : styles.children("style:style")) {
             std::string family = st.attribute("style:family").value();
             std::string name = st.attribute("style:name").value();
@@ -334,7 +335,7 @@ class Reader {
                 textProps(st, nullptr, &cp);
                 if (holdsMore(st)) cp.extra = name;
                 autoText_[name] = cp;
-                s_.textStyles.emplace(cp, name);
+                textStyles.emplace(cp, name);
             } else if (family == "table-column") {
                 pugi::xml_node p = st.child("style:table-column-properties");
                 columnWidth_[name] = lengthMetric(p.attribute("style:column-width").value());
@@ -448,6 +449,96 @@ class Reader {
         d_.varFmts.push_back(f.id);
         if (!system) userFields_.add(f.name, f.id);
         if (node) s_.nodes.set(f.id, node);
+    }
+
+    // ---- the texts outside the main text ----
+    // Notes and frames met in a text are read after it, in the order met (those in them after
+    // them), then the page styles' headers and footers with the automatic styles of their
+    // part; last the variables are put in the document's order (orderVariables).
+    void readOutside() {
+        readQueued();
+        pugi::xml_node masters =
+            (s_.flat ? s_.content : s_.styles).xml.document_element().child("office:master-styles");
+        if (masters && !s_.flat && s_.stylesAutoStyles) {
+            // What the names of styles.xml stand for, in place of those of content.xml.
+            autoText_.clear();
+            autoParagraph_.clear();
+            spanStyles_ = {};
+            formatOf_ = {};
+            readAutoStyles(s_.stylesAutoStyles, s_.stylesTextStyles);
+        }
+        for (pugi::xml_node page : masters.children("style:master-page"))
+            for (pugi::xml_node c : page.children())
+                if (is(c, "style:header") || is(c, "style:header-left") || is(c, "style:header-first") ||
+                    is(c, "style:footer") || is(c, "style:footer-left") || is(c, "style:footer-first"))
+                    outsideText(c, d_.id);
+        readQueued();
+        orderVariables();
+    }
+
+    void readQueued() {
+        for (size_t i = 0; i < queued_.size(); ++i) outsideText(queued_[i].second, queued_[i].first);
+        queued_.clear();
+    }
+
+    void outsideText(pugi::xml_node text, VsObjectId owner) {
+        VsObjectId first = m_.peekNextId();
+        IdList list;
+        blocks(text, owner, list, 1);
+        s_.textOwners.insert(owner);
+        for (VsObjectId pid : list) {
+            d_.outside.push_back(pid);
+            s_.texts[pid] = text;
+        }
+        for (VsObjectId id = first; id < m_.peekNextId(); ++id)
+            if (m_.find(id)) s_.ownerOf[id] = owner;
+    }
+
+    // The document's variables in the order the host lists them: those of the main text in
+    // search order, the variables of a note or frame where it is anchored, then those of the
+    // headers and footers in the order of their page styles.
+    void orderVariables() {
+        if (d_.outside.empty()) return;
+        std::unordered_map<VsObjectId, std::vector<VsObjectId>> textOf;
+        std::vector<VsObjectId> pages;
+        for (VsObjectId pid : d_.outside) {
+            VsObjectId owner = m_.pgf(pid)->container;
+            (owner == d_.id ? pages : textOf[owner]).push_back(pid);
+        }
+        std::vector<VsObjectId> order;
+        order.reserve(d_.vars.size());
+        std::function<void(const std::vector<VsObjectId>&, int)> walk =
+            [&](const std::vector<VsObjectId>& pgfs, int depth) {
+                if (depth > kMaxDepth) return;
+                for (VsObjectId pid : pgfs) {
+                    const Paragraph* p = m_.pgf(pid);
+                    if (!p) continue;
+                    for (const Positions::Anchor& a : p->pos.anchors()) {
+                        const Object* o = m_.find(a.id);
+                        if (!o) continue;
+                        if (o->kind == Kind::Var) {
+                            order.push_back(a.id);
+                        } else if (o->kind == Kind::Footnote || o->kind == Kind::Frame) {
+                            if (auto it = textOf.find(a.id); it != textOf.end()) walk(withTables(it->second), depth + 1);
+                        }
+                    }
+                }
+            };
+        walk(m_.searchOrder(d_), 0);
+        walk(withTables(pages), 0);
+        Model::dropSearchOrder(d_);
+        if (order.size() == d_.vars.size()) d_.vars = order;
+    }
+
+    // A text's paragraphs with those of the tables anchored in them, in search order.
+    std::vector<VsObjectId> withTables(const std::vector<VsObjectId>& pgfs) {
+        std::vector<VsObjectId> out;
+        for (VsObjectId pid : pgfs) {
+            out.push_back(pid);
+            for (const Positions::Anchor& a : m_.pgf(pid)->pos.anchors())
+                if (const Table* t = m_.get<Table>(a.id, Kind::Table)) m_.appendTableParagraphs(*t, &out);
+        }
+        return out;
     }
 
     // ---- the text ----
@@ -798,6 +889,7 @@ class Reader {
                 std::optional<std::string> text = noteText(n.child("text:note-body"), &limits);
                 if (!text) fail(n, limits.refusal);
                 m_.get<Anchored>(id, Kind::Footnote)->text = std::move(*text);
+                if (pugi::xml_node body = n.child("text:note-body")) queued_.push_back({id, body});
                 return anchor(pid, id, cp, n);
             }
             case Inline::Frame: {
@@ -811,6 +903,7 @@ class Reader {
                     d_.files.push_back({"graphic", file});
                 }
                 m_.get<Anchored>(id, Kind::Frame)->name = file;
+                if (pugi::xml_node box = n.child("draw:text-box")) queued_.push_back({id, box});
                 return anchor(pid, id, cp, n);
             }
             case Inline::Reference: {
@@ -1058,6 +1151,8 @@ class Reader {
     Source& s_;
     bool everyDeclaration_;
     std::vector<pugi::xml_node> readDeclarations_;  // the lists read before the content
+    // Notes and frames whose text is still to be read: the object and its text's element.
+    std::vector<std::pair<VsObjectId, pugi::xml_node>> queued_;
 };
 
 void readBook(Model& m, Book& b, Source& s) {
@@ -1161,7 +1256,10 @@ void readParts(Source& s, const std::string& bytes, const std::string& path) {
         }
         if (!is(s.content.xml.document_element(), "office:document-content"))
             throw ReadError{where(s.content, 0), "no office:document-content"};
-        if (s.styles.present) s.officeStyles = s.styles.xml.document_element().child("office:styles");
+        if (s.styles.present) {
+            s.officeStyles = s.styles.xml.document_element().child("office:styles");
+            s.stylesAutoStyles = s.styles.xml.document_element().child("office:automatic-styles");
+        }
         if (s.meta.present) s.metaRoot = s.meta.xml.document_element().child("office:meta");
     }
     pugi::xml_node root = s.content.xml.document_element();

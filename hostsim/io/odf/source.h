@@ -220,6 +220,17 @@ struct Source {
     // only once they hold more than tables.
     std::unordered_set<VsObjectId> synthetic;
     std::unordered_map<VsObjectId, FormatState> formats;
+    // The texts outside the main text (Document::outside): the element of the text each of
+    // their paragraphs belongs to (a note's body, a frame's text box, a page style's header or
+    // footer), and, for each block read in one, the footnote or frame it is the text of (the
+    // document: a header or footer). A block whose owner went, went with its owner's element.
+    std::unordered_map<VsObjectId, pugi::xml_node> texts;
+    std::unordered_map<VsObjectId, VsObjectId> ownerOf;
+    std::unordered_set<VsObjectId> textOwners;  // the notes and frames whose text was read
+    // The automatic text styles of styles.xml, which its headers and footers name (properties →
+    // style name, as loaded and as added); a flat file has one list of them, textStyles.
+    std::map<CharProps, std::string> stylesTextStyles;
+    pugi::xml_node stylesAutoStyles;
     // Document order of the block elements of the main text, for keeping their order: an
     // element as read stands where its text began in the part; one the writer put somewhere
     // takes the place of the element it went after (in placed); a new one is before all (-1).

@@ -125,12 +125,36 @@ class Writer {
         writeFormats();
         writeVarFmts();
         paragraphs(s_.officeText, d_.body, true);
+        outsideTexts();
         removeUnreached();
         s_.content.xml.document_element().remove_child(park_);
         s_.charProps = d_.styles;
     }
 
   private:
+    // The texts outside the main text, each in its element: their paragraphs stay where they
+    // are, and a changed one is written again like one of the main text, with the automatic
+    // styles of its part (a header's are those of styles.xml).
+    void outsideTexts() {
+        std::vector<VsObjectId> run;
+        pugi::xml_node text;
+        auto flushRun = [&] {
+            if (run.empty()) return;
+            inStyles_ = !s_.flat && s_.styles.present && text.root() == s_.styles.xml;
+            paragraphs(text, IdList(run), true);
+            inStyles_ = false;
+            run.clear();
+        };
+        for (VsObjectId pid : d_.outside) {
+            auto it = s_.texts.find(pid);
+            if (it == s_.texts.end()) continue;
+            if (it->second != text) flushRun();
+            text = it->second;
+            run.push_back(pid);
+        }
+        flushRun();
+    }
+
     // ---- changing the trees ----
     Part& partOf(pugi::xml_node n) {
         pugi::xml_node root = n.root();
@@ -220,6 +244,15 @@ class Writer {
     }
 
     pugi::xml_node autoStylesHolder() {
+        if (inStyles_) {
+            if (!s_.stylesAutoStyles) {
+                pugi::xml_node root = s_.styles.xml.document_element();
+                pugi::xml_node before = root.child("office:master-styles");
+                s_.stylesAutoStyles = before ? root.insert_child_before("office:automatic-styles", before)
+                                             : root.append_child("office:automatic-styles");
+            }
+            return s_.stylesAutoStyles;
+        }
         if (!s_.contentAutoStyles) {
             pugi::xml_node root = s_.content.xml.document_element();
             s_.contentAutoStyles = root.insert_child_before("office:automatic-styles", root.child("office:body"));
@@ -289,13 +322,14 @@ class Writer {
         CharProps tagOnly;
         tagOnly.tag = cp.tag;
         if (cp == tagOnly) return styleName("text", cp.tag);
-        auto it = s_.textStyles.find(cp);
-        if (it != s_.textStyles.end()) return it->second;
+        std::map<CharProps, std::string>& known = inStyles_ ? s_.stylesTextStyles : s_.textStyles;
+        auto it = known.find(cp);
+        if (it != known.end()) return it->second;
         std::set<std::string> used;
         for (pugi::xml_node st : autoStylesHolder().children("style:style"))
             used.insert(st.attribute("style:name").value());
         std::string name;
-        for (int n = 1; used.count(name = "T" + std::to_string(n)); ++n) {
+        for (int n = 1; used.count(name = (inStyles_ ? "MT" : "T") + std::to_string(n)); ++n) {
         }
         pugi::xml_node st;
         if (pugi::xml_node from = autoStyle(cp.extra)) {
@@ -317,7 +351,7 @@ class Writer {
         if (!cp.tag.empty()) st.append_attribute("style:parent-style-name") = styleName("text", cp.tag).c_str();
         textProperties(st, cp.color, cp.font, cp.size, cp.weight, cp.italic);
         touch(st);
-        s_.textStyles[cp] = name;
+        known[cp] = name;
         return name;
     }
 
@@ -718,7 +752,10 @@ class Writer {
             }
             pugi::xml_node bodyNode = n.child("text:note-body");
             if (!bodyNode) bodyNode = n.append_child("text:note-body");
-            if (!old || noteText(bodyNode) != a->text) {
+            // A note read with its text holds it as paragraphs of its own (Document::outside),
+            // written in their places; another gets its text.
+            bool ownText = old && s_.textOwners.count(a->id) > 0;
+            if (!old || (!ownText && noteText(bodyNode) != a->text)) {
                 while (bodyNode.first_child()) bodyNode.remove_child(bodyNode.first_child());
                 size_t at = 0;
                 do {
@@ -906,8 +943,11 @@ class Writer {
         };
         for (auto [id, block] : gone) {
             // Elements of deleted variables, markers and the like went with their paragraph's
-            // old content (freed, it may be): they are not looked at.
+            // old content (freed, it may be): they are not looked at. So did the blocks of the
+            // text of a note or frame that went.
             if (!block) continue;
+            if (auto o = s_.ownerOf.find(id); o != s_.ownerOf.end() && o->second != d_.id && !m_.find(o->second))
+                continue;
             pugi::xml_node node = s_.nodes.get(id);
             if (node && node.parent() && !parked(node) && (m_.find(id) || isBlock(node))) doom(node);
             if (auto c = s_.captions.find(id); c != s_.captions.end()) {
@@ -963,12 +1003,16 @@ class Writer {
     bool made(VsObjectId id) const { return id >= made_.size() || made_[id]; }
     // The span style of each of the document's character properties, once asked for.
     std::vector<std::optional<std::string>> spanStyles_;
+    // Writing a text of styles.xml (a header or footer), whose automatic styles are its own.
+    bool inStyles_ = false;
+    std::vector<std::optional<std::string>> stylesSpanStyles_;
 
     const std::string& spanStyleOf(uint32_t style) {
         static const std::string none;
         if (style >= d_.styles.size()) return none;
-        if (spanStyles_.size() < d_.styles.size()) spanStyles_.resize(d_.styles.size());
-        std::optional<std::string>& name = spanStyles_[style];
+        auto& names = inStyles_ ? stylesSpanStyles_ : spanStyles_;
+        if (names.size() < d_.styles.size()) names.resize(d_.styles.size());
+        std::optional<std::string>& name = names[style];
         if (!name) name = spanStyle(d_.styles[style]);
         return *name;
     }

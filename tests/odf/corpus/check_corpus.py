@@ -37,9 +37,10 @@ CASES = [
      [{"alert": "accept"}, {"chooser": "variable-list.odt"}] + SET),
     ("7", ["places.odt", "formatting.odt"], None, GERMAN),
     ("8", ["places.odt", "formatting.odt"], None, [{"chooser": "variable-list.odt"}]),
-    ("9", ["places.odt"], None, []),
+    # The second chapter declares a variable it shows nowhere.
+    ("9", ["places.odt", "book/" + CHAPTERS[1]], None, []),
     ("55", ["formatting.odt", "places.odt", "marks.odt", "colours.odt"], None, []),
-    ("10", ["formatting.odt"], 55, [{"alert": "accept"}]),
+    ("10", ["formatting.odt", "places.odt"], 55, [{"alert": "accept"}]),
     ("10, on a document no command marked", ["formatting.odt"], None, [{"alert": "accept"}]),
     ("12", ["book/Handbuch.odm"], None, GERMAN),
     ("14", ["book/Handbuch.odm"], None, [{"alert": "accept"}]),
@@ -48,10 +49,13 @@ CASES = [
 
 # Faults known and not mended yet, shown as OPEN in the table (and told, with what changed); each
 # must still show, or the check fails until it is taken off here.
-OPEN = {
-    ("9", "field values"): "fields in notes and frames are no variables to the host, so command 9 "
-                           "deletes the declarations of fields used only there",
-}
+OPEN = {}
+
+# What a command does to every variable of the list of places.odt, wherever it stands (body,
+# table, section, list, header, footer, footnote, endnote, frame, a table in a frame): the kind
+# of change each place that shows one must show (55 marks each of them, and 10 takes the marks
+# off again).
+REACH = {"7": "field values", "8": "variables", "55": "colours", "10": "colours"}
 
 
 def allowances(md):
@@ -138,6 +142,7 @@ def main():
                 failures.append("%s: no document was saved" % row)
             for src, saved in pairs:
                 changes = compare.compare(dump(src), dump(saved))
+                failures += reached(row, os.path.relpath(src, folder), dump(src), dump(saved), changes)
                 # A declaration no row of the list names is no command's: it stays as it was.
                 listed = {name for name, _, _ in VARIABLES}
                 theirs = [[d for d in dump(p)["declarations"] if d[0] not in listed]
@@ -173,6 +178,36 @@ def main():
     for f in failures:
         print("FAILED " + f)
     sys.exit(1 if failures else 0)
+
+
+def places_of(dumped):
+    """Where the variables of the list stand: {place: [names]}."""
+    listed = {name for name, _, _ in VARIABLES}
+    places = {}
+    for where, name in dumped["variables"]:
+        if name in listed:
+            places.setdefault(where.split("/")[0], []).append(name)
+    return places
+
+
+def reached(row, name, before, after, changes):
+    """Every place of places.odt showing a variable of the list got what the command does to
+    each (REACH)."""
+    failures = []
+    if row in REACH and name == "places.odt":
+        kind = REACH[row]
+        for place in places_of(before):
+            if kind == "variables":
+                left = places_of(after).get(place, [])
+                if left:
+                    failures.append("%s: %s: %s still shows variables %s" % (row, name, place, left))
+            elif kind == "field values":
+                was = [v for v in before["field values"] if v[0].startswith(place)]
+                if not [v for v in was if v not in after["field values"]]:
+                    failures.append("%s: %s: no value changed in %s" % (row, name, place))
+            elif not any(c.startswith(place) for c in changes[kind]):
+                failures.append("%s: %s: no %s changed in %s" % (row, name, kind, place))
+    return failures
 
 
 def own_checks(hostsim, client, corpus, work):
