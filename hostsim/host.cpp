@@ -262,6 +262,7 @@ bool Host::bytesToSave(VsObjectId id, const std::string& target, std::string* by
                                 source == odfSources_.end() ? nullptr : source->second.get(),
                                 target, bytes, error))
                 return false;
+            if (source != odfSources_.end()) odf::refreshNoteTexts(*model_, id, source->second.get());
         } else
 #endif
             *bytes = serialize(*model_, id);

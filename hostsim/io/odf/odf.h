@@ -46,6 +46,11 @@ const std::string& packageBytes(const Source& source);
 bool serialize(const Model& model, VsObjectId docOrBook, Source* source, const std::string& target,
                std::string* bytes, std::string* error);
 
+// After serialize brought the source in line: each note whose text was read as paragraphs of its
+// own gets its text again from them as written (a field in it may show a new value), as the
+// next open reads it.
+void refreshNoteTexts(Model& model, VsObjectId doc, const Source* source);
+
 // Does the document ask to be opened read-only (LibreOffice's "LoadReadonly" setting in
 // settings.xml)? Its own file is then not replaced by a save.
 bool markedReadOnly(const Source* source);

@@ -176,6 +176,7 @@ class Reader {
         readVarFmts();
         blocks(s_.officeText, 0, d_.body, 0);
         readOutside();
+        dropUnusedColours();
         if (d_.body.empty()) {
             // A document without a paragraph still has a place for the text selection.
             Paragraph& p = m_.make<Paragraph>(d_.id);
@@ -265,7 +266,9 @@ class Reader {
         if (m_.namedObject(d_, code::kColor, name)) return 0;
         int32_t cmyk[4];
         cmykOf(rgb, cmyk);
-        return addColor(name, cmyk, rgb);
+        VsObjectId made = addColor(name, cmyk, rgb);
+        madeByValue_.push_back(made);
+        return made;
     }
 
     // ---- styles ----
@@ -474,6 +477,30 @@ class Reader {
                     outsideText(c, d_.id);
         readQueued();
         orderVariables();
+    }
+
+    // A colour made from a style's value that no text and no format uses is none of the
+    // document's: an automatic style that no span names any more (a command took its colour
+    // off) stays in the file, and the next open would find a colour the document did not have.
+    void dropUnusedColours() {
+        if (madeByValue_.empty()) return;
+        std::unordered_set<VsObjectId> used;
+        for (const CharProps& cp : d_.styles)
+            if (cp.color) used.insert(cp.color);
+        for (VsObjectId f : d_.pgfFmts)
+            if (const Format* fm = m_.get<Format>(f, Kind::PgfFmt)) used.insert(fm->color);
+        for (VsObjectId f : d_.charFmts)
+            if (const Format* fm = m_.get<Format>(f, Kind::CharFmt)) used.insert(fm->color);
+        for (VsObjectId c : madeByValue_) {
+            if (used.count(c)) continue;
+            const Color* colour = m_.get<Color>(c, Kind::Color);
+            if (!colour) continue;
+            colorsByRgb_.erase(rgbOf(*colour));
+            Model::dropName(d_, code::kColor, colour->name);
+            Model::removeFrom(d_.colors, c);
+            m_.erase(c);
+        }
+        madeByValue_.clear();
     }
 
     void readQueued() {
@@ -1051,7 +1078,8 @@ class Reader {
     // The document's colours by value, so that a colour is found in one look-up however many
     // the document has.
     std::unordered_map<std::string, VsObjectId> colorsByRgb_;
-    VsObjectId markRed_ = 0;  // the colour list's "red"
+    VsObjectId markRed_ = 0;
+    std::vector<VsObjectId> madeByValue_;  // colours made from a text style's value  // the colour list's "red"
     uint64_t spacesLeft_ = 0, paragraphsLeft_ = 0;  // what the file may still add
     bool space_ = true;
     Positions spare_;  // the room the positions of the paragraph being read are read into

@@ -1091,6 +1091,17 @@ bool readableAgain(const Model& m, const Document& d, uint64_t textBytes, uint64
 
 }  // namespace
 
+void refreshNoteTexts(Model& model, VsObjectId doc, const Source* source) {
+    if (!source || !model.doc(doc)) return;
+    std::unordered_map<VsObjectId, pugi::xml_node> bodies;
+    for (const auto& [block, owner] : source->ownerOf) {
+        auto text = source->texts.find(block);
+        if (text != source->texts.end() && is(text->second, "text:note-body")) bodies.emplace(owner, text->second);
+    }
+    for (const auto& [owner, body] : bodies)
+        if (Anchored* note = model.get<Anchored>(owner, Kind::Footnote)) note->text = noteText(body);
+}
+
 bool serialize(const Model& model, VsObjectId id, Source* source, const std::string& target,
                std::string* bytes, std::string* error) {
     if (const Book* b = model.book(id)) {
