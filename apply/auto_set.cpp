@@ -4,6 +4,8 @@
 #include <string>
 
 #include "apply/find_and_set.h"
+#include "apply/set_definitions.h"
+#include "client/host/read_check.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/open_list.h"
@@ -35,15 +37,14 @@ ObjectId getOrCreateVarFmt(ObjectId listDoc, ObjectId row, int column, ObjectId 
         clientState.continueFlag = 1;
         return format;
     }
-    ObjectId format = hostNewNamedObject(target, HO_VarFmt, name);
-    if (format == 0) return failWith("Not create VariableFormat ! ");
-
+    // The definition first: a format is made only with it in hand.
     ObjectId cell = cellAt(listDoc, row, column);
     if (cell == 0) return failWith("Not cell ! ");
+    HostReadCheck check;
     std::string definition = cellText(listDoc, cell);
-    // The new format stays, without a definition.
-    if (definition.empty()) return failWith("Not get paragraph text ! ");
-    hostSetString(target, format, HP_Definition, definition);
+    if (definition.empty() || check.failed()) return failWith("Not get paragraph text ! ");
+    ObjectId format = newVarFmtWithDefinition(target, name, definition);
+    if (format == 0) return failWith("Not create VariableFormat ! ");
     clientState.continueFlag = 1;
     return format;
 }
@@ -58,7 +59,7 @@ void autoSetFromList(int kindNumber) {
     ObjectId listDoc = openListDocument(kind, target);
     if (listDoc == 0 || state.continueFlag == 0) return;
     if (listDoc == target) return fail("Plsease select document file.");
-    if (!bringTargetToFront(target)) return;
+    bringTargetToFront(target);
     hostSetInt(0, target, HP_Code388, 1);
 
     ObjectId table = findListTable(listDoc, listTitle(kind));

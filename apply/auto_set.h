@@ -11,5 +11,7 @@
 void autoSetFromList(int kind);
 
 // The target's variable format named in column 1 of the row; created, with the text of the
-// definition column as its definition, when the target lacks it. 0 on failure (continueFlag 0).
+// definition column as its definition, when the target lacks it. The definition is read first: a
+// definition that cannot be had, or that the host will not take, leaves no format behind. 0 on
+// failure (continueFlag 0).
 ObjectId getOrCreateVarFmt(ObjectId listDoc, ObjectId row, int column, ObjectId target);

@@ -32,27 +32,29 @@ void deleteUnusedVarFmts(ObjectId doc) {
         clientState.continueFlag = 0;
         return;
     }
-    bool refused = false;
     ObjectId previous = 0;
     HostWalk walk;  // a walk that does not end fails as a read does
     while (walk.more(format)) {
         bool deletable =
             !isSystemFormat(doc, format) && !used.count(format) && !isSystemFormat(doc, format);
         if (check.failed()) break;
-        if (deletable && hostDeleteObject(doc, format) == 0) {
+        // A refusal is asked again once: a host that refuses for good keeps the format.
+        if (deletable &&
+            (hostDeleteObject(doc, format) == 0 || hostDeleteObject(doc, format) == 0)) {
+            check.clear();  // a refusal that was asked again is no failed read
             // The list has closed up: the next one now follows the one before the deleted format.
             format = previous != 0 ? hostGetId(doc, previous, HP_NextVarFmt)
                                    : hostGetId(0, doc, HP_FirstVarFmt);
             walk.restart();  // the walk goes on from a format it has passed
             continue;
         }
-        // A deletion the host refused is passed over, and told at the end.
-        if (deletable) refused = true;
+        // A deletion the host refused is passed over: the format stays, as a used one does, and
+        // the walk goes on from it.
         check.clear();
         previous = format;
         format = hostGetId(doc, format, HP_NextVarFmt);
     }
-    if (check.failed() || refused) {
+    if (check.failed()) {
         showMessage("Not varfmtId");
         clientState.continueFlag = 0;
     }

@@ -4,5 +4,7 @@
 #include "client/host/services.h"
 
 // Deletes every user variable format of doc that no variable of doc uses; the host's own formats
-// stay. Sets continueFlag to 0 when doc has no variable format at all, else leaves it alone.
+// stay, and so does a format whose deletion the host refuses. Sets continueFlag to 0 (after "Not
+// varfmtId") when doc has no variable format at all or a format or variable cannot be read, else
+// leaves it alone.
 void deleteUnusedVarFmts(ObjectId doc);

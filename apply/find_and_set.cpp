@@ -1,11 +1,17 @@
 #include "apply/find_and_set.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "authoring/replace_with_variable.h"
 #include "client/host/read_check.h"
+#include "client/host/walk_bound.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/read_list.h"
@@ -59,6 +65,43 @@ bool isAnchor(int32_t kind) {
            kind == TI_TblAnchor;
 }
 
+// The characters (code points) of UTF-8 text: the bytes that begin one.
+int64_t characterCount(std::string_view text) {
+    int64_t count = 0;
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+// True when the stretches of characters cover every offset from `from` up to `to`; an empty
+// range is covered.
+bool coveredByText(std::vector<std::pair<int64_t, int64_t>> runs, int64_t from, int64_t to) {
+    std::sort(runs.begin(), runs.end());
+    for (const auto& [beg, end] : runs) {
+        if (from >= to) break;
+        if (beg > from) return false;
+        if (end > from) from = end;
+    }
+    return from >= to;
+}
+
+// Whether a cross-reference (a ranged object) covers any character of the range, which lies in one
+// paragraph; nullopt when the host cannot tell.
+std::optional<bool> holdsCrossReference(ObjectId doc, const TextRange& range) {
+    HostReadCheck check;
+    HostWalk walk;
+    for (ObjectId x = hostGetId(0, doc, HP_FirstRangedObject); walk.more(x);
+         x = hostGetId(doc, x, HP_NextRangedObject)) {
+        TextRange covered = hostGetTextRange(doc, x, HP_TextRange);
+        if (check.failed()) return std::nullopt;
+        if (covered.beg.obj == range.beg.obj && covered.end.obj == range.beg.obj &&
+            covered.beg.offset < range.end.offset && range.beg.offset < covered.end.offset)
+            return true;
+    }
+    if (walk.stopped() || check.failed()) return std::nullopt;
+    return false;
+}
+
 PropertyList findParams(ObjectId doc, ObjectId format) {
     PropertyList params = hostNewPropertyList(2);
     params.setString(0, FIND_Text, hostGetString(doc, format, HP_Definition));
@@ -105,7 +148,7 @@ int chosenColourMode(int mode) {
 // (continueFlag 2, no message): otherwise the item of an earlier showing would be acted on again
 // and again without the user.
 bool showDialog() {
-    if (hostModalDialog(kDialogNumber, clientState.dialogId) == 0) return true;
+    if (runCommandDialog(kDialogNumber) == 0) return true;
     clientState.continueFlag = 2;
     return false;
 }
@@ -137,10 +180,77 @@ bool showAfter(ObjectId doc, const TextRange& occurrence) {
     return true;
 }
 
+// What follows one showing of the dialog.
+enum class Next { SearchOn, End };
+
+// The run comes to its end with the command done (continueFlag 1).
+Next runDone() {
+    clientState.continueFlag = 1;
+    return Next::End;
+}
+
+// "Find": the occurrence is passed over, the search goes on one character past its begin.
+// Nothing can follow a hit at the last offset there is: the search is through.
+Next passOver(const TextRange& occurrence, PassedOccurrences& passed, TextLocation& start) {
+    if (occurrence.beg.offset == std::numeric_limits<int32_t>::max()) return runDone();
+    passed.add(occurrence.beg);
+    start = {occurrence.end.obj, occurrence.beg.offset + 1};
+    return Next::SearchOn;
+}
+
+// "Change": the occurrence is replaced and the result shown until another button is pressed.
+Next changeAndShow(ObjectId doc, ObjectId format, TextRange& occurrence, int colourMode) {
+    Replaced r = replaceOccurrence(doc, format, occurrence, colourMode);
+    if (r == Replaced::Failed) return Next::End;
+    if (r == Replaced::Done && !showAfter(doc, occurrence)) return Next::End;
+    return Next::SearchOn;
+}
+
+// "Change Find": the occurrence is replaced and the search goes on at once.
+Next changeAndSearchOn(ObjectId doc, ObjectId format, TextRange& occurrence, int colourMode) {
+    if (replaceOccurrence(doc, format, occurrence, colourMode) == Replaced::Failed)
+        return Next::End;
+    return Next::SearchOn;
+}
+
+// What the item that ended the showing asks for; any other item searches on from the same start.
+Next actOnItem(ObjectId doc, ObjectId format, TextRange& occurrence, int colourMode,
+               PassedOccurrences& passed, TextLocation& start) {
+    switch (clientState.lastDialogItem) {
+        case kItemFind:
+            return passOver(occurrence, passed, start);
+        case kItemChange:
+            return changeAndShow(doc, format, occurrence, colourMode);
+        case kItemChangeFind:
+            return changeAndSearchOn(doc, format, occurrence, colourMode);
+        case kItemNextWord:
+            return runDone();
+        case kItemCancel:
+            clientState.continueFlag = 2;
+            return Next::End;
+        default:
+            return Next::SearchOn;
+    }
+}
+
+// One showing of the dialog for the occurrence and what its item asks for.
+Next offer(ObjectId doc, ObjectId format, int mode, TextRange& occurrence,
+           PassedOccurrences& passed, TextLocation& start) {
+    openCommandDialog(kDialogName);
+    if (clientState.dialogId == 0) {
+        fail("Unable to open dialog resource.");
+        return Next::End;
+    }
+    if (!fillDialog(doc, format, occurrence)) return Next::End;
+    if (!showDialog()) return Next::End;
+    int colourMode = chosenColourMode(mode);
+    if (colourMode < 0) return Next::End;
+    return actOnItem(doc, format, occurrence, colourMode, passed, start);
+}
+
 }  // namespace
 
 void findAndSet(ObjectId doc, ObjectId format, int mode) {
-    ClientState& state = clientState;
     hostRedisplay(doc);
     TextLocation start{hostGetId(0, doc, HP_FirstPgf), 0};
     if (start.obj == 0) return fail("Not first text range ! ");
@@ -154,55 +264,19 @@ void findAndSet(ObjectId doc, ObjectId format, int mode) {
     if (check.failedSearch()) return searchFailed();
     PassedOccurrences passed;
     while (occurrence.beg.obj != 0) {
-        openCommandDialog(kDialogName);
-        if (state.dialogId == 0) return fail("Unable to open dialog resource.");
-        if (!fillDialog(doc, format, occurrence)) return;
-        if (!showDialog()) return;
-        int colourMode = chosenColourMode(mode);
-        if (colourMode < 0) return;
-
-        switch (state.lastDialogItem) {
-            case kItemFind:
-                // Nothing can follow a hit at the last offset there is: the search is through.
-                if (occurrence.beg.offset == std::numeric_limits<int32_t>::max()) {
-                    state.continueFlag = 1;
-                    return;
-                }
-                passed.add(occurrence.beg);
-                start = {occurrence.end.obj, occurrence.beg.offset + 1};
-                break;
-            case kItemChange: {
-                Replaced r = replaceOccurrence(doc, format, occurrence, colourMode);
-                if (r == Replaced::Failed) return;
-                if (r == Replaced::Done && !showAfter(doc, occurrence)) return;
-                break;
-            }
-            case kItemChangeFind:
-                if (replaceOccurrence(doc, format, occurrence, colourMode) == Replaced::Failed)
-                    return;
-                break;
-            case kItemNextWord:
-                state.continueFlag = 1;
-                return;
-            case kItemCancel:
-                state.continueFlag = 2;
-                return;
-            default:
-                break;
-        }
-
+        if (offer(doc, format, mode, occurrence, passed, start) == Next::End) return;
         check.clear();
         occurrence = hostFind(doc, start, params);
         if (check.failedSearch()) return searchFailed();
         hostRedisplay(doc);
         // The search has come round to an occurrence that was offered already.
         if (passed.contains(occurrence)) {
-            state.continueFlag = 1;
+            runDone();
             return;
         }
         hostRedisplay(doc);
     }
-    state.continueFlag = 1;
+    runDone();
 }
 
 void findAndSetEvent(int item, int /*modifiers*/) {
@@ -211,19 +285,27 @@ void findAndSetEvent(int item, int /*modifiers*/) {
 }
 
 TextRange trimAnchors(ObjectId doc, TextRange range) {
-    std::vector<int> anchors;  // anchor offsets, in text order
+    auto refuse = [] {
+        clientState.continueFlag = 0;
+        return TextRange{};
+    };
+    // A range over a paragraph break, or from one text object into another, is no text of one
+    // paragraph: replacing it would join the paragraphs and delete whatever lies between.
+    if (range.beg.obj != range.end.obj) return refuse();
+    std::vector<int> anchors;                     // anchor offsets, in text order
+    std::vector<std::pair<int64_t, int64_t>> runs;  // the characters' stretches, [from, to)
     {
         HostReadCheck check;
-        TextItemList items = hostGetText(doc, range.beg.obj, TI_Anchors);
-        for (const TextItem& item : items)
+        TextItemList items = hostGetText(doc, range.beg.obj, TI_Anchors | TI_String);
+        for (const TextItem& item : items) {
             if (isAnchor(item.kind))
                 anchors.push_back(hostGetTextLoc(doc, item.obj, HP_AnchorLocation).offset);
+            else if (item.kind == TI_String)
+                runs.emplace_back(item.offset, item.offset + characterCount(itemText(item)));
+        }
         // Anchors that cannot be told are refused like one inside: the replacement would delete
         // them with the text.
-        if (check.failed()) {
-            clientState.continueFlag = 0;
-            return TextRange{};
-        }
+        if (check.failed()) return refuse();
     }
     // Offsets are counted wide: a host may answer any int, the last one included.
     for (int offset : anchors)
@@ -231,12 +313,15 @@ TextRange trimAnchors(ObjectId doc, TextRange range) {
             ++range.beg.offset;
     for (auto it = anchors.rbegin(); it != anchors.rend(); ++it)
         if (int64_t{*it} + 1 == range.end.offset) --range.end.offset;
-    for (int offset : anchors) {
-        if (offset > range.beg.offset && offset < range.end.offset) {
-            clientState.continueFlag = 0;
-            return TextRange{};
-        }
-    }
+    for (int offset : anchors)
+        if (offset > range.beg.offset && offset < range.end.offset) return refuse();
+    // What is left must be characters from end to end. A position that no string covers holds
+    // something else, a variable most often, which the replacement would delete with its
+    // definition.
+    if (!coveredByText(runs, range.beg.offset, range.end.offset)) return refuse();
+    // Characters of a cross-reference are its content: replaced, they would take it with them.
+    std::optional<bool> crossed = holdsCrossReference(doc, range);
+    if (!crossed || *crossed) return refuse();
     clientState.continueFlag = 1;
     return range;
 }

@@ -13,5 +13,7 @@ void findAndSet(ObjectId doc, ObjectId format, int mode);
 void findAndSetEvent(int item, int modifiers);
 
 // The range without the anchors that stand right at its start or right before its end.
-// continueFlag 1: the trimmed range; 0: an anchor stands inside, and the answer is all zero.
+// continueFlag 1: the trimmed range, plain text of one paragraph; 0: the range holds anything
+// else (an anchor inside, a variable, a character of a cross-reference, a paragraph break, a part
+// of another object), or its text could not be read, and the answer is all zero.
 TextRange trimAnchors(ObjectId doc, TextRange range);

@@ -45,13 +45,16 @@ bool unmarkRed(ObjectId doc, const TextRange& range, ObjectId red, bool* failed)
 }
 
 // The variable's place now holds the text, with the properties the variable had. The text goes
-// in first, before the variable: only once it is there is the variable deleted, so that a failed
-// insertion loses nothing. The end of the inserted text is where the host says the insertion
-// ended: a definition's characters may take more than one byte each, and the host counts text
-// positions, not bytes. False when the variable could not be replaced; it then stays as it was
-// (*next is the variable that follows it either way).
+// in first, right before the variable, and takes the properties; only then is the variable
+// deleted, so that a failed insertion or a refusal of the properties loses nothing: the inserted
+// text is taken out again and the variable stands as it stood. The end of the inserted text is
+// where the host says the insertion ended: a definition's characters may take more than one byte
+// each, and the host counts text positions, not bytes. False when the variable could not be
+// replaced; *kept then tells whether the document is as before (the variable in its place, no
+// inserted text left), and *next is the variable that follows it either way.
 bool putTextInPlace(ObjectId doc, ObjectId variable, const TextRange& range,
-                    const std::string& text, ObjectId* next) {
+                    const std::string& text, ObjectId* next, bool* kept) {
+    *kept = true;
     PropertyList props;
     {
         HostReadCheck check;
@@ -65,13 +68,11 @@ bool putTextInPlace(ObjectId doc, ObjectId variable, const TextRange& range,
     TextLocation after = range.beg;
     if (hostAddText(doc, range.beg, text, &after) != 0) return false;
     TextRange inserted{range.beg, after};
-    if (hostDeleteObject(doc, variable) != 0) {
-        hostDeleteText(doc, inserted);
-        return false;
-    }
-    bool kept = hostSetTextProps(doc, inserted, props) == 0;
+    bool placed = hostSetTextProps(doc, inserted, props) == 0;
     hostReleasePropertyList(props);
-    return kept;
+    if (placed && hostDeleteObject(doc, variable) == 0) return true;
+    *kept = hostDeleteText(doc, inserted) == 0;
+    return false;
 }
 
 }  // namespace
@@ -104,9 +105,14 @@ void replaceVariablesByText(ObjectId doc, ObjectId format) {
         bool unmarked = unmarkRed(doc, range, red, &failed);
         if (failed) return stop();
         ObjectId next = 0;
-        if (!putTextInPlace(doc, *variable, range, *definition, &next)) {
-            // The variable stays, and with it its mark.
-            if (unmarked) hostSetTextPropVal(doc, range, PropValue::ofId(HP_Color, red));
+        bool kept = true;
+        if (!putTextInPlace(doc, *variable, range, *definition, &next, &kept)) {
+            // The variable stays, and with it its mark: on its own range, which is the range it
+            // had unless inserted text could not be taken out again before it.
+            if (unmarked) {
+                TextRange now = kept ? range : hostGetTextRange(doc, *variable, HP_TextRange);
+                if (now.beg.obj != 0) hostSetTextPropVal(doc, now, PropValue::ofId(HP_Color, red));
+            }
             return stop();
         }
         variable = next;
@@ -128,7 +134,7 @@ void replaceVariablesFromList() {
         state.continueFlag = 0;
         return;
     }
-    if (!bringTargetToFront(target)) return;
+    bringTargetToFront(target);
     hostSetInt(0, target, HP_Code388, 1);
 
     ListTable list = findAnyListTable(listDoc);

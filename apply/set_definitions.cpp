@@ -1,12 +1,16 @@
 #include "apply/set_definitions.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "client/host/read_check.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/format.h"
+#include "varlist/generate.h"
 #include "varlist/language_dialog.h"
 #include "varlist/open_list.h"
 #include "varlist/read_list.h"
@@ -18,7 +22,44 @@ void fail(const char* message) {
     clientState.continueFlag = 0;
 }
 
+// The definition of a format just made; false, with the format deleted again, when the host would
+// not take it: a new format without its definition would read as the empty text.
+bool setNewDefinition(ObjectId doc, ObjectId format, const std::string& definition) {
+    if (hostSetString(doc, format, HP_Definition, definition) == 0) return true;
+    hostDeleteObject(doc, format);
+    return false;
+}
+
 }  // namespace
+
+void UntranslatedFormats::add(const std::string& name) {
+    if (std::find(names_.begin(), names_.end(), name) == names_.end()) names_.push_back(name);
+}
+
+void UntranslatedFormats::written(const std::string& name) { std::erase(names_, name); }
+
+void UntranslatedFormats::report(ObjectId doc) const {
+    if (names_.empty()) return;
+    std::string joined;
+    for (const std::string& name : names_) joined += (joined.empty() ? "" : ", ") + name;
+    hostConsolePrint("Not translated in %s: %s\n",
+                     fileNameOfPath(hostGetString(0, doc, HP_DocPath)), joined);
+}
+
+bool passUntranslated(ObjectId doc, const std::string& name, UntranslatedFormats& untranslated) {
+    HostReadCheck check;
+    ObjectId format = hostGetNamedObject(doc, HO_VarFmt, name);
+    if (check.failedLookUp()) return false;
+    if (format != 0 || clientState.settingChoice == kSettingAll) untranslated.add(name);
+    return true;
+}
+
+ObjectId newVarFmtWithDefinition(ObjectId doc, const std::string& name,
+                                 const std::string& definition) {
+    ObjectId format = hostNewNamedObject(doc, HO_VarFmt, name);
+    if (format == 0 || !setNewDefinition(doc, format, definition)) return 0;
+    return format;
+}
 
 void DefinitionUndo::takeBack() {
     for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) {
@@ -59,9 +100,7 @@ ObjectId setVarFmtDefinition(ObjectId doc, const std::string& name, const std::s
         fail("Not create VariableFormat ! ");
         return 0;
     }
-    if (hostSetString(doc, format, HP_Definition, definition) != 0) {
-        // A new format without its definition would read as the empty text.
-        hostDeleteObject(doc, format);
+    if (!setNewDefinition(doc, format, definition)) {
         state.continueFlag = 0;
         return 0;
     }
@@ -72,6 +111,7 @@ ObjectId setVarFmtDefinition(ObjectId doc, const std::string& name, const std::s
 bool setDefinitionsOfRows(ObjectId listDoc, ObjectId headerRow, int column, ObjectId doc) {
     ClientState& state = clientState;
     DefinitionUndo undo(doc);
+    UntranslatedFormats untranslated;
     bool stoppedByRow = false, hostFailed = false;
     HostReadCheck check;
     bool completed = walkMarkedRows(listDoc, headerRow, [&](ObjectId row) {
@@ -84,7 +124,18 @@ bool setDefinitionsOfRows(ObjectId listDoc, ObjectId headerRow, int column, Obje
             fail("No cell! ");
             return false;
         }
+        if (definition->empty()) {
+            if (!passUntranslated(doc, *name, untranslated)) {
+                hostFailed = true;
+                fail("Not create variable format! ");
+                return false;
+            }
+            stoppedByRow = false;
+            check.clear();
+            return true;
+        }
         setVarFmtDefinition(doc, *name, *definition, &undo);
+        untranslated.written(*name);
         if (state.continueFlag == 0) {
             // The host's refusal of a new name is its answer for that row, as a row without
             // cells is the list's: the rows before it stay. Any other failure is the host's.
@@ -99,6 +150,7 @@ bool setDefinitionsOfRows(ObjectId listDoc, ObjectId headerRow, int column, Obje
     if (!completed && !stoppedByRow) hostFailed = check.failedLookUp();
     // A host that failed takes back what this run wrote.
     if (!completed && hostFailed) undo.takeBack();
+    if (completed) untranslated.report(doc);
     return completed;
 }
 
@@ -113,7 +165,7 @@ void setDefinitionsFromList() {
         state.continueFlag = 0;
         return;
     }
-    if (!bringTargetToFront(target)) return;
+    bringTargetToFront(target);
 
     ListTable list = findAnyListTable(listDoc);
     if (list.table == 0) return;

@@ -46,7 +46,9 @@ PropertyList numericFindParams() {
     return params;
 }
 
-// Marks the range; false when the host did not. A colour that cannot be made has told itself.
+// Marks the range; false when the host did not. When the colour cannot be made, ensureColour has
+// shown its own message (continueFlag 0): the answer is then true, so that the pass adds no
+// second one, although the range was not marked.
 bool markWith(ObjectId document, const TextRange& range, const char* colourName) {
     ObjectId colour = ensureColour(document, colourName);
     return markRange(document, range, colour) == 0 || colour == 0;

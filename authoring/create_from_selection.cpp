@@ -113,7 +113,7 @@ bool readSelection(int32_t& selected) {
 bool runDialog() {
     int32_t selected = kNoSelection;
     do {
-        if (hostModalDialog(kDialogNumber, clientState.dialogId) != 0) {
+        if (runCommandDialog(kDialogNumber) != 0) {
             clientState.continueFlag = 2;
             return false;
         }

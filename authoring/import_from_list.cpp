@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "apply/set_definitions.h"
 #include "client/host/read_check.h"
 #include "client/host/walk_bound.h"
 #include "client/messages.h"
@@ -57,7 +58,7 @@ bool openList(ObjectId document, ListKind kind, ListPlace& list) {
     list.doc = openListDocument(kind, document);
     if (list.doc == 0 || clientState.continueFlag == 0) return cancelled(), false;
     if (list.doc == document) return failed("Plsease select document file.");
-    if (!bringTargetToFront(document)) return false;
+    bringTargetToFront(document);
     hostSetInt(0, document, HP_Code388, 1);
     list.table = findListTable(list.doc, listTitle(kind));
     if (list.table == 0 || clientState.continueFlag == 0)
@@ -136,7 +137,7 @@ std::optional<std::size_t> chooseName(const StringList& names, const std::string
     // is never acted on.
     std::optional<int32_t> selected;
     do {
-        if (hostModalDialog(kDialogNumber, state.dialogId) != 0) return cancelled(), std::nullopt;
+        if (runCommandDialog(kDialogNumber) != 0) return cancelled(), std::nullopt;
         selected = listSelection();
         if (!selected) return std::nullopt;
     } while (state.lastDialogItem == kItemSet && *selected == kNoSelection);
@@ -179,9 +180,8 @@ ObjectId importChosenRow(ObjectId document, const ListPlace& list, const std::st
     if (!chosen) return 0;
     const std::string& name = labels[*chosen];
     if (hostGetNamedObject(document, HO_VarFmt, name) != 0) return fail("Used varfmtId! ");
-    ObjectId format = hostNewNamedObject(document, HO_VarFmt, name);
+    ObjectId format = newVarFmtWithDefinition(document, name, text);
     if (format == 0) return fail("Used varfmtId! ");
-    hostSetString(document, format, HP_Definition, text);
     if (!markRow(list.doc, rows[*chosen])) return 0;
     clientState.continueFlag = 1;
     return format;
@@ -226,9 +226,8 @@ ObjectId importNewRow(ObjectId document, const ListPlace& list, const std::strin
     if (!name) return cancelled();
     if (hostGetNamedObject(document, HO_VarFmt, *name) != 0)
         return fail("Variable name error.(registered)! ");
-    ObjectId format = hostNewNamedObject(document, HO_VarFmt, *name);
+    ObjectId format = newVarFmtWithDefinition(document, *name, text);
     if (format == 0) return fail("varfmtId error! ");
-    hostSetString(document, format, HP_Definition, text);
     // The format stays even when its row cannot be written.
     if (!appendRow(list, *name, text)) return 0;
     clientState.continueFlag = 1;

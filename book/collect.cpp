@@ -1,5 +1,7 @@
 #include "book/collect.h"
 
+#include <optional>
+
 #include "book/walk.h"
 #include "client/messages.h"
 #include "client/state.h"
@@ -61,14 +63,14 @@ void collectBookVariables() {
     forgetGeneratedLists();
     clientState.rowsAddedByKind[0] = 0;
     clientState.rowsAddedByKind[1] = 0;
-    int32_t usedOnly = hostAlert("Used only?", ALERT_YesNo);
+    std::optional<int32_t> usedOnly = hostAsk("Used only?", ALERT_YesNo);
     // A question the host could not show has no answer: either list would be one the user did
-    // not choose.
-    if (usedOnly < 0) {
+    // not choose. Any answer but yes (0), a negative one too, is no.
+    if (!usedOnly) {
         clientState.continueFlag = 2;
         return;
     }
-    bool allFormats = usedOnly != 0;
+    bool allFormats = *usedOnly != 0;
 
     RecordedRows recorded;
     BookWalk walk;

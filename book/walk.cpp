@@ -32,10 +32,6 @@ constexpr std::array<OpenParam, 17> kBookOpenParams{{
     {40, 4},
 }};
 
-void setDisplaying(int32_t on) {
-    hostSetInt(0, 0, HP_Displaying, on);
-}
-
 void noteMissingFiles(const PropertyList& returned, const std::string& path) {
     if (hostCheckStatus(returned, OPEN_StatusMissingGraphics))
         hostConsolePrint("%s contains graphic files that could not be found.\n", path);
@@ -73,18 +69,15 @@ Visit visitComponent(const BookWalk& walk, const PropertyList& params, ObjectId 
     bool stop = stopAsked();
     noteMissingFiles(returned, path);
     hostReleasePropertyList(returned);
-    setDisplaying(0);
-    if (doc == 0) {
-        showMessage(kOpenDocumentFirst);
-        clientState.continueFlag = 0;
-        setDisplaying(1);
-        return Visit::End;
+    {
+        DisplayingOff quiet;
+        if (doc == 0) {
+            showMessage(kOpenDocumentFirst);
+            clientState.continueFlag = 0;
+            return Visit::End;
+        }
+        if (walk.step && !walk.step(doc)) return Visit::End;
     }
-    if (walk.step && !walk.step(doc)) {
-        setDisplaying(1);
-        return Visit::End;
-    }
-    setDisplaying(1);
     hostRedisplay(doc);
     return stop ? Visit::Stop : Visit::GoOn;
 }

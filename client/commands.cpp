@@ -1,5 +1,7 @@
 #include "client/commands.h"
 
+#include <exception>
+
 #include "apply/auto_set.h"
 #include "apply/delete_unused.h"
 #include "apply/replace_variables.h"
@@ -73,12 +75,32 @@ const CommandRow* findCommand(int number) {
     return nullptr;
 }
 
+namespace {
+
+// Closes the running command's dialog when the command ends by an exception: the host is not left
+// with a dialog that nobody closes. On the ordinary way out the row decides.
+class DialogClosedOnThrow {
+  public:
+    DialogClosedOnThrow() = default;
+    DialogClosedOnThrow(const DialogClosedOnThrow&) = delete;
+    DialogClosedOnThrow& operator=(const DialogClosedOnThrow&) = delete;
+    ~DialogClosedOnThrow() {
+        if (std::uncaught_exceptions() > exceptions_) closeCommandDialog();
+    }
+
+  private:
+    int exceptions_ = std::uncaught_exceptions();
+};
+
+}  // namespace
+
 void runCommand(const CommandRow& row) {
     if (!row.operation) return;
     if (row.confirmation && hostAlert(row.confirmation, ALERT_Confirm) != 0) {
         clientState.continueFlag = 2;
         return;
     }
+    DialogClosedOnThrow dialog;
     if (!row.operation(row.argument)) return;
     if (row.closesDialog) closeCommandDialog();
     if (row.reportsEnd && clientState.continueFlag == 1) showMessage(kProcessingEnded);

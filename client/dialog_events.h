@@ -8,5 +8,6 @@ using DialogEventHandler = void (*)(int item, int modifiers);
 // part of this build.
 DialogEventHandler findDialogEventHandler(int dialogNumber);
 
-// Hands the event to the dialog's handler; an event for any other dialog is dropped.
+// Hands the event to the dialog's handler while that dialog runs (runCommandDialog); an event for
+// any other dialog, or for one that is not running, is dropped.
 void routeDialogEvent(int dialogNumber, int item, int modifiers);

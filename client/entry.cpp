@@ -4,6 +4,7 @@
 #include "client/dialog_events.h"
 #include "client/host/services.h"
 #include "client/menu.h"
+#include "client/state.h"
 #include "resources/dialogs.h"
 
 #if defined(_WIN32)
@@ -16,8 +17,6 @@ namespace {
 
 constexpr int32_t kOk = 0;
 constexpr int32_t kFailed = -1;
-
-void* gModule = nullptr;
 
 // Callbacks of the plug-in that are running now: a Command, Initialize or Quit that arrives while
 // one runs (inside a modal dialog, say) is ignored, so that the running command goes on
@@ -45,8 +44,10 @@ int32_t VS_CALL onInitialize(int32_t kind) {
     return guarded([&] { initializeMenus(kind); });
 }
 
+// The plug-in forgets its state: documents it remembered belong to the session that ends.
 int32_t VS_CALL onQuit(void) {
-    return kOk;
+    if (insideCallback()) return kOk;
+    return guarded([] { resetClientState(); });
 }
 
 int32_t VS_CALL onCommand(int32_t number) {
@@ -143,10 +144,6 @@ const VsClientCallbacks& clientCallbacks() {
     return kCallbacks;
 }
 
-void* clientModule() {
-    return gModule;
-}
-
 #if defined(_WIN32)
 std::string pluginFilePath() {
     wchar_t wide[MAX_PATH * 4];
@@ -168,7 +165,8 @@ std::string pluginFilePath() {
 }
 #endif
 
-extern "C" int32_t VS_EXPORT_CALL ApiClientInit(void* module, const VsHost* host,
+// The module handle is not kept: the plug-in finds its own module from an address inside it.
+extern "C" int32_t VS_EXPORT_CALL ApiClientInit(void* /*module*/, const VsHost* host,
                                                 int32_t protocolVersion, void*) {
     try {
         // Refused before any call: a protocol or a connection table the plug-in cannot read.
@@ -178,7 +176,9 @@ extern "C" int32_t VS_EXPORT_CALL ApiClientInit(void* module, const VsHost* host
         const auto* services =
             static_cast<const VsHostServices*>(host->getInterface(host, VS_HOST_SERVICES_ID));
         if (!hostServicesUsable(services)) return kFailed;
-        gModule = module;
+        // A new connection starts clean, whatever an earlier one left.
+        resetClientState();
+        HostErrorNumber = 0;
         hostConnect(services);
         if (host->registerClient(host, &kCallbacks) != 0) {
             hostConnect(nullptr);

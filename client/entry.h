@@ -18,8 +18,5 @@ extern "C" VARSYNC_EXPORT int32_t VS_EXPORT_CALL ApiClientInit(void* module, con
 // The callback table that ApiClientInit registers.
 const VsClientCallbacks& clientCallbacks();
 
-// The module handle that the host passed in; null before ApiClientInit.
-void* clientModule();
-
 // The path of the plug-in's own file; empty when it cannot be found.
 std::string pluginFilePath();

@@ -1,5 +1,7 @@
 #include "client/state.h"
 
+#include <utility>
+
 #include "client/messages.h"
 
 ClientState clientState;
@@ -23,9 +25,20 @@ void closeCommandDialog() {
     clientState.dialogId = 0;
 }
 
+int32_t runCommandDialog(int dialogNumber) {
+    ClientState& state = clientState;
+    state.lastDialogItem = 0;
+    int previous = std::exchange(state.runningDialog, dialogNumber);
+    // Put back also when the run ends in an exception.
+    struct Restore {
+        int previous;
+        ~Restore() { clientState.runningDialog = previous; }
+    } restore{previous};
+    return hostModalDialog(dialogNumber, state.dialogId);
+}
+
 bool bringTargetToFront(ObjectId doc) {
-    if (hostSetInt(0, doc, HP_Code32, 1) == 0) return true;
-    showMessage(kOpenDocumentFirst);
-    clientState.continueFlag = 0;
-    return false;
+    // A refusal is asked again once: the list a command opened would otherwise stay in front, and
+    // the user's next command would take it for the document to work on.
+    return hostSetInt(0, doc, HP_Code32, 1) == 0 || hostSetInt(0, doc, HP_Code32, 1) == 0;
 }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "hostsim/io/files.h"
+#include "hostsim/io/system_path.h"
 #include "hostsim/model/model.h"
 #include "hostsim/services/services.h"
 #include "hostsim/ui/transcript.h"
@@ -41,8 +42,8 @@ int32_t VS_CALL registerClient(const VsHost* self, const VsClientCallbacks* call
 
 std::string canonical(const std::string& path) {
     std::error_code ec;
-    auto p = std::filesystem::weakly_canonical(path, ec);
-    return ec ? path : p.string();
+    auto p = std::filesystem::weakly_canonical(systemPath(path), ec);
+    return ec ? path : utf8Path(p);
 }
 
 }  // namespace
@@ -66,17 +67,39 @@ Host::~Host() {
 }
 
 VsObjectId Host::openFile(const std::string& path, std::vector<int>* status, std::string* error) {
+    lastLoaded_ = Loaded{};
     if (VsObjectId id = findOpen(path)) {
         model_->bringToFront(id);
         return id;
     }
     odf::SourcePtr source;
-    VsObjectId id = odf::loadAnyFile(*model_, path, &source, error);
+    VsObjectId firstId = model_->peekNextId();
+    std::string text;
+    VsObjectId id = 0;
+    bool hdoc = std::filesystem::path(path).extension() == ".hdoc";
+    if (hdoc) {
+        // Read here, so that the text can stay for reading the document again.
+        if (readRegularFile(path, LoadOptions{}.fileBytes, &text, error))
+            id = loadDocumentText(*model_, text, path, error);
+    } else {
+        id = odf::loadAnyFile(*model_, path, &source, error);
+    }
+    bool reReadable = hdoc;
+#if HOSTSIM_ODF
+    reReadable = reReadable || (source && !odf::packageBytes(*source).empty());
+#endif
     if (id && source) odfSources_[id] = std::move(source);
     if (!id) {
         user_.openFailed(path, error ? *error : std::string());
         return 0;
     }
+    lastLoaded_ = {id, firstId, model_->peekNextId(), path, std::move(text), reReadable};
+    // Ids are handed out in load order: the file's objects are those made since.
+    uint64_t objects = model_->peekNextId() - firstId;
+    filesObjects_ += objects;
+    ++filesOpened_;
+    largestFile_ = std::max(largestFile_, objects);
+    rescaleCallBound();
     model_->setOpenKey(id, canonical(path));
     if (Document* d = model_->doc(id)) {
         for (const FileRef& f : d->files) {
@@ -110,7 +133,54 @@ void pauseAtComponentForTest(int index) {
 
 }  // namespace
 
-void Host::reportComponent(const std::string& path) {
+void Host::letGo(Loaded& component) {
+    Loaded going = std::move(component);
+    component = Loaded{};
+    const Document* d = model_->doc(going.doc);
+    // Only what the walk itself loaded and nothing changed since: a document open before keeps
+    // whatever the plug-in may hold of it, and a changed one what its save needs.
+    if (!d || !going.reReadable || d->changed || d->revision != 0 ||
+        going.doc == model_->activeDocument())
+        return;
+#if HOSTSIM_ODF
+    auto source = odfSources_.find(going.doc);
+    if (source != odfSources_.end()) {
+        going.bytes = odf::packageBytes(*source->second);
+        if (going.bytes.empty()) return;
+    }
+#endif
+    if (!model_->dropContent(going.doc, going.first, going.end)) return;
+#if HOSTSIM_ODF
+    if (source != odfSources_.end()) odfSources_.erase(source);
+#endif
+    going.bytes.shrink_to_fit();
+    letGo_[going.doc] = std::move(going);
+}
+
+void Host::readBack(VsObjectId id) const {
+    auto it = letGo_.find(id);
+    if (it == letGo_.end()) return;
+    Loaded going = std::move(it->second);
+    letGo_.erase(it);
+    odf::SourcePtr source;
+    std::string error;
+    bool hdoc = std::filesystem::path(going.path).extension() == ".hdoc";
+    model_->reloadContent(going.doc, going.first, going.end, [&]() -> VsObjectId {
+        if (hdoc) return loadDocumentText(*model_, going.bytes, going.path, &error);
+#if HOSTSIM_ODF
+        return odf::loadBytes(*model_, going.bytes, going.path, &source, &error);
+#else
+        return 0;
+#endif
+    });
+    if (source) odfSources_[going.doc] = std::move(source);
+#if HOSTSIM_ODF
+    if (odfSources_.count(going.doc)) going.bytes.clear();  // in the Source again
+#endif
+    readBack_[going.doc] = std::move(going);
+}
+
+void Host::reportComponent(const std::string& path, VsObjectId doc) {
     // A book walk opens its components in order: look at the one after the last found first.
     auto matches = [&](const Book& b, size_t i) {
         const auto* c = model_->get<Component>(b.components[i], Kind::Component);
@@ -125,11 +195,21 @@ void Host::reportComponent(const std::string& path) {
             size_t i = (hint + k) % n;
             if (!matches(*b, i)) continue;
             lastComponent_ = {id, i};
+            // The walk went past the component before: it may go (when this is another one).
+            if (walkComponent_.doc != doc) letGo(walkComponent_);
+            if (lastLoaded_.doc == doc) {
+                walkComponent_ = std::move(lastLoaded_);
+            } else if (auto back = readBack_.find(doc); back != readBack_.end()) {
+                walkComponent_ = std::move(back->second);
+                readBack_.erase(back);
+            }
+            lastLoaded_ = Loaded{};
             user_.componentOpened(static_cast<int>(i + 1), static_cast<int>(n), path);
             pauseAtComponentForTest(static_cast<int>(i + 1));
             return;
         }
     }
+    lastLoaded_ = Loaded{};
 }
 
 std::string Host::displayName(VsObjectId id) const {
@@ -160,6 +240,7 @@ VsObjectId Host::open(const std::string& path, std::string* error) {
     std::vector<int> status;
     std::string e;
     VsObjectId id = openFile(path, &status, &e);
+    lastLoaded_ = Loaded{};  // the user's open: no walk's component
     if (!id && error) *error = e;
     return id;
 }
@@ -183,7 +264,45 @@ bool Host::alignMaster(const Book& book, bool apply) const {
 #endif
 }
 
+bool Host::bytesToSave(VsObjectId id, const std::string& target, std::string* bytes,
+                       std::string* error) {
+    // Nothing thrown while writing (a text the model should never hold, memory) leaves here: it
+    // is this save's error.
+    try {
+        // A document the loader would refuse is never written, in any form.
+        if (std::string refused = refusedSave(*model_, id, target); !refused.empty()) {
+            if (error) *error = refused;
+            return false;
+        }
+#if HOSTSIM_ODF
+        if (odf::isOdfPath(target)) {
+            auto source = odfSources_.find(id);
+            if (!odf::serialize(*model_, id,
+                                source == odfSources_.end() ? nullptr : source->second.get(),
+                                target, bytes, error))
+                return false;
+            if (source != odfSources_.end()) odf::refreshNoteTexts(*model_, id, source->second.get());
+        } else
+#endif
+            *bytes = serialize(*model_, id);
+        // What cannot be opened again is not written.
+        if (size_t most = LoadOptions{}.fileBytes; bytes->size() > most) {
+            if (error)
+                *error = target + ": not saved: the file would be " + std::to_string(bytes->size()) +
+                         " bytes, more than hostsim opens again (" + std::to_string(most >> 20) + " MiB)";
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        if (error) *error = target + ": cannot be saved: " + e.what();
+    } catch (...) {
+        if (error) *error = target + ": cannot be saved";
+    }
+    return false;
+}
+
 bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
+    ensureLoaded(id);
     Document* d = model_->doc(id);
     Book* b = model_->book(id);
     if (!d && !b) {
@@ -195,27 +314,33 @@ bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
         if (error) *error = (d ? d->name : b->name) + ": no path to save to";
         return false;
     }
-    // Nothing thrown while writing (a text the model should never hold, memory) leaves here: it
-    // is this save's error.
-    try {
-        // A master document takes what was written into its chapters' declarations: it is
-        // changed until it is saved to its own file.
-        if (b) {
+    // A master document takes what was written into its chapters' declarations: it is changed
+    // until it is saved to its own file.
+    if (b) {
+        try {
             bool changed = bookChanged(*b);
             alignMaster(*b, true);
             b->changed = changed;
+        } catch (const std::exception& e) {
+            if (error) *error = target + ": cannot be saved: " + e.what();
+            return false;
         }
-        std::string bytes;
+    }
 #if HOSTSIM_ODF
-        if (odf::isOdfPath(target)) {
-            auto source = odfSources_.find(id);
-            if (!odf::serialize(*model_, id,
-                                source == odfSources_.end() ? nullptr : source->second.get(),
-                                target, &bytes, error))
-                return false;
-        } else
+    // A document its writer marked read-only keeps its own file; a copy may be saved.
+    if (auto source = odfSources_.find(id); source != odfSources_.end() && odf::isOdfPath(target)) {
+        const std::string& own = d ? d->key : b->key;
+        if (!own.empty() && canonical(target) == own && odf::markedReadOnly(source->second.get())) {
+            if (error)
+                *error = target + ": the document is marked read-only; it is not saved (save a copy "
+                                  "under another name)";
+            return false;
+        }
+    }
 #endif
-            bytes = serialize(*model_, id);
+    std::string bytes;
+    if (!bytesToSave(id, target, &bytes, error)) return false;
+    try {
         if (!writeFileAtomically(target, bytes, error)) return false;
     } catch (const std::exception& e) {
         if (error) *error = target + ": cannot be saved: " + e.what();
@@ -233,6 +358,7 @@ bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
 }
 
 std::string Host::show(VsObjectId id) const {
+    ensureLoaded(id);
     return showObject(*model_, id);
 }
 
@@ -263,6 +389,7 @@ VsObjectId Host::findOpen(const std::string& path) const {
 }
 
 bool Host::select(VsObjectId doc, const VsTextRange& range, std::string* error) {
+    ensureLoaded(doc);
     Document* d = model_->doc(doc);
     if (!d) {
         if (error) *error = "no such document";
@@ -280,6 +407,7 @@ bool Host::select(VsObjectId doc, const VsTextRange& range, std::string* error) 
 
 bool Host::paragraphRange(VsObjectId doc, int index, int from, int to, VsTextRange* out,
                           std::string* error) const {
+    ensureLoaded(doc);
     const Document* d = model_->doc(doc);
     if (!d) {
         if (error) *error = "no such document";
@@ -303,6 +431,7 @@ bool Host::paragraphRange(VsObjectId doc, int index, int from, int to, VsTextRan
 
 bool Host::occurrenceRange(VsObjectId doc, const std::string& text, int n, VsTextRange* out,
                            std::string* error) const {
+    ensureLoaded(doc);
     const Document* d = model_->doc(doc);
     std::u32string want;
     if (!d || n < 1 || !decodeUtf8(text, &want) || want.empty()) {
@@ -453,7 +582,17 @@ uint64_t Host::callCount() const {
     return calls_;
 }
 void Host::setCallBound(uint64_t n) {
+    scaledBound_ = false;
     callBound_ = n;
+}
+void Host::useScaledCallBound() {
+    scaledBound_ = true;
+    rescaleCallBound();
+}
+void Host::rescaleCallBound() {
+    if (!scaledBound_) return;
+    callBound_ = kCallBoundBase + kCallBoundPerObject * filesObjects_ +
+                 kCallBoundPerObject * filesOpened_ * largestFile_;
 }
 void Host::setFailureError(int32_t error) {
     failureError_ = error;

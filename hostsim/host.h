@@ -21,6 +21,14 @@ class Model;
 // Exit status of the process when the plug-in exceeds the call bound (it cannot be returned from).
 inline constexpr int kCallBoundExitStatus = 3;
 
+// The default call bound grows with what the files opened in the run hold, so that no command
+// that is not looping meets it on documents and books of any size: kCallBoundBase calls, plus
+// kCallBoundPerObject for each object the files brought (paragraphs, variables, formats, table
+// cells, a book's components, ...), plus kCallBoundPerObject for each file times the objects of
+// the largest file (a command that walks one document, a list say, for every other).
+inline constexpr uint64_t kCallBoundBase = 20000000;
+inline constexpr uint64_t kCallBoundPerObject = 16;
+
 // A set of addresses (the blocks handed to the plug-in): open addressing in one table, so that
 // entering and erasing a block allocates nothing, as a set of nodes would on every host call
 // that answers a string or a list.
@@ -63,14 +71,19 @@ class Host {
     Host& operator=(const Host&) = delete;
 
     // ---- Files ----
-    // Opens a .hdoc or .hbook (or .odt, .fodt, .odm) as the user would: it becomes the active document (or book). An
-    // already open file answers its id. 0 on failure, *error = one line naming file and position.
+    // Opens a .hdoc or .hbook (or .odt, .fodt, .odm) as the user would: it becomes the active
+    // document (or book). An already open file answers its id. 0 on failure, *error = one line
+    // naming file and position.
     VsObjectId open(const std::string& path, std::string* error);
     // Saves atomically (temporary file in the same folder, then rename). An empty path means the
     // document's own path. Saving to the own path clears the changed flag; a copy written to
     // another path leaves it as it was. Never throws: whatever goes wrong is answered as false
     // with *error.
     bool save(VsObjectId doc, const std::string& path, std::string* error);
+    // The bytes a save to target would write, in the form its extension names, checked as a save
+    // checks them; false with *error as a save's. Nothing is written, the changed flag stays.
+    bool bytesToSave(VsObjectId doc, const std::string& target, std::string* bytes,
+                     std::string* error);
     // A new document without a path that was just saved to path takes it as its own: its path
     // and name from now on, and it is no longer changed (the file holds it).
     void adoptPath(VsObjectId doc, const std::string& path);
@@ -129,6 +142,11 @@ class Host {
     // More than n counted calls: the host reports to stderr and ends the process with
     // kCallBoundExitStatus. 0 = no bound.
     void setCallBound(uint64_t n);
+    // The default bound instead: kCallBoundBase and what the files opened so far, and those opened
+    // from now on, hold (see kCallBoundPerObject).
+    void useScaledCallBound();
+    // The bound now in force; 0 = none.
+    uint64_t callBound() const { return callBound_; }
     // The error number a failing call answers (default -1, a host that cannot be reached).
     void setFailureError(int32_t error);
     int32_t failureError() const { return failureError_; }
@@ -181,8 +199,19 @@ class Host {
     // Dialogs that are running modally; closing one of them waits until its run ends.
     std::vector<VsObjectId> modalDialogs;
     std::vector<VsObjectId> closedWhileModal;
-    // The plug-in opened this path: tells the user when it is a component of an open book.
-    void reportComponent(const std::string& path);
+    // The plug-in opened this path as doc: tells the user when it is a component of an open
+    // book. A book walk that goes on to the next component lets the one before go (below).
+    void reportComponent(const std::string& path, VsObjectId doc);
+    // A chapter that a book walk opened, left unchanged and went past costs little: its objects
+    // and trees go, and only what reading it again needs stays (its file's bytes as they were
+    // read, and the ids its objects had). Whatever addresses it reads it back first, into the
+    // same ids, so that the plug-in, the transcript and a save see it as it was. Every service
+    // that takes a document or an object of one asks here; so do show, save and the selections.
+    void ensureLoaded(VsObjectId id) const {
+        if (!letGo_.empty() && id) readBack(id);
+    }
+    // Documents let go and not read back since (for tests and figures).
+    size_t documentsLetGo() const { return letGo_.size(); }
     // Dialogs the plug-in opened (openResource) and has not closed yet.
     std::unordered_set<VsObjectId> openDialogs;
     // Opens as hostOpen does; *status receives the open status bits (47, 50, ...).
@@ -206,13 +235,35 @@ class Host {
     uint64_t failAt_ = 0;
     uint64_t failFrom_ = 0;
     uint64_t callBound_ = 0;
+    bool scaledBound_ = false;
+    // What the files opened in the run hold, for the scaled bound: their objects, how many files,
+    // and the objects of the largest.
+    uint64_t filesObjects_ = 0, filesOpened_ = 0, largestFile_ = 0;
+    void rescaleCallBound();
     int32_t failureError_ = -1;
     mutable CallbackCounts callbackCounts_;  // counting a call changes nothing of the host
     BlockSet owned_;
     std::string lastError_;
     // What the OpenDocument files opened keep besides the model, by document or book.
-    std::map<VsObjectId, odf::SourcePtr> odfSources_;
+    mutable std::map<VsObjectId, odf::SourcePtr> odfSources_;
     std::pair<VsObjectId, size_t> lastComponent_{0, 0};  // book and index last reported
+    // What loading a file made and what reading it again needs, for the document last loaded
+    // (until the next load or its report as a component) and for the component a book walk
+    // opened last, which it lets go when it opens the next one.
+    struct Loaded {
+        VsObjectId doc = 0, first = 0, end = 0;  // the ids its load made: [first, end)
+        std::string path;
+        std::string bytes;  // a .hdoc's text; an .odt's package bytes are in its Source
+        bool reReadable = false;
+    };
+    Loaded lastLoaded_, walkComponent_;
+    // Let-go documents by id; read back on demand (from const members too: reading back is
+    // what the host keeps, not a change).
+    mutable std::unordered_map<VsObjectId, Loaded> letGo_;
+    // Documents read back: what reading them again needs stays, for the next walk to go past.
+    mutable std::unordered_map<VsObjectId, Loaded> readBack_;
+    void letGo(Loaded& component);
+    void readBack(VsObjectId id) const;
 };
 
 }  // namespace hostsim

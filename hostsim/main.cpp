@@ -1,4 +1,4 @@
-// The hostsim program: hostsim run | shell | show | render.
+// The hostsim program: hostsim run | shell | show | render | xliff.
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -12,6 +12,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 #endif
 
 namespace {
@@ -25,6 +27,7 @@ const char* kUsage =
     "  hostsim render FILE... -o OUT.html\n"
     "  hostsim render --dialogs -o OUT.html\n"
     "                                   documents, books or the dialogs as a page\n"
+    "  hostsim xliff export|import ...  a list to XLIFF for translators, and back\n"
     "  hostsim COMMAND --help           more about one command\n";
 
 const char* kRunUsage =
@@ -45,6 +48,7 @@ const char* kRunUsage =
     "  --fail-from K   every host call from the K-th on fails\n"
     "  --fail-error E  the error number a failing call answers (default -1)\n"
     "  --call-bound N  end the run (status 3) when the plug-in makes more than N host calls\n"
+    "                  (default: 20 million, and more for what the files opened hold)\n"
     "  --unchecked     check no expectation and take script errors as they come: the run\n"
     "                  passes when it ends (for fault sweeps)\n"
     "  --update        write the expected files from this run instead of comparing (review\n"
@@ -62,14 +66,20 @@ const char* kShellUsage =
 
 const char* kRenderUsage =
     "usage: hostsim render FILE... -o OUT.html\n"
-    "       hostsim render --dialogs [--client PATH] -o OUT.html\n"
+    "       hostsim render --dialogs [--notes] [--client PATH] -o OUT.html\n"
     "Writes one self-contained HTML page: each document as a reader sees it (formats, colours,\n"
     "variables with their formats, cross-references, tables), each book as contents and\n"
-    "chapters; or, with --dialogs, the plug-in's four dialogs as its resources define them.\n";
+    "chapters; or, with --dialogs, the plug-in's four dialogs as its resources define them\n"
+    "(--notes: for developers, the controls nobody sees outlined and listed).\n";
 
 const char* kShowUsage =
     "usage: hostsim show FILE\n"
+#if HOSTSIM_ODF
+    "Prints the structure of a document (.hdoc, .odt, .fodt) or book (.hbook, .odm) as\n"
+    "readable text.\n";
+#else
     "Prints the structure of a .hdoc document or .hbook book as readable text.\n";
+#endif
 
 std::string defaultClient(const char* argv0) {
     std::filesystem::path self;
@@ -181,6 +191,8 @@ int renderCommandLine(const std::vector<std::string>& args, const char* argv0) {
         if (isHelp(a)) return std::cout << kRenderUsage, hostsim::kExitOk;
         if (a == "--dialogs") {
             options.dialogs = true;
+        } else if (a == "--notes") {
+            options.notes = true;
         } else if (a == "-o" || a == "--output" || a == "--client") {
             if (i + 1 >= args.size()) return usageError(a + " needs a value", kRenderUsage);
             (a == "--client" ? options.client : options.output) = args[++i];
@@ -196,16 +208,40 @@ int renderCommandLine(const std::vector<std::string>& args, const char* argv0) {
     return hostsim::renderCommand(options, std::cout, std::cerr);
 }
 
+// The command line as UTF-8, the program's own name first. On Windows from the wide command
+// line: the narrow one holds only what the ANSI code page can (a Japanese folder name is "???").
+std::vector<std::string> commandLine(int argc, char** argv) {
+#if defined(_WIN32)
+    int count = 0;
+    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        std::vector<std::string> out;
+        for (int i = 0; i < count; ++i) {
+            int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+            std::string arg(static_cast<size_t>(n > 1 ? n - 1 : 0), '\0');
+            if (n > 1)
+                WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), n, nullptr, nullptr);
+            out.push_back(std::move(arg));
+        }
+        LocalFree(wide);
+        if (!out.empty()) return out;
+    }
+#endif
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 int dispatch(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = commandLine(argc, argv);
+    const std::string self = args.empty() ? std::string("hostsim") : args.front();
+    if (!args.empty()) args.erase(args.begin());
     if (args.empty()) return usageError("no command", kUsage);
     std::string command = args.front();
     args.erase(args.begin());
     if (isHelp(command)) return std::cout << kUsage, hostsim::kExitOk;
-    if (command == "run") return runCommand(args, argv[0]);
-    if (command == "shell") return shellCommand(args, argv[0]);
+    if (command == "run") return runCommand(args, self.c_str());
+    if (command == "shell") return shellCommand(args, self.c_str());
     if (command == "show") return showCommand(args);
-    if (command == "render") return renderCommandLine(args, argv[0]);
+    if (command == "render") return renderCommandLine(args, self.c_str());
+    if (command == "xliff") return hostsim::xliffCommand(args, std::cout, std::cerr);
     return usageError("unknown command " + command, kUsage);
 }
 

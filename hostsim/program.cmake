@@ -2,3 +2,7 @@
 # command line.
 add_executable(hostsim ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 target_link_libraries(hostsim PRIVATE hostsim_lib)
+if(WIN32)
+  # CommandLineToArgvW: the command line as UTF-16.
+  target_link_libraries(hostsim PRIVATE shell32)
+endif()

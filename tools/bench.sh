@@ -1,8 +1,11 @@
 #!/bin/sh
 # Runs every benchmark program of tests/bench (each *_bench of the ci build) and prints, from one
 # run side by side, the ratios that matter on a shared machine: the growth of each benchmark per
-# doubling of its input, and each command against the bare walk (BM_Walk*) of the same program
-# and input. Each figure is given for the medians of the repetitions and, beside it, for their
+# doubling of its input, each command against the bare walk (BM_Walk*) of the same program and
+# input, and each book command on LibreOffice-written chapters against its floor (BM_BookX against
+# BM_FloorX: a program doing the same job and no more) with its peak memory per chapter. The
+# chapter and the list of that benchmark are written by LibreOffice once, into
+# build/ci/bench/corpus. Each figure is given for the medians of the repetitions and, beside it, for their
 # minimums: on a machine whose caches other work shares, the minimum is the run least disturbed.
 #
 #   tools/bench.sh                  build (ci preset) and run them all
@@ -28,10 +31,20 @@ if [ "$build" = 1 ]; then
 fi
 
 out=build/ci/bench
+# The OpenDocument book benchmark's chapter and list, written by LibreOffice once (through UNO,
+# python3-uno; see tests/bench/make_book_corpus.py).
+corpus=$out/corpus
+if [ ! -s "$corpus/chapter.odt" ] || [ ! -s "$corpus/list.odt" ]; then
+    if command -v soffice >/dev/null && /usr/bin/python3 -c "import uno" 2>/dev/null; then
+        /usr/bin/python3 tests/bench/make_book_corpus.py "$corpus" >/dev/null
+    else
+        echo "(no LibreOffice with python3-uno: the OpenDocument book benchmark gives no figure)" >&2
+    fi
+fi
+export VARSYNC_BOOK_CORPUS="$PWD/$corpus"
 # The repetitions of every benchmark run in a random order, so that a slow spell of a shared
 # machine falls on any size and any benchmark alike, not on the few run in it.
 repetitions=${BENCH_REPETITIONS:-9}
-bound=$(sed -n 's/.*callBound = \([0-9]*\);.*/\1/p' hostsim/program/program.h)
 mkdir -p "$out"
 found=0
 for program in build/ci/bin/*_bench; do
@@ -47,15 +60,15 @@ for program in build/ci/bin/*_bench; do
         echo "(no benchmark of $name matched)"
         continue
     fi
-    python3 - "$out/$name.json" "$bound" <<'EOF'
+    python3 - "$out/$name.json" <<'EOF'
 import json, math, statistics, sys
 from collections import defaultdict
 
 runs = json.load(open(sys.argv[1]))["benchmarks"]
-bound = int(sys.argv[2])
 # The repetitions of each benchmark, by family and input size: their median, and their minimum,
 # the run least disturbed by the rest of the machine.
 reps = defaultdict(lambda: defaultdict(list))
+cpu = defaultdict(lambda: defaultdict(list))  # the same runs' processor time
 large = {}  # single runs on a large input: one repetition's counters
 counters = defaultdict(lambda: defaultdict(list))  # ratios a benchmark gives ("a/b"), memory
 for r in runs:
@@ -71,8 +84,9 @@ for r in runs:
     except ValueError:
         continue
     reps[family][size].append(r["real_time"])
+    cpu[family][size].append(r["cpu_time"])
     for counter, value in r.items():
-        if counter in ("kept_MB", "peak_MB") or "/" in counter:
+        if counter in ("kept_MB", "peak_MB", "base_MB", "chapters") or "/" in counter:
             counters[(family, counter)][size].append(value)
     if family.startswith("Large/"):
         large[(family, size)] = r
@@ -87,7 +101,7 @@ def both(f):
 # from the largest size of the same benchmark.
 for (family, size), r in sorted(large.items()):
     line = "%-28s %d host calls, %.3f of the default call bound" % (
-        "%s/%d" % (family, size), r["calls"], r["calls"] / bound)
+        "%s/%d" % (family, size), r["calls"], r["calls"] / r["bound"])
     same = "BM_" + family.split("/", 1)[1]
     if same in median:
         top = max(median[same])
@@ -124,6 +138,29 @@ for walk in walks:
                 memory = "  ".join("%d: %.2f" % (s, mine[s][0] / theirs[s][0])
                                    for s in shared if theirs[s][0])
                 print("%-28s x %s  %s memory  %s" % (family, walk, counter.split("_")[0], memory))
+# A command against its floor, the program that does the same job and no more (BM_BookX against
+# BM_FloorX), and its peak memory per chapter beyond what the process held before the run.
+for floor in sorted(f for f in families if f.startswith("BM_Floor")):
+    family = "BM_Book" + floor[len("BM_Floor"):]
+    if family not in median:
+        continue
+    shared = [s for s in sorted(median[family]) if s in median[floor]]
+    ratios = "  ".join("%d: %s" % (s, both(lambda t: t[family][s] / t[floor][s])) for s in shared)
+    print("%-28s x %s  %s" % (family, floor, ratios))
+    # Processor time too: both write every file to the disk, and the time a shared machine's
+    # disk takes to flush is the machine's, not the program's.
+    line = []
+    for s in shared:
+        med = statistics.median(cpu[family][s]) / statistics.median(cpu[floor][s])
+        low = min(cpu[family][s]) / min(cpu[floor][s])
+        line.append("%d: %.2f (min %.2f)" % (s, med, low))
+    print("%-28s x %s  processor time  %s" % (family, floor, "  ".join(line)))
+    for f in (family, floor):
+        peak, base = counters.get((f, "peak_MB")), counters.get((f, "base_MB"))
+        if peak and base:
+            print("%-28s peak MB  %s" % (f, "  ".join(
+                "%d: %.1f (%.3f per chapter)" % (s, peak[s][0], (peak[s][0] - base[s][0]) / s)
+                for s in sorted(peak))))
 # Ratios a benchmark measures itself, side by side in each repetition.
 for (family, counter), by_size in sorted(counters.items()):
     if "/" not in counter:

@@ -4,13 +4,17 @@
 #   tools/fuzz.sh --long [SECONDS]        each for SECONDS (default 3600), with several processes
 #                                         per target sharing its corpus
 #   tools/fuzz.sh --long --runs N         each until N executions in all (or 6 hours)
-#   tools/fuzz.sh ... TARGET...           only these (file, scenario, dialog, plugin, services)
+#   tools/fuzz.sh ... TARGET...           only these (file, scenario, dialog, plugin, services, odf,
+#                                         save_targets)
 # FUZZ_WORKERS="file=7 scenario=3" sets the processes of a target in a long run (default: the cores
 # shared evenly). The working corpora grow in build/fuzz/corpus/<target>, seeded from
 # tests/fuzz/corpus/<target> and the files of the scenario suites; a finding is written to
 # build/fuzz/findings/ and the script fails. At the end one line per target gives executions,
 # time and corpus size. The odf target is seeded with the documents LibreOffice authors for
 # tests/odf/corpus too.
+# fuzz_odf also reads each input as a program that builds a valid document (deep nesting, long
+# repetitions; seeds in tests/fuzz/corpus/odf), with tests/fuzz/odf.dict for its raw inputs and an
+# RSS limit of 2 GB: a file that makes the reader hold far more than it holds ends the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,7 +33,7 @@ case "${1:-}" in
   *) echo "usage: tools/fuzz.sh --short | --long [SECONDS | --runs N] [TARGET...]" >&2; exit 2 ;;
 esac
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(file scenario dialog plugin services odf)
+[ ${#targets[@]} -gt 0 ] || targets=(file scenario dialog plugin services odf save_targets)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
@@ -77,6 +81,9 @@ start=$(date +%s)
 for t in "${targets[@]}"; do
   dict=()
   if [ "$t" = file ] || [ "$t" = scenario ]; then dict=(-dict=tests/fuzz/json.dict); fi
+  if [ "$t" = odf ]; then dict=(-dict=tests/fuzz/odf.dict); fi
+  rss=4096
+  if [ "$t" = odf ]; then rss=2048; fi
   # The plug-in and services targets read a call sequence from their input: longer inputs are
   # longer sessions.
   maxLen=8192
@@ -86,7 +93,7 @@ for t in "${targets[@]}"; do
   [ "$runs" -gt 0 ] && limit=(-runs=$(( (runs + w - 1) / w )))
   for i in $(seq 1 "$w"); do
     "$build/bin/fuzz_$t" "$build/corpus/$t" "${dict[@]}" "${limit[@]}" -max_total_time="$seconds" \
-      -timeout=20 -rss_limit_mb=4096 -max_len=$maxLen -print_final_stats=1 -seed=$((start + i)) \
+      -timeout=20 -rss_limit_mb=$rss -max_len=$maxLen -print_final_stats=1 -seed=$((start + i)) \
       -artifact_prefix="$build/findings/$t-" >"$build/logs/$t.$i.log" 2>&1 &
     pidsOf[$t]="${pidsOf[$t]:-} $!"
   done

@@ -10,8 +10,6 @@
 // mode argument of the commands that work from one kind.
 enum class ListKind : int { Tran = 0, NoTran = 1 };
 
-inline constexpr int kListKindCount = 2;
-
 inline constexpr std::string_view kTranTitle = "Variable list";
 inline constexpr std::string_view kNoTranTitle = "No trans";
 

@@ -455,8 +455,18 @@ ObjectId recordInList(ObjectId source, ObjectId list, const std::string& name,
 }
 
 void addFormatToList(ObjectId doc, ObjectId format, RecordedRows* recorded) {
-    std::string definition = hostGetString(doc, format, HP_Definition);
-    std::string name = hostGetString(doc, format, HP_Name);
+    // Read first, write after: a name or a definition the host did not give is no empty text to
+    // list, and no row is written for it.
+    std::string definition, name;
+    {
+        HostReadCheck check;
+        definition = hostGetString(doc, format, HP_Definition);
+        name = hostGetString(doc, format, HP_Name);
+        if (check.failed()) {
+            fail("Not gvi_varfmtId");
+            return;
+        }
+    }
     ListKind kind = name == definition ? ListKind::NoTran : ListKind::Tran;
     ObjectId& slot = clientState.listDocByKind[kindIndex(kind)];
     slot = recordInList(doc, slot, name, definition, listTitle(kind), recorded);
@@ -472,8 +482,9 @@ void collectDocumentVariables(ObjectId doc, bool allFormats, RecordedRows* recor
     // a list that misses a format, or holds a row half written, must not end as done.
     HostReadCheck check;
     ObjectId format = hostGetId(0, doc, HP_FirstVarFmt);
+    // A document without formats has nothing to give to the lists: it is passed over.
     if (format == 0 && !check.failed()) {
-        fail("Not gvi_varfmtId");
+        clientState.continueFlag = 1;
         return;
     }
     std::unordered_set<ObjectId> used;

@@ -27,12 +27,13 @@ class RecordedRows {
 };
 
 // Adds the document's user variable formats to the lists; with allFormats false only those that
-// a variable of the document uses. On a failure (after its message) continueFlag is 0 and the
-// document's collection stops. recorded: the collection's record, null to read the tables anew.
+// a variable of the document uses; a document without formats is passed over (continueFlag 1). On
+// a failure (after its message) continueFlag is 0 and the document's collection stops. recorded: the collection's record, null to read the tables anew.
 void collectDocumentVariables(ObjectId doc, bool allFormats, RecordedRows* recorded = nullptr);
 
 // Adds one format to the list of its kind, creating the list document on its first format, and
-// keeps listDocByKind up to date. continueFlag 0 after a failure.
+// keeps listDocByKind up to date. continueFlag 0 after a failure; a name or definition that
+// cannot be read writes nothing and shows "Not gvi_varfmtId".
 void addFormatToList(ObjectId doc, ObjectId format, RecordedRows* recorded = nullptr);
 
 // Records name and definition in the list table of that title: a row with both already there

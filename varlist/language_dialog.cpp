@@ -184,7 +184,7 @@ int chooseLanguageColumn(ObjectId listDoc, ObjectId headerRow, ListKind kind) {
     // A dialog that the host cannot show ends like a cancelled one: otherwise the item of an
     // earlier event would be acted on without the user, or "Set" asked again for ever.
     auto show = [&] {
-        if (hostModalDialog(kLanguageDialogNumber, state.dialogId) == 0) return true;
+        if (runCommandDialog(kLanguageDialogNumber) == 0) return true;
         state.continueFlag = 2;
         return false;
     };

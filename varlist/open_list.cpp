@@ -1,8 +1,12 @@
 #include "varlist/open_list.h"
 
 #include <array>
+#include <optional>
+#include <unordered_set>
 #include <utility>
 
+#include "client/host/read_check.h"
+#include "client/host/walk_bound.h"
 #include "client/messages.h"
 #include "client/state.h"
 #include "varlist/read_list.h"
@@ -47,11 +51,24 @@ bool stillOpen(ObjectId doc) {
 // Closing without flags: the host refuses to close a document with unsaved changes.
 constexpr int32_t kCloseUnlessChanged = 0;
 
-// A document the user had open before the command: the target, or a list the plug-in keeps. The
-// host answers an open file by the document that is open already; closing it would take it
-// from the user, unsaved changes and all.
-bool openBefore(ObjectId doc, ObjectId target) {
+// The documents open in the host, read before the list is opened. The host answers an open file
+// by the document that is open already; closing it would take it from the user, unsaved changes
+// and all. nullopt when the host cannot tell them all: then no document counts as brought in.
+std::optional<std::unordered_set<ObjectId>> openDocuments() {
+    std::unordered_set<ObjectId> open;
+    HostWalk walk;
+    std::optional<ObjectId> doc = hostReadId(0, 0, HP_FirstOpenDoc);
+    for (; doc && walk.more(*doc); doc = hostReadId(0, *doc, HP_NextOpenDoc)) open.insert(*doc);
+    if (!doc || walk.stopped()) return std::nullopt;
+    return open;
+}
+
+// A document the user had open before the command: one of the documents open before the list was
+// opened, the target, or a list the plug-in keeps.
+bool openBefore(ObjectId doc, ObjectId target,
+                const std::optional<std::unordered_set<ObjectId>>& openedBefore) {
     const ObjectId* kept = clientState.listDocByKind;
+    if (!openedBefore || openedBefore->count(doc)) return true;
     return doc == target || doc == kept[0] || doc == kept[1];
 }
 
@@ -88,6 +105,7 @@ ObjectId openListDocument(ListKind kind, ObjectId target) {
     }
     std::optional<std::string> path = chooseListFile();
     if (!path) return 0;
+    const std::optional<std::unordered_set<ObjectId>> openedBefore = openDocuments();
     ObjectId doc = openListFile(std::move(*path));
     if (doc == 0 || clientState.continueFlag == 0) {
         clientState.continueFlag = 0;
@@ -96,8 +114,11 @@ ObjectId openListDocument(ListKind kind, ObjectId target) {
     if (findListTable(doc, listTitle(kind)) == 0) {
         // Left open, it would stay in front of the target: a close the host did not carry out is
         // asked for once more.
-        if (!openBefore(doc, target) && hostClose(doc, kCloseUnlessChanged) != 0)
-            hostClose(doc, kCloseUnlessChanged);
+        if (!openBefore(doc, target, openedBefore)) {
+            if (hostClose(doc, kCloseUnlessChanged) != 0) hostClose(doc, kCloseUnlessChanged);
+        } else {
+            bringTargetToFront(target);  // the document stays open, behind the target
+        }
         fail("Cancelled, file is not target variable document.");
         return 0;
     }

@@ -17,8 +17,9 @@ ObjectId openListFile(std::string path);
 
 // The list document of the kind: the remembered one while it is still open, else one the user
 // chooses and that holds the kind's table. A chosen document without it is closed again when this
-// open brought it in, unless it has changes; one that was open before (the target, or a list the
-// plug-in keeps) stays open. 0 on failure, continueFlag then 0.
+// open brought it in, unless it has changes; one that was open before (any document the host had
+// open before the open, the target, a list the plug-in keeps) stays open, and so does every
+// document when the host cannot tell which ones were open. 0 on failure, continueFlag then 0.
 ObjectId openListDocument(ListKind kind, ObjectId target);
 
 struct ListTable {

@@ -76,21 +76,27 @@ ObjectId listHeaderRow(ObjectId doc, ObjectId table) {
 }
 
 bool walkMarkedRows(ObjectId doc, ObjectId headerRow,
-                    const std::function<bool(ObjectId row)>& visit) {
+                    const std::function<bool(ObjectId row)>& visit, std::string* stopMessage) {
+    auto stop = [&](const char* message) {
+        if (!stopMessage) return failWith(message) != 0;
+        *stopMessage = message;
+        clientState.continueFlag = 0;
+        return false;
+    };
     // A row or a mark that cannot be read ends the walk: passing over it silently would end the
     // walk as complete with rows left out.
     HostReadCheck check;
     ObjectId row = hostGetId(doc, headerRow, HP_NextRow);
-    if (row == 0) return failWith("No row! ") != 0;
+    if (row == 0) return stop("No row! ");
     HostWalk walk;  // a walk that does not end fails as a read does
     for (; walk.more(row); row = hostGetId(doc, row, HP_NextRow)) {
         ObjectId mark = hostGetId(doc, row, HP_FirstCell);
-        if (mark == 0) return failWith("No cell! ") != 0;
+        if (mark == 0) return stop("No cell! ");
         std::string text = cellText(doc, mark);
-        if (check.failed()) return failWith("No cell! ") != 0;
+        if (check.failed()) return stop("No cell! ");
         if (text == kRowMark && !visit(row)) return false;
         check.clear();
     }
-    if (check.failed()) return failWith("No row! ") != 0;
+    if (check.failed()) return stop("No row! ");
     return true;
 }

@@ -36,6 +36,8 @@ ObjectId listHeaderRow(ObjectId doc, ObjectId table);
 // order. `visit` answers false to stop the walk. Answers true when the walk reached the end, false
 // when it stopped: by `visit`, or after "No row! " (no data row, or the next row could not be
 // read) or "No cell! " (a row without cells, or a mark that could not be read), which set
-// continueFlag 0.
+// continueFlag 0. With stopMessage, such a message is put there instead of shown, for the caller
+// to show when it takes the stop.
 bool walkMarkedRows(ObjectId doc, ObjectId headerRow,
-                    const std::function<bool(ObjectId row)>& visit);
+                    const std::function<bool(ObjectId row)>& visit,
+                    std::string* stopMessage = nullptr);

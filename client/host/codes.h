@@ -18,6 +18,7 @@ inline constexpr int32_t HO_Menu = 55;            // menu or menu bar
 // Application.
 inline constexpr int32_t HP_ActiveDocument = 51;  // ObjectId; 0 = none
 inline constexpr int32_t HP_ActiveBook = 52;      // ObjectId; 0 = none
+inline constexpr int32_t HP_FirstOpenDoc = 53;    // ObjectId: the first open document; 0 = none
 inline constexpr int32_t HP_Displaying = 92;      // int
 
 // Any named object.
@@ -25,6 +26,7 @@ inline constexpr int32_t HP_Name = 20;  // string
 
 // Document (and book, for code 32).
 inline constexpr int32_t HP_DocPath = 30;             // string
+inline constexpr int32_t HP_NextOpenDoc = 58;         // ObjectId; 0 after the last open one
 inline constexpr int32_t HP_Code32 = 32;              // int, set to 1 before work on it
 inline constexpr int32_t HP_Code388 = 388;            // int, set to 1 right after code 32
 inline constexpr int32_t HP_TextSelection = 109;      // TextRange
@@ -128,6 +130,5 @@ inline constexpr int32_t PROPINDEX_Absent = -4;    // hostGetPropIndex: no such 
 inline constexpr int32_t OFFSET_End = 0x50000000;  // text offset: the end of the text
 
 // Metrics: 65536 = one point; percentages use the same scale.
-inline constexpr int32_t METRIC_Point = 65536;
 inline constexpr int32_t METRIC_Millimetre = 185771;
 inline constexpr int32_t METRIC_Percent = 65536;

@@ -15,7 +15,7 @@ inline constexpr int32_t kHostNothingFound = -95;
 
 class HostReadCheck {
   public:
-    HostReadCheck() : saved_(HostErrorNumber) { HostErrorNumber = 0; }
+    HostReadCheck() : saved_(HostErrorNumber), ownSeen_(ClientFailureCount) { HostErrorNumber = 0; }
     // The error of a failed call stays the last error number; otherwise the earlier one is back.
     ~HostReadCheck() {
         if (HostErrorNumber == 0) HostErrorNumber = saved_;
@@ -23,20 +23,28 @@ class HostReadCheck {
     HostReadCheck(const HostReadCheck&) = delete;
     HostReadCheck& operator=(const HostReadCheck&) = delete;
 
-    // A call since the check began (or since the last clear) failed.
-    bool failed() const { return HostErrorNumber != 0; }
+    // A call since the check began (or since the last clear) failed, at the host or in the
+    // plug-in's own checks of what the host answered.
+    bool failed() const { return HostErrorNumber != 0 || ownFailed(); }
     // As failed(), but a named look-up that found no such name is an answer, not a failure.
-    bool failedLookUp() const { return failed() && HostErrorNumber != kHostNameNotFound; }
+    bool failedLookUp() const {
+        return ownFailed() || (HostErrorNumber != 0 && HostErrorNumber != kHostNameNotFound);
+    }
     // As failed(), but a search that found nothing is an answer, not a failure.
-    bool failedSearch() const { return failed() && HostErrorNumber != kHostNothingFound; }
+    bool failedSearch() const {
+        return ownFailed() || (HostErrorNumber != 0 && HostErrorNumber != kHostNothingFound);
+    }
     // Starts over; a failure seen so far stays the one to restore as the last error number.
     void clear() {
         if (HostErrorNumber != 0) saved_ = HostErrorNumber;
         HostErrorNumber = 0;
+        ownSeen_ = ClientFailureCount;
     }
 
   private:
+    bool ownFailed() const { return ClientFailureCount != ownSeen_; }
     int32_t saved_;
+    uint32_t ownSeen_;
 };
 
 // An object id read so that a failed read is told apart from the answer 0 (none).

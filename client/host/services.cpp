@@ -1,8 +1,16 @@
 #include "client/host/services.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 int32_t HostErrorNumber = 0;
+uint32_t ClientFailureCount = 0;
+
+int32_t clientRefuses(int32_t number) {
+    ++ClientFailureCount;
+    return number;
+}
 
 namespace {
 
@@ -42,10 +50,23 @@ void giveBack(Fn VsHostServices::*member, T* value) {
     (gServices->*member)(gServices, value);
 }
 
+// Host memory held while the plug-in copies it: given back when the copy is done, also when the
+// copy ends in an exception (no memory is left for the strings, say).
+template <typename T, auto Release>
+class HandedOut {
+  public:
+    explicit HandedOut(T* value) : value_(value) {}
+    HandedOut(const HandedOut&) = delete;
+    HandedOut& operator=(const HandedOut&) = delete;
+    ~HandedOut() { giveBack(Release, value_); }
+
+  private:
+    T* value_;
+};
+
 std::string takeString(char* value) {
-    std::string result = value ? value : "";
-    giveBack(&VsHostServices::releaseString, value);
-    return result;
+    HandedOut<char, &VsHostServices::releaseString> owned(value);
+    return value ? std::string(value) : std::string();
 }
 
 // A string list that points into the plug-in's strings, for the length of one call.
@@ -61,15 +82,26 @@ struct StringListView {
     }
 };
 
+// The most entries reserved ahead from a length the host gave: a longer list grows as it is read.
+constexpr std::size_t kReserveAhead = 4096;
+
+// A list whose length does not fit the address space from its start reads as empty.
 StringList copyStrings(const VsStringList& list) {
     StringList result;
-    if (!list.val) return result;
-    result.reserve(list.len);
+    if (!hostSpanFits(list.val, list.len, sizeof(char*))) return result;
+    result.reserve(std::min<std::size_t>(list.len, kReserveAhead));
     for (uint32_t i = 0; i < list.len; ++i) result.emplace_back(list.val[i] ? list.val[i] : "");
     return result;
 }
 
 }  // namespace
+
+bool hostSpanFits(const void* val, std::size_t len, std::size_t elementSize) {
+    if (!val || elementSize == 0) return false;
+    if (len > std::numeric_limits<std::size_t>::max() / elementSize) return false;
+    auto start = reinterpret_cast<std::uintptr_t>(val);
+    return len * elementSize <= std::numeric_limits<std::uintptr_t>::max() - start;
+}
 
 bool hostServicesUsable(const VsHostServices* services) {
     return VS_TABLE_USABLE(services, 1, VS_HOST_SERVICES_SIZE_1);
@@ -123,35 +155,11 @@ void PropVal::release() {
     giveBack(&VsHostServices::releasePropVal, std::exchange(value_, nullptr));
 }
 
-PropValue PropValue::ofInt(int32_t prop, int32_t value) {
-    PropValue v;
-    v.prop = prop;
-    v.kind = VAL_Int;
-    v.intValue = value;
-    return v;
-}
-
 PropValue PropValue::ofId(int32_t prop, ObjectId value) {
     PropValue v;
     v.prop = prop;
     v.kind = VAL_Id;
     v.idValue = value;
-    return v;
-}
-
-PropValue PropValue::ofString(int32_t prop, std::string value) {
-    PropValue v;
-    v.prop = prop;
-    v.kind = VAL_String;
-    v.stringValue = std::move(value);
-    return v;
-}
-
-PropValue PropValue::ofStrings(int32_t prop, StringList value) {
-    PropValue v;
-    v.prop = prop;
-    v.kind = VAL_Strings;
-    v.stringsValue = std::move(value);
     return v;
 }
 
@@ -167,7 +175,7 @@ PropertyList& PropertyList::operator=(PropertyList&& other) noexcept {
 }
 
 int32_t PropertyList::setInt(std::size_t i, int32_t prop, int32_t value) {
-    if (i >= size()) return record(kInvalidParameter);
+    if (i >= size()) return clientRefuses(kInvalidParameter);
     VsPropVal& entry = list_->val[i];
     entry.prop = prop;
     entry.value.kind = VAL_Int;
@@ -175,23 +183,14 @@ int32_t PropertyList::setInt(std::size_t i, int32_t prop, int32_t value) {
     return 0;
 }
 
-int32_t PropertyList::setId(std::size_t i, int32_t prop, ObjectId value) {
-    if (i >= size()) return record(kInvalidParameter);
-    VsPropVal& entry = list_->val[i];
-    entry.prop = prop;
-    entry.value.kind = VAL_Id;
-    entry.value.idval = value;
-    return 0;
-}
-
 int32_t PropertyList::setString(std::size_t i, int32_t prop, const std::string& value) {
-    if (i >= size()) return record(kInvalidParameter);
+    if (i >= size()) return clientRefuses(kInvalidParameter);
     list_->val[i].prop = prop;
     return call(&VsHostServices::propValSetString, &list_->val[i], value.c_str());
 }
 
 int32_t PropertyList::setStrings(std::size_t i, int32_t prop, const StringList& value) {
-    if (i >= size()) return record(kInvalidParameter);
+    if (i >= size()) return clientRefuses(kInvalidParameter);
     list_->val[i].prop = prop;
     StringListView strings(value);
     const VsStringList* list = &strings.list;
@@ -207,12 +206,20 @@ int32_t PropertyList::setIntOf(int32_t code, int32_t value) {
 }
 
 int32_t PropertyList::setName(std::size_t i, const std::string& name) {
-    if (i >= size()) return record(kInvalidParameter);
+    if (i >= size()) return clientRefuses(kInvalidParameter);
     return call(&VsHostServices::propValSetName, &list_->val[i], name.c_str());
 }
 
 void PropertyList::release() {
     giveBack(&VsHostServices::releasePropertyList, std::exchange(list_, nullptr));
+}
+
+DisplayingOff::DisplayingOff() {
+    hostSetInt(0, 0, HP_Displaying, 0);
+}
+
+DisplayingOff::~DisplayingOff() {
+    hostSetInt(0, 0, HP_Displaying, 1);
 }
 
 // ---- Properties --------------------------------------------------------------------------------
@@ -238,18 +245,16 @@ std::string hostGetString(ObjectId doc, ObjectId obj, int32_t prop) {
 StringList hostGetStrings(ObjectId doc, ObjectId obj, int32_t prop) {
     VsStringList* list = nullptr;
     if (call(&VsHostServices::getStrings, doc, obj, prop, &list) != 0 || !list) return {};
-    StringList result = copyStrings(*list);
-    giveBack(&VsHostServices::releaseStringList, list);
-    return result;
+    HandedOut<VsStringList, &VsHostServices::releaseStringList> owned(list);
+    return copyStrings(*list);
 }
 
 IntList hostGetInts(ObjectId doc, ObjectId obj, int32_t prop) {
     VsIntList* list = nullptr;
     if (call(&VsHostServices::getInts, doc, obj, prop, &list) != 0 || !list) return {};
-    IntList result;
-    if (list->val) result.assign(list->val, list->val + list->len);
-    giveBack(&VsHostServices::releaseIntList, list);
-    return result;
+    HandedOut<VsIntList, &VsHostServices::releaseIntList> owned(list);
+    if (!hostSpanFits(list->val, list->len, sizeof(int32_t))) return {};
+    return IntList(list->val, list->val + list->len);
 }
 
 TextLocation hostGetTextLoc(ObjectId doc, ObjectId obj, int32_t prop) {
@@ -366,7 +371,7 @@ int32_t hostSetTextPropVal(ObjectId doc, const TextRange& range, const PropValue
 }
 
 int32_t hostSetTextPropVal(ObjectId doc, const TextRange& range, const PropVal& value) {
-    if (value.empty()) return record(kInvalidParameter);
+    if (value.empty()) return clientRefuses(kInvalidParameter);
     const VsTextRange* r = &range;
     return call(&VsHostServices::setTextPropVal, doc, r, value.get());
 }
@@ -496,13 +501,16 @@ void hostReleasePropertyList(PropertyList& list) {
 
 // ---- User interface ----------------------------------------------------------------------------
 
-int32_t hostAlert(const std::string& message, int32_t kind) {
+std::optional<int32_t> hostAsk(const std::string& message, int32_t kind) {
     int32_t answer = 0;
-    int32_t status = call(&VsHostServices::alert, message.c_str(), kind, &answer);
-    if (status == 0) return answer;
+    if (call(&VsHostServices::alert, message.c_str(), kind, &answer) != 0) return std::nullopt;
+    return answer;
+}
+
+int32_t hostAlert(const std::string& message, int32_t kind) {
     // A question the host could not show was not answered yes, whatever the reason: a yes would
     // let a command change documents without the user's word.
-    return status;
+    return hostAsk(message, kind).value_or(HostErrorNumber);
 }
 
 int32_t hostChooseFile(std::string& path, const std::string& title, const std::string& directory,

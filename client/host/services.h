@@ -1,9 +1,12 @@
 // The host's services as the plug-in calls them: one function per operation, over the C boundary.
 //
-// Every function returns a value and never throws. A failing call stores the host's error number
-// in HostErrorNumber (a successful call leaves it alone): -1 when the host cannot be reached, -88
-// when it reports that it is busy. Failing getters answer 0, an empty value or an empty owner;
-// setters and actions answer 0 or the error number.
+// Every function returns a value; none raises an error of its own, but copying what the host
+// answers allocates, and a failed allocation throws (std::bad_alloc). Whatever the host handed out
+// is held by an owner meanwhile and given back all the same. A failing call stores the host's
+// error number in HostErrorNumber (a successful call leaves it alone): -1 when the host cannot be
+// reached, -88 when it reports that it is busy; a call the plug-in refuses itself (an entry out of
+// range) answers -43 and leaves HostErrorNumber alone. Failing getters answer 0, an empty value
+// or an empty owner; setters and actions answer 0 or the error number.
 //
 // What the host hands out is copied into std::string / std::vector values and given back to the
 // host at once, except text item lists, property lists and property values, which stay in the
@@ -46,12 +49,26 @@ inline bool operator==(const TextRange& a, const TextRange& b) {
     return a.beg == b.beg && a.end == b.end;
 }
 
-// The host's number for the most recent failed host call; 0 until something has failed.
+// The host's number for the most recent failed host call; 0 until something has failed. Only
+// errors the host raised are kept here: the console prints their texts.
 extern int32_t HostErrorNumber;
+
+// Failures the plug-in finds itself (a walk over the host's objects that does not end, an entry
+// out of range of a host list), counted so that a HostReadCheck sees them as it sees a failed host
+// call; never written into HostErrorNumber.
+extern uint32_t ClientFailureCount;
+
+// Counts a failure the plug-in found itself and answers its number.
+int32_t clientRefuses(int32_t number);
 
 // True when the table is one the plug-in can work with: version 1 or later, spanning at least
 // every version-1 member. ApiClientInit refuses any other.
 bool hostServicesUsable(const VsHostServices* services);
+
+// True when count elements of elementSize bytes from val lie inside the address space (and val is
+// not null): a length from the host is checked with it before val + len is formed, which would
+// wrap on a 32-bit machine for a list of 2^30 entries or more.
+bool hostSpanFits(const void* val, std::size_t count, std::size_t elementSize);
 
 // The host's services, or null when the plug-in is not connected. ApiClientInit sets them;
 // tests set them to a fake host. Setting them does not touch HostErrorNumber. A member past the
@@ -77,7 +94,10 @@ class TextItemList {
     TextItemList& operator=(const TextItemList&) = delete;
     ~TextItemList() { release(); }
 
-    std::size_t size() const { return list_ && list_->val ? list_->len : 0; }
+    // 0 also for a list whose length does not fit (hostSpanFits).
+    std::size_t size() const {
+        return list_ && hostSpanFits(list_->val, list_->len, sizeof(TextItem)) ? list_->len : 0;
+    }
     bool empty() const { return size() == 0; }
     const TextItem& operator[](std::size_t i) const { return list_->val[i]; }
     const TextItem* begin() const { return size() ? list_->val : nullptr; }
@@ -125,10 +145,7 @@ struct PropValue {
     std::string stringValue;
     StringList stringsValue;
 
-    static PropValue ofInt(int32_t prop, int32_t value);
     static PropValue ofId(int32_t prop, ObjectId value);
-    static PropValue ofString(int32_t prop, std::string value);
-    static PropValue ofStrings(int32_t prop, StringList value);
 };
 
 // A property list made by the host (hostNewPropertyList, hostGetOpenDefaults, hostGetTextProps,
@@ -145,7 +162,10 @@ class PropertyList {
     PropertyList& operator=(const PropertyList&) = delete;
     ~PropertyList() { release(); }
 
-    std::size_t size() const { return list_ && list_->val ? list_->len : 0; }
+    // 0 also for a list whose length does not fit (hostSpanFits).
+    std::size_t size() const {
+        return list_ && hostSpanFits(list_->val, list_->len, sizeof(VsPropVal)) ? list_->len : 0;
+    }
     bool empty() const { return size() == 0; }
     VsPropVal& operator[](std::size_t i) { return list_->val[i]; }
     const VsPropVal& operator[](std::size_t i) const { return list_->val[i]; }
@@ -153,7 +173,6 @@ class PropertyList {
     // Each sets entry i to (prop, value); answers 0, or the error number (also when i is out of
     // range: -43). setString and setStrings go through the host.
     int32_t setInt(std::size_t i, int32_t prop, int32_t value);
-    int32_t setId(std::size_t i, int32_t prop, ObjectId value);
     int32_t setString(std::size_t i, int32_t prop, const std::string& value);
     int32_t setStrings(std::size_t i, int32_t prop, const StringList& value);
     // The int value of the entry with that code (looked up with hostGetPropIndex); answers 0, or
@@ -170,6 +189,16 @@ class PropertyList {
 
   private:
     VsPropertyList* list_ = nullptr;
+};
+
+// The host's display updating (HP_Displaying of the application) off for as long as the owner
+// lives, and on again when it goes out of scope, also through an exception.
+class DisplayingOff {
+  public:
+    DisplayingOff();
+    DisplayingOff(const DisplayingOff&) = delete;
+    DisplayingOff& operator=(const DisplayingOff&) = delete;
+    ~DisplayingOff();
 };
 
 // ---- Properties: (document, object, property code) ---------------------------------------------
@@ -254,6 +283,9 @@ void hostReleasePropVal(PropVal& value);
 void hostReleasePropertyList(PropertyList& list);
 
 // ---- User interface ----------------------------------------------------------------------------
+// The user's answer (0: accepted; any other number, negative ones included, declined); none when
+// the host could not show the alert. The answer and the host's error are never mixed.
+std::optional<int32_t> hostAsk(const std::string& message, int32_t kind);
 // 0 when the user accepted; an alert the host could not show answers its error (declined).
 int32_t hostAlert(const std::string& message, int32_t kind);
 // 0 when a file was chosen (then in path); non-zero when cancelled or failed.

@@ -4,7 +4,8 @@
 // going without end. A walk asks more(id) before each object it visits: the answer is false at
 // 0 (the walk is complete) and also when the walk is back at an object it has been at, or has
 // taken kHostWalkBound steps. Then stopped() is true and the walk ends as on a failed host call:
-// HostErrorNumber is kHostBadLink, so a HostReadCheck around the walk sees the failure.
+// the stop counts as the plug-in's own failure (clientRefuses), so a HostReadCheck around the walk
+// sees it, while HostErrorNumber keeps what the host said.
 //
 // A return is seen by keeping one object of the walk and moving the kept one on at steps 1, 2,
 // 4, 8, ...: a cycle is met within about three times its length plus the part before it, and
@@ -27,8 +28,8 @@
 // still end in seconds when a host hands out new ids for ever. Cycles end long before it.
 inline constexpr uint32_t kHostWalkBound = uint32_t{1} << 24;
 
-// The error number a walk that does not end leaves: the host linked to an object id that is not
-// one of the list's.
+// The number of a walk that does not end: the host linked to an object id that is not one of the
+// list's.
 inline constexpr int32_t kHostBadLink = -3;
 
 class HostWalk {
@@ -65,7 +66,7 @@ class HostWalk {
     }
     bool stop() {
         stopped_ = true;
-        HostErrorNumber = kHostBadLink;
+        clientRefuses(kHostBadLink);
         return false;
     }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "hostsim/clients/table_sort.h"
+#include "hostsim/model/rules.h"
 #include "hostsim/prefetch.h"
 
 #include "hostsim/services/services.h"
@@ -254,6 +255,7 @@ std::vector<size_t> sortedRows(std::string_view text, const std::vector<size_t>&
 
 int32_t tableSort(Host& h, const std::string& argument) {
     Model& m = h.model();
+    h.ensureLoaded(m.activeDocument());
     Document* d = m.doc(m.activeDocument());
     if (!d) return err::kInvalidDoc;
     auto sel = d->tableSelection;
@@ -376,6 +378,12 @@ int32_t tableSort(Host& h, const std::string& argument) {
     }
     Model::dropSearchOrder(*d);
     d->markChanged();
+    // The selection went with its paragraphs into their new cells. One whose ends the sort put in
+    // the other order keeps its beginning only.
+    VsTextRange& s = d->selection;
+    if (s.beg.obj != s.end.obj &&
+        !rules::runsForwards(m, *d, s.beg.obj, s.beg.offset, s.end.obj, s.end.offset))
+        s.end = s.beg;
     return 0;
 }
 

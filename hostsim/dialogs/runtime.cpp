@@ -105,6 +105,9 @@ int applyDialogAct(Dialog& dialog, const DialogAct& act, bool* ends, std::string
             *ends = true;
             if (dialog.cancelItem < 0) return -1;  // closes without an event
             return pressButton(dialog, dialog.cancelItem, ends, why);
+        case DialogAct::Close:
+            *ends = true;
+            return -1;  // the close box: no item, no event
     }
     *why = "an unknown act";
     return -1;

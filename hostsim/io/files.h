@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hostsim/model/model.h"
+#include "hostsim/model/rules.h"
 
 namespace hostsim {
 
@@ -14,7 +15,7 @@ struct LoadOptions {
     bool fastParser = true;                // simdjson where it is built in (same results)
     size_t fileBytes = size_t{128} << 20;  // 128 MiB
     int nesting = 512;                     // levels of JSON arrays and objects
-    int tableNesting = 16;                 // tables in cells of tables
+    int tableNesting = rules::kTableNesting;  // tables in cells of tables
     int columns = 1000;                    // of one table
     int rows = 1000000;                    // of one table
     long cells = 4000000;                  // of all the tables of a document
@@ -36,6 +37,19 @@ bool readRegularFile(const std::string& path, size_t maxBytes, std::string* text
 
 // The canonical JSON text of a document or book.
 std::string serialize(const Model& model, VsObjectId docOrBook);
+
+// What stops a save of a document or book to target before anything is written: "" when it
+// holds to every rule the loader holds a file to (hostsim/model/rules.h), else the report of a
+// fault of the host, naming the rule ("TARGET: not saved: the document breaks the rule
+// \"runsForwards\" at /selection; a fault of hostsim, please report it").
+std::string refusedSave(const Model& model, VsObjectId docOrBook, const std::string& target);
+
+// Opens the file at path, which the document or book was just saved to, into a model of its own
+// and compares the two, as far as the file's form holds the document (an OpenDocument file keeps
+// no selection): "" when it opens to the same, else what is wrong. With bytes, they are what a
+// save to path writes, opened from memory.
+std::string reopenProblem(const Model& model, VsObjectId docOrBook, const std::string& path,
+                          const std::string* bytes = nullptr);
 
 // Writes text to path atomically: a temporary file of its own in the same folder (created
 // afresh, never through a link), then rename.

@@ -15,8 +15,9 @@
 #include <string_view>
 
 #include "hostsim/io/files.h"
-#include "hostsim/io/odf/odf.h"
 #include "hostsim/io/json_error.h"
+#include "hostsim/io/odf/odf.h"
+#include "hostsim/io/system_path.h"
 #include "hostsim/model/rules.h"
 
 #if defined(HOSTSIM_SIMDJSON)
@@ -912,8 +913,7 @@ class DocLoader {
         if (f.has("headingRows")) t.headingRows = integer(f["headingRows"], at(w, "headingRows"));
         if (f.has("footingRows")) t.footingRows = integer(f["footingRows"], at(w, "footingRows"));
         int64_t n = static_cast<int64_t>(t.rows.size());
-        if (t.headingRows < 0 || t.footingRows < 0 ||
-            int64_t{t.headingRows} + int64_t{t.footingRows} > n)
+        if (!rules::rowParts(t.headingRows, t.footingRows, n))
             fail(w, "heading and footing rows exceed the rows of the table");
         return t.id;
     }
@@ -938,7 +938,7 @@ class DocLoader {
         int end = f.has("toParagraph") ? pick("toParagraph") : beg;
         auto offset = [&](const char* key, int index) {
             int v = f.has(key) ? integer(f[key], at(w, key)) : 0;
-            if (v < 0 || v > static_cast<int>(m_.pgf(order[index])->pos.size()))
+            if (!rules::withinParagraph(v, static_cast<int64_t>(m_.pgf(order[index])->pos.size())))
                 fail(at(w, key), "offset beyond the paragraph");
             return v;
         };
@@ -959,12 +959,12 @@ class DocLoader {
 };
 
 std::string folderOf(const std::string& path) {
-    return std::filesystem::path(path).parent_path().string();
+    return utf8Path(pathOf(path).parent_path());
 }
 
 std::string joinPath(const std::string& folder, const std::string& rel) {
-    if (folder.empty() || std::filesystem::path(rel).is_absolute()) return rel;
-    return (std::filesystem::path(folder) / rel).lexically_normal().string();
+    if (folder.empty() || pathOf(rel).is_absolute()) return rel;
+    return utf8Path((pathOf(folder) / pathOf(rel)).lexically_normal());
 }
 
 void loadBook(Model& m, Book& b, J root) {
@@ -1071,14 +1071,15 @@ bool readRegularFile(const std::string& path, size_t maxBytes, std::string* text
 #if defined(_WIN32)
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::file_status st = fs::status(path, ec);
+    fs::path file = systemPath(path);  // wide, and long paths with their prefix
+    fs::file_status st = fs::status(file, ec);
     if (st.type() == fs::file_type::not_found) return failed(std::strerror(ENOENT));
     if (ec) return failed(ec.message());
     if (fs::is_directory(st)) return failed(std::strerror(EISDIR));
     if (!fs::is_regular_file(st)) return failed("not a regular file");
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in) return failed(std::strerror(errno));
-    auto size = fs::file_size(path, ec);
+    auto size = fs::file_size(file, ec);
     if (!ec && size > maxBytes) return tooLarge();
     text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (text->size() > maxBytes) return tooLarge();
@@ -1139,7 +1140,11 @@ VsObjectId loadFile(Model& model, const std::string& path, std::string* error,
                     const LoadOptions& limits) {
     auto ext = std::filesystem::path(path).extension();
     if (ext != ".hdoc" && ext != ".hbook") {
+#if HOSTSIM_ODF
+        if (error) *error = path + ": not a document (.hdoc, .odt, .fodt) or book (.hbook, .odm)";
+#else
         if (error) *error = path + ": not a .hdoc document or .hbook book";
+#endif
         return 0;
     }
     std::string text;
@@ -1149,7 +1154,7 @@ VsObjectId loadFile(Model& model, const std::string& path, std::string* error,
 
 bool referencedFileMissing(const Document& d, const FileRef& ref) {
     std::error_code ec;
-    return !std::filesystem::exists(joinPath(folderOf(d.path), ref.path), ec);
+    return !std::filesystem::exists(systemPath(joinPath(folderOf(d.path), ref.path)), ec);
 }
 
 }  // namespace hostsim

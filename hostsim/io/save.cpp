@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "hostsim/io/files.h"
+#include "hostsim/model/rules.h"
+#include "hostsim/io/system_path.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -50,9 +53,26 @@ std::string inlineForm(const ojson& j) {
     return scalar(j);
 }
 
+// At least how long the inline form of j is, counted no further than past limit: a string its
+// characters and quotes (escapes only lengthen it), a number or literal one character, the
+// brackets and separators of arrays and objects. So a value plainly too long for one line is
+// known without writing it out, as a large table would be at each level above its rows.
+size_t inlineLengthAtLeast(const ojson& j, size_t limit) {
+    if (j.is_string()) return j.get_ref<const std::string&>().size() + 2;
+    if (!j.is_structured()) return 1;
+    size_t n = 2 + (j.empty() ? 0 : 2 * (j.size() - 1));
+    for (auto& [k, v] : j.items()) {
+        if (n > limit) break;
+        if (j.is_object()) n += k.size() + 4;
+        n += inlineLengthAtLeast(v, limit - std::min(n, limit));
+    }
+    return n;
+}
+
 void emit(const ojson& j, size_t indent, std::string& out) {
-    std::string flat = inlineForm(j);
-    if (!j.is_structured() || j.empty() || indent + flat.size() <= kLineWidth) {
+    bool wide = j.is_structured() && indent + inlineLengthAtLeast(j, kLineWidth) > kLineWidth;
+    std::string flat = wide ? std::string() : inlineForm(j);
+    if (!j.is_structured() || j.empty() || (!wide && indent + flat.size() <= kLineWidth)) {
         out += flat;
         return;
     }
@@ -188,12 +208,19 @@ class DocWriter {
         return j;
     }
 
-    // Runs of characters [i, end) with one style and one cross-reference; answers the end.
+    // Runs of characters [i, end) with one style and one cross-reference; answers the end. Two
+    // styles of the same properties (a deleted colour's text went back to the formats' colour)
+    // are one run, as the file is read back. One iterator walks the run: it keeps its place among
+    // the style and range runs, which reading each position by its index would look up again.
     size_t runEnd(const Paragraph& p, size_t i) const {
         size_t e = i;
-        while (e < p.pos.size() && !p.pos[e].anchor && p.pos[e].style == p.pos[i].style &&
-               p.pos[e].ranged == p.pos[i].ranged)
-            ++e;
+        auto it = p.pos.begin() + static_cast<std::ptrdiff_t>(i);
+        const Pos first = *it;
+        for (; e < p.pos.size(); ++e, ++it) {
+            Pos ps = *it;
+            if (ps.anchor || ps.ranged != first.ranged) break;
+            if (ps.style != first.style && !(style(ps.style) == style(first.style))) break;
+        }
         return e;
     }
 
@@ -246,7 +273,7 @@ class DocWriter {
                     x["content"].push_back(run(paragraphText(p, i, e), p.pos[i].style));
                     i = e;
                 }
-                a.push_back(x);
+                a.push_back(std::move(x));
                 continue;
             }
             size_t e = runEnd(p, i);
@@ -261,10 +288,11 @@ class DocWriter {
         if (!p) return "";
         ojson c = content(*p);
         if (p->format == "Body" && c.empty()) return "";
-        if (p->format == "Body" && c.size() == 1 && c[0].is_string()) return c[0];
+        if (p->format == "Body" && c.size() == 1 && c[0].is_string()) return std::move(c[0]);
         ojson j;
         if (p->format != "Body") j["format"] = p->format;
-        if (!c.empty()) j["content"] = c;
+        // Moved: the content of a paragraph that holds a table is the whole table.
+        if (!c.empty()) j["content"] = std::move(c);
         return j;
     }
 
@@ -343,6 +371,15 @@ std::string serialize(const Model& model, VsObjectId id) {
     return out + "\n";
 }
 
+std::string refusedSave(const Model& model, VsObjectId id, const std::string& target) {
+    const Document* d = model.doc(id);
+    if (!d) return "";
+    std::optional<rules::Broken> broken = rules::firstBroken(model, *d);
+    if (!broken) return "";
+    return target + ": not saved: the document breaks the rule \"" + broken->rule + "\" at " +
+           broken->where + "; a fault of hostsim, please report it";
+}
+
 namespace {
 
 // Test hook: with HOSTSIM_SAVE_PAUSE=FILE a save stops after writing the temporary file and
@@ -368,20 +405,20 @@ int createTemporary(const std::filesystem::path& target, std::filesystem::path* 
         *temp = target;
         *temp += n == 1 ? ".tmp-hostsim" : ".tmp-hostsim-" + std::to_string(n);
 #if defined(_WIN32)
-        int fd = _open(temp->string().c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                       _S_IREAD | _S_IWRITE);
+        int fd =
+            _wopen(temp->c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
         int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 #endif
         if (fd >= 0) return fd;
         if (errno != EEXIST) {
-            *error =
-                target.string() + ": cannot create " + temp->string() + ": " + std::strerror(errno);
+            *error = utf8Path(target) + ": cannot create " + utf8Path(*temp) + ": " +
+                     std::strerror(errno);
             return -1;
         }
     }
     *error =
-        target.string() + ": cannot create a temporary file beside it: " + std::strerror(EEXIST);
+        utf8Path(target) + ": cannot create a temporary file beside it: " + std::strerror(EEXIST);
     return -1;
 }
 
@@ -416,22 +453,53 @@ bool writeDurably(int fd, const std::string& text) {
 
 }  // namespace
 
+// The file a save replaces: the path, or where its link points (the link stays a link).
+std::filesystem::path fileBehind(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+    fs::path real = fs::weakly_canonical(path, ec);
+    return ec ? path : real;
+}
+
 bool writeFileAtomically(const std::string& path, const std::string& text, std::string* error) {
     namespace fs = std::filesystem;
-    fs::path target(path), temp;
+    fs::path target = fileBehind(systemPath(path)), temp;
     std::string reason;
+#if !defined(_WIN32)
+    // A file that is there keeps its mode, and its owner and group as far as this process may
+    // give them; one its user may not write is not replaced (a rename would, in a folder they
+    // may write).
+    struct stat before;
+    bool exists = ::stat(target.c_str(), &before) == 0;
+    if (exists && ::access(target.c_str(), W_OK) != 0) {
+        if (error) *error = path + ": the file is write-protected (" + std::strerror(errno) + "); it is not saved";
+        return false;
+    }
+#endif
     int fd = createTemporary(target, &temp, &reason);
     if (fd < 0) {
         if (error) *error = reason;
         return false;
     }
+#if !defined(_WIN32)
+    if (exists) {
+        if (::fchown(fd, before.st_uid, before.st_gid) != 0) {
+            // Not this process's to give: the group alone, else the file becomes this user's.
+            int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), before.st_gid);
+            (void)groupOnly;
+        }
+        int moded = ::fchmod(fd, before.st_mode & 07777);
+        (void)moded;
+    }
+#endif
     // From here on the temporary file is the save's own: it is removed again on any failure.
     std::error_code ec;
     errno = 0;
     if (!writeDurably(fd, text)) {
         int saved = errno;
         if (error)
-            *error = path + ": cannot write " + temp.string() +
+            *error = path + ": cannot write " + utf8Path(temp) +
                      (saved ? std::string(": ") + std::strerror(saved) : std::string());
         fs::remove(temp, ec);
         return false;

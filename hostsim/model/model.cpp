@@ -530,8 +530,18 @@ int Model::positionOf(const Paragraph& p, VsObjectId anchor) const {
             if (a.at == i) ++i;
         return i < p.pos.size() ? static_cast<int>(i) : -1;
     }
-    for (const Positions::Anchor& a : p.pos.anchors())
-        if (a.id == anchor) return static_cast<int>(a.at);
+    // From where the last look-up in this paragraph ended: a command that goes along the
+    // objects of a paragraph finds each one at once, in a paragraph of any number of them.
+    const Positions::AnchorList& anchors = p.pos.anchors();
+    size_t n = anchors.size();
+    size_t start = anchorHint_.pgf == &p && anchorHint_.next < n ? anchorHint_.next : 0;
+    for (size_t k = 0; k < n; ++k) {
+        size_t i = start + k < n ? start + k : start + k - n;
+        if (anchors[i].id == anchor) {
+            anchorHint_ = {&p, i + 1};
+            return static_cast<int>(anchors[i].at);
+        }
+    }
     return -1;
 }
 
@@ -559,6 +569,23 @@ void Model::deleteAnchored(Document& d, VsObjectId anchor) {
     }
     if (o->kind == Kind::Var && d.vars.erase(anchor))
         countUse(d, static_cast<Anchored*>(o)->format, false);
+    if ((o->kind == Kind::Footnote || o->kind == Kind::Frame) && !d.outside.empty()) {
+        std::vector<VsObjectId> own;
+        for (VsObjectId pid : d.outside)
+            if (const Paragraph* p = pgf(pid); p && p->container == anchor) own.push_back(pid);
+        for (VsObjectId pid : own) {
+            Positions positions = pgf(pid)->pos;
+            for (const Pos& ps : positions) {
+                if (ps.anchor) deleteAnchored(d, ps.anchor);
+                if (ps.ranged && find(ps.ranged)) {
+                    removeFrom(d.ranged, ps.ranged);
+                    erase(ps.ranged);
+                }
+            }
+            d.outside.erase(pid);
+            erase(pid);
+        }
+    }
     erase(anchor);
 }
 
@@ -605,6 +632,17 @@ void Model::deletePositions(Document& d, Paragraph& p, int from, int to) {
         if (ps.ranged) ranged.push_back(ps.ranged);
     }
     p.pos.erase(p.pos.begin() + from, p.pos.begin() + to);
+    for (VsTextLoc* l : d.keptLocations())
+        if (l->obj == p.id && l->offset > from)
+            l->offset = l->offset >= to ? l->offset - (to - from) : from;
+    // A table's text goes with its anchor: its locations (nested tables' too) to the deletion.
+    for (VsObjectId a : anchors) {
+        const Table* t = get<Table>(a, Kind::Table);
+        if (!t) continue;
+        std::vector<VsObjectId> own;
+        appendTableParagraphs(*t, &own);
+        for (VsObjectId pid : own) paragraphGone(d, pid, {p.id, from});
+    }
     for (VsObjectId a : anchors) deleteAnchored(d, a);
     // A cross-reference whose whole range went goes too.
     for (VsObjectId r : ranged) {
@@ -614,6 +652,95 @@ void Model::deletePositions(Document& d, Paragraph& p, int from, int to) {
         removeFrom(d.ranged, r);
         erase(r);
     }
+}
+
+void Model::textInserted(Document& d, VsObjectId pgf, int at, int count) {
+    for (VsTextLoc* l : d.keptLocations())
+        if (l->obj == pgf && l->offset >= at) l->offset += count;
+}
+
+void Model::textJoined(Document& d, VsObjectId from, VsObjectId into, int shift) {
+    for (VsTextLoc* l : d.keptLocations())
+        if (l->obj == from) *l = {into, l->offset + shift};
+}
+
+void Model::paragraphGone(Document& d, VsObjectId pgf, VsTextLoc to) {
+    for (VsTextLoc* l : d.keptLocations())
+        if (l->obj == pgf) *l = to;
+}
+
+namespace {
+
+// What a document holds of its own rather than of its file, moved from one to the other.
+void moveOwnState(Document& from, Document& to) {
+    to.path = std::move(from.path);
+    to.key = std::move(from.key);
+    to.name = std::move(from.name);
+    to.changed = from.changed;
+    to.revision = from.revision;
+    to.selection = from.selection;
+    to.tableSelection = from.tableSelection;
+    to.stored = std::move(from.stored);
+}
+
+}  // namespace
+
+bool Model::dropContent(VsObjectId docId, VsObjectId first, VsObjectId end) {
+    Document* d = doc(docId);
+    if (!d || docId < first || docId >= end || end > objects_.size()) return false;
+    if (auto it = owned_.find(docId); it != owned_.end()) {
+        for (VsObjectId id : it->second)
+            if (id < first || id >= end) return false;
+        owned_.erase(it);
+        if (lastOwner_ == docId) {
+            lastOwner_ = 0;
+            lastOwned_ = nullptr;
+        }
+    }
+    for (VsObjectId id = first; id < end; ++id)
+        if (id != docId) erase(id);
+    Document empty;
+    moveOwnState(*d, empty);
+    MadeSize made = d->made;
+    *d = std::move(empty);
+    d->id = docId;
+    d->doc = docId;
+    d->made = made;
+    return true;
+}
+
+bool Model::reloadContent(VsObjectId docId, VsObjectId first, VsObjectId end,
+                          const std::function<VsObjectId()>& load) {
+    Document* held = doc(docId);
+    if (!held || docId < first || docId >= end || end > objects_.size()) return false;
+    for (VsObjectId id = first; id < end; ++id)
+        if (id != docId && objects_[id]) return false;
+    objects_[docId] = nullptr;  // the loader makes the document at its id again
+    VsObjectId next = nextId_;
+    nextId_ = first;
+    idLimit_ = end;
+    VsObjectId loaded = 0;
+    try {
+        loaded = load();
+    } catch (...) {
+        loaded = 0;
+    }
+    idLimit_ = 0;
+    bool same = loaded == docId && nextId_ == end;
+    if (!same) {
+        owned_.erase(docId);
+        lastOwner_ = 0;
+        lastOwned_ = nullptr;
+        for (VsObjectId id = first; id < nextId_; ++id) erase(id);
+    }
+    nextId_ = next;
+    if (!same) {
+        objects_[docId] = held;
+        return false;
+    }
+    moveOwnState(*held, *doc(docId));
+    destroy(held);
+    return true;
 }
 
 Document& Model::newDocument() {

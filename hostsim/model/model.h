@@ -4,13 +4,16 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -30,6 +33,7 @@ namespace code {
 inline constexpr int kVar = 28, kVarFmt = 29, kPgfFmt = 32, kCharFmt = 33, kColor = 35,
                      kDialogResource = 43, kMenu = 55;
 inline constexpr int kName = 20, kDocPath = 30, kFront = 32, kActiveDocument = 51, kActiveBook = 52,
+                     kFirstOpenDoc = 53, kNextOpenDoc = 58,
                      kDisplaying = 92, kTextSelection = 109, kFirstPgf = 113, kFirstVar = 115,
                      kFirstVarFmt = 116, kFirstRangedObject = 117, kFirstTbl = 120,
                      kFirstComponent = 491, kNextComponent = 527, kColor751 = 751, kCharTag = 602,
@@ -320,7 +324,10 @@ struct Paragraph : Object {
     Paragraph() : Object(Kind::Paragraph) {}
     std::string format = "Body";
     Positions pos;
-    VsObjectId container = 0;  // 0: main text; else the cell or the table (title) it belongs to
+    // 0: main text; else the cell or the table (title) it belongs to, or, for a paragraph of a
+    // text outside the main text (Document::outside), the footnote or frame whose text it is, or
+    // the document itself for the headers and footers of its page styles.
+    VsObjectId container = 0;
 };
 
 struct Row;
@@ -410,11 +417,21 @@ struct Document : Object {
         ++revision;
     }
     IdList body;  // main text paragraphs in order
+    // The paragraphs of the texts outside the main text: of footnotes (and endnotes) and frames,
+    // in the order of their anchors, then of the page styles' headers and footers; each text's
+    // paragraphs together and in order. What they hold is the document's as much as the main
+    // text's (their variables are among vars), but the search order and the paragraph walk are
+    // of the main text.
+    IdList outside;
     IdList pgfFmts, charFmts, colors, varFmts, vars, tables, ranged;
     std::vector<CharProps> styles;
     std::map<CharProps, uint32_t> styleIndex;
     std::vector<FileRef> files;
     VsTextRange selection{};
+    // The text locations the document keeps from one call to the next, each a paragraph and an
+    // offset in it: the two ends of the selection. They follow the edits of their text (see
+    // Model::textInserted); a new one joins this list.
+    std::array<VsTextLoc*, 2> keptLocations() { return {&selection.beg, &selection.end}; }
     struct TableSelection {
         VsObjectId table = 0;
         int top = 0, bottom = 0, left = 0, right = 0;
@@ -493,6 +510,8 @@ class Model {
     T& make(VsObjectId doc, A&&... args) {
         static_assert(alignof(T) <= alignof(std::max_align_t));
         VsObjectId id = nextId_;
+        // A document read back into its ids stays inside them (see reloadContent).
+        if (idLimit_ && id >= idLimit_) throw std::length_error("a document read back grew");
         if (objects_.size() <= id) objects_.resize(id + 1);
         std::vector<VsObjectId>* owned = doc ? &ownedBy(doc) : nullptr;
         void* room = pool_.allocate(sizeof(T));
@@ -588,8 +607,23 @@ class Model {
     VsObjectId effectiveColor(const Document& d, const Paragraph& p, int offset) const;
     Format* charFormat(const Document& d, const std::string& name) const;
     Format* pgfFormat(const Document& d, const std::string& name) const;
-    // Deletes positions [from, to) of one paragraph and the objects anchored there.
+    // Deletes positions [from, to) of one paragraph and the objects anchored there (a table's
+    // paragraphs with its anchor). The document's kept locations go with their text: one after
+    // the deleted positions moves back by their count, one inside them (or in a deleted table) to
+    // `from`.
     void deletePositions(Document& d, Paragraph& p, int from, int to);
+    // The kept locations after positions inserted into a paragraph: `count` positions inserted at
+    // `at` move every location at or after `at` on by `count`, so that a location stays before the
+    // position it stood before (text inserted at the end of the selection joins it, text inserted
+    // at its beginning stays out of it).
+    static void textInserted(Document& d, VsObjectId pgf, int at, int count);
+    // Paragraph `from` was joined to the end of `into`, whose positions numbered `shift`: its
+    // locations stand at their offset plus `shift` in `into`.
+    static void textJoined(Document& d, VsObjectId from, VsObjectId into, int shift);
+    // A paragraph goes with all its text: its locations move to `to`, where that text stood.
+    static void paragraphGone(Document& d, VsObjectId pgf, VsTextLoc to);
+    // An object anchored in a paragraph goes; a footnote or frame with the paragraphs of its text
+    // and what is anchored there.
     void deleteAnchored(Document& d, VsObjectId anchor);
     void deleteTable(Document& d, Table& t);
     // Removes an id from an ordered list.
@@ -607,6 +641,20 @@ class Model {
 
     // New documents.
     Document& newDocument();
+
+    // ---- Letting a loaded document go, and reading it back ----
+    // A document that loading its file made as the ids [first, end) can let its content go:
+    // every object of those ids but the document is erased, and the document is left empty with
+    // what is its own rather than its file's (id, path, key, name, changed flag, revision,
+    // selections, stored properties). Nothing of a document that owns an object outside the
+    // ids is let go: false.
+    bool dropContent(VsObjectId doc, VsObjectId first, VsObjectId end);
+    // Reads it back into the same ids: load() must make the document again as its first load
+    // did (the same bytes through the same loader), which it does at the ids from first on.
+    // The document then takes back what was its own. False when load() failed or made other
+    // ids; the document stays as it was, empty.
+    bool reloadContent(VsObjectId doc, VsObjectId first, VsObjectId end,
+                       const std::function<VsObjectId()>& load);
 
   private:
     static std::unordered_map<std::string, VsObjectId>& namesOf(Document& d, int type);
@@ -627,6 +675,13 @@ class Model {
         pool_.release(o, bytes);
     }
     VsObjectId nextId_ = 1;
+    VsObjectId idLimit_ = 0;  // while a document is read back: the end of its ids
+    // Where positionOf last found an anchor: the paragraph (only compared, never read) and the
+    // anchor after it.
+    mutable struct {
+        const Paragraph* pgf = nullptr;
+        size_t next = 0;
+    } anchorHint_;
     ObjectPool pool_;  // ~Model destroys every object of the table before the pool goes
     std::vector<Object*> objects_;  // by id, each from pool_; null: erased (or never made)
     // The ids made for each owner (some may be erased already: ids are never used again).

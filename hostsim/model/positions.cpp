@@ -37,15 +37,24 @@ void Runs::assign(size_t from, size_t to, uint32_t value, size_t n) {
     if (from >= to) return;
     if (to == from + 1 && at(from) == value) return;
     uint32_t after = to < n ? at(to) : 0;
-    List out;
-    out.reserve(runs_.size() + 2);
-    size_t k = 0;
-    for (; k < runs_.size() && runs_[k].start < from; ++k) out.push_back(runs_[k]);
-    put(out, from, value);
-    if (to < n) put(out, to, after);
-    for (; k < runs_.size(); ++k)
-        if (runs_[k].start > to) put(out, runs_[k].start, runs_[k].value);
-    runs_ = std::move(out);
+    // In place: the runs that start in [from, to] give way to at most two (value from `from`,
+    // what followed from `to`), and the run after them goes when it holds what comes before it.
+    // Only the runs from the edit on move, so that edits going along a paragraph, as a
+    // marking's do, cost the same at its end as at its start.
+    size_t lo = from ? runsUpTo(from - 1) : 0, hi = runsUpTo(to);
+    uint32_t before = lo ? runs_[lo - 1].value : 0;
+    Run put[2];
+    size_t count = 0;
+    if (before != value) put[count++] = {static_cast<uint32_t>(from), value};
+    if (to < n && after != value) put[count++] = {static_cast<uint32_t>(to), after};
+    uint32_t last = count ? put[count - 1].value : before;
+    if (hi < runs_.size() && runs_[hi].value == last) ++hi;
+    size_t removed = hi - lo, kept = std::min(count, removed);
+    std::copy(put, put + kept, runs_.data() + lo);
+    if (removed > count)
+        runs_.erase(runs_.begin() + lo + count, runs_.begin() + hi);
+    else if (count > removed)
+        runs_.insert(runs_.begin() + lo + removed, put + removed, put + count);
 }
 
 void Runs::open(size_t at, size_t count) {

@@ -1,6 +1,7 @@
 // `hostsim render`: documents, books or the plug-in's dialogs as one self-contained HTML page.
 #include <ostream>
 
+#include "hostsim/printable.h"
 #include "hostsim/host.h"
 #include "hostsim/io/files.h"
 #include "hostsim/io/odf/odf.h"
@@ -23,7 +24,7 @@ bool writePage(const std::string& path, const render::Page& page, std::ostream& 
                std::ostream& err) {
     std::string error;
     if (!writeFileAtomically(path, render::pageHtml(page), &error)) {
-        err << "hostsim: cannot write " << path << ": " << error << "\n";
+        err << "hostsim: cannot write " << printable(path) << ": " << printable(error) << "\n";
         return false;
     }
     out << "hostsim: wrote " << path << "\n";
@@ -40,7 +41,7 @@ std::vector<render::Chapter> loadChapters(Model& model, const Book& book, std::o
         render::Chapter chapter{c->path, nullptr, ""};
         chapter.doc = model.doc(odf::loadAnyFile(model, c->resolved, nullptr, &chapter.error));
         if (!chapter.doc) {
-            err << "hostsim: cannot open " << c->resolved << ": " << chapter.error << "\n";
+            err << "hostsim: cannot open " << printable(c->resolved) << ": " << printable(chapter.error) << "\n";
             *allLoaded = false;
         }
         chapters.push_back(std::move(chapter));
@@ -57,7 +58,7 @@ int renderFiles(const RenderOptions& options, std::ostream& out, std::ostream& e
         std::string error;
         VsObjectId id = odf::loadAnyFile(model, path, nullptr, &error);
         if (!id) {
-            err << "hostsim: " << error << "\n";
+            err << "hostsim: " << printable(error) << "\n";
             return kExitBadInput;
         }
         page.title += (i ? ", " : "") + path;
@@ -78,10 +79,10 @@ int renderDialogs(const RenderOptions& options, std::ostream& out, std::ostream&
     Host host(nobody);
     std::string error;
     if (!host.loadClient(options.client, &error)) {
-        err << "hostsim: " << error << "\n";
+        err << "hostsim: " << printable(error) << "\n";
         return kExitBadInput;
     }
-    render::Page page{"The plug-in's dialogs", render::kDialogCss,
+    render::Page page{"The plug-in's dialogs", render::dialogFontCss() + render::kDialogCss,
                       "<h1>The plug-in's dialogs</h1>\n<p class=\"note\">From the plug-in's dialog "
                       "resources, as they are before the plug-in sets any value.</p>\n"};
     int number = 0;
@@ -94,7 +95,7 @@ int renderDialogs(const RenderOptions& options, std::ostream& out, std::ostream&
         }
         const DialogObj* d = host.model().get<DialogObj>(id, Kind::Dialog);
         page.body += render::dialogHtml(d->dialog, std::string("dialog-") + name,
-                                        "dialog " + std::to_string(number));
+                                        "dialog " + std::to_string(number), options.notes);
     }
     return writePage(options.output, page, out, err) ? kExitOk : kExitBadInput;
 }

@@ -1,14 +1,18 @@
 // `hostsim run`: a scenario from its files to its expectations.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
+#include "hostsim/printable.h"
 #include "hostsim/host.h"
 #include "hostsim/io/files.h"
+#include "hostsim/io/system_path.h"
 #include "hostsim/model/model.h"
 #include "hostsim/program/program.h"
 #include "hostsim/render/report.h"
@@ -22,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool readFile(const std::string& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(systemPath(path), std::ios::binary);
     if (!in) return false;
     std::ostringstream buf;
     buf << in.rdbuf();
@@ -32,17 +36,10 @@ bool readFile(const std::string& path, std::string* text) {
 
 bool writeFile(const std::string& path, const std::string& text) {
     std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    fs::create_directories(systemPath(path).parent_path(), ec);
+    std::ofstream out(systemPath(path), std::ios::binary | std::ios::trunc);
     out << text;
     return static_cast<bool>(out);
-}
-
-// Where a document goes under --save: its path below the scenario folder, or its file name.
-std::string savePathFor(const Scenario& sc, const std::string& docPath, const std::string& dir) {
-    fs::path rel = fs::path(docPath).lexically_relative(sc.folder);
-    if (rel.empty() || *rel.begin() == "..") rel = fs::path(docPath).filename();
-    return (fs::path(dir) / rel).lexically_normal().generic_string();
 }
 
 class ScenarioRun {
@@ -74,14 +71,22 @@ class ScenarioRun {
         out_ << "hostsim: the plug-in made " << host_.callCount() << " host calls\n";
         reportCounts();
         if (!stepsRan) return kExitBadInput;
-        // Saved also in an unchecked run: a fault sweep compares what a faulted run changed.
-        if (!options_.saveDir.empty()) saveChanged();
-        if (faultRun()) return reportFaultRun();
-        // Before anything is saved, while the files are as the run found them.
+        // Before anything is saved, while the files are as the run found them (a save in place
+        // would leave nothing changed to show, and the saved file as the one before).
         std::unique_ptr<render::RunReport> page;
-        if (!options_.report.empty())
+        if (!options_.report.empty() && !faultRun())
             page = std::make_unique<render::RunReport>(
                 host_, recorder_, transcript_, transcript_.relative(sc_.file), sc_.description);
+        // Saved also in an unchecked run: a fault sweep compares what a faulted run changed.
+        if (!options_.saveDir.empty()) saveChanged();
+        if (faultRun()) {
+            // Its outcome is no verdict: there is no page to give it.
+            if (!options_.report.empty())
+                out_ << "hostsim: no report page in an unchecked run, which checks nothing: "
+                     << printable(options_.report) << " not written\n";
+            return reportFaultRun();
+        }
+        reopenChanged();
         checkAnswersUsed();
         checkDialogsClosed();
         checkTranscript();
@@ -122,9 +127,27 @@ class ScenarioRun {
 
     int reportFaultRun() {
         for (const auto& e : user_.errors())
-            err_ << "hostsim: " << sc_.file << ": script error (unchecked): " << e << "\n";
+            err_ << "hostsim: " << sc_.file << ": script error (unchecked): " << printable(e) << "\n";
+        reportReopened();
+        // A save that fails, or a file that does not open again as it was saved, is a fault of
+        // the host whatever the run: it fails an unchecked run too.
+        for (const auto& f : saveFaults_) err_ << "hostsim: " << sc_.file << ": " << printable(f) << "\n";
         out_ << "hostsim: unchecked run ended\n";
-        return kExitOk;
+        return saveFaults_.empty() ? kExitOk : kExitFailed;
+    }
+
+    // How many saved files were opened again (a machine-readable line, for the fault sweep).
+    void reportReopened() { err_ << "hostsim: saved documents reopened: " << reopened_ << "\n"; }
+
+    // Every file the run saves opens again, to the document that was saved (as far as the
+    // file's form holds it).
+    void reopen(VsObjectId id, const std::string& target, const std::string* bytes = nullptr) {
+        ++reopened_;
+        reopenedIds_.insert(id);
+        std::string problem = reopenProblem(host_.model(), id, target, bytes);
+        if (problem.empty()) return;
+        saveFaults_.push_back(problem);
+        fail(problem);
     }
 
     bool connect() {
@@ -132,7 +155,10 @@ class ScenarioRun {
         if (!sc_.mainMenu) host_.removeMainMenu();
         if (options_.failCall) host_.failCall(options_.failCall);
         if (options_.failFrom) host_.failFrom(options_.failFrom);
-        if (options_.callBound) host_.setCallBound(options_.callBound);
+        if (options_.callBound)
+            host_.setCallBound(options_.callBound);
+        else
+            host_.useScaledCallBound();
         if (options_.failError) host_.setFailureError(options_.failError);
         // The scenario's own fault, unless the command line names one.
         if (!options_.failCall && !options_.failFrom && sc_.failCall) {
@@ -141,7 +167,7 @@ class ScenarioRun {
         }
         std::string error;
         if (!host_.loadClient(options_.client, &error)) {
-            err_ << "hostsim: " << error << "\n";
+            err_ << "hostsim: " << printable(error) << "\n";
             return false;
         }
         transcript_.step("connect: ApiClientInit -> " + std::to_string(host_.clientInitResult()) +
@@ -190,7 +216,7 @@ class ScenarioRun {
                 host_.command(step.number);
                 return true;
         }
-        err_ << "hostsim: " << sc_.file << ": " << error << "\n";
+        err_ << "hostsim: " << sc_.file << ": " << printable(error) << "\n";
         return false;
     }
 
@@ -212,7 +238,7 @@ class ScenarioRun {
         }
         if (ok) return true;
         if (!doc) error = where + " is not open";
-        err_ << "hostsim: " << sc_.file << ": cannot select: " << error << "\n";
+        err_ << "hostsim: " << sc_.file << ": cannot select: " << printable(error) << "\n";
         return false;
     }
 
@@ -231,44 +257,60 @@ class ScenarioRun {
         fail(std::to_string(host_.openDialogs.size()) + " dialog(s) left open after Quit");
     }
 
-    void saveChanged() {
-        // Each changed document's target; two documents never share one (components of two
-        // folders outside the scenario's can have one file name): those are not saved at all.
-        std::vector<std::pair<OpenFile, std::string>> saves;
-        std::map<std::string, std::vector<std::string>> byTarget;
+    // A checked run saves every document it changed that --save did not write, in memory, in the
+    // form of its own file, and opens that again: whatever a command leaves, the host can save it
+    // and open it again.
+    void reopenChanged() {
         for (const auto& f : host_.openFiles()) {
-            if (!f.changed) continue;
-            // A new document that was never saved goes in as NAME.hdoc ("Untitled1.hdoc"), or
-            // NAME.odt beside OpenDocument files.
-            std::string target = f.path.empty() ? untitledSavePath(f.id)
-                                                : savePathFor(sc_, f.path, options_.saveDir);
+            if (!f.changed || reopenedIds_.count(f.id)) continue;
+            std::string target = f.path.empty() ? untitledSavePath(f.id) : f.path;
             if (target.empty()) continue;
-            saves.emplace_back(f, target);
-            byTarget[target].push_back(f.path.empty() ? target : f.path);
-        }
-        for (const auto& [f, target] : saves) {
-            const auto& sharing = byTarget[target];
-            if (sharing.size() > 1) {
-                if (sharing.front() == (f.path.empty() ? target : f.path))
-                    fail("cannot save " + join(sharing) + ": all would be saved as " + target +
-                         "; none is saved");
-                continue;
+            std::string bytes, error;
+            if (host_.bytesToSave(f.id, target, &bytes, &error)) {
+                reopen(f.id, target, &bytes);
+            } else {
+                saveFaults_.push_back("cannot save " + target + ": " + error);
+                fail(saveFaults_.back());
             }
-            std::error_code ec;
-            fs::create_directories(fs::path(target).parent_path(), ec);
-            std::string error;
-            if (host_.save(f.id, target, &error))
-                out_ << "hostsim: saved " << target << "\n";
-            else
-                fail("cannot save " + target + ": " + error);
         }
     }
 
-    static std::string join(const std::vector<std::string>& paths) {
-        std::string out;
-        for (size_t i = 0; i < paths.size(); ++i)
-            out += (i ? i + 1 == paths.size() ? " and " : ", " : "") + paths[i];
-        return out;
+    void saveChanged() {
+        std::vector<OpenFile> changed;
+        std::vector<SaveRequest> requests;
+        std::vector<std::string> sources;
+        // Books after the documents: a copy of a master document links the chapters saved beside
+        // it.
+        std::vector<OpenFile> files = host_.openFiles();
+        std::stable_partition(files.begin(), files.end(), [](const OpenFile& f) { return !f.isBook; });
+        for (const auto& f : files) {
+            sources.push_back(f.path);
+            if (!f.changed) continue;
+            // A new document that was never saved goes in as NAME.hdoc ("Untitled1.hdoc"), or
+            // NAME.odt beside OpenDocument files.
+            SaveRequest r{f.path, f.path.empty() ? untitledName(f.id) : ""};
+            if (f.path.empty() && r.untitled.empty()) continue;
+            changed.push_back(f);
+            requests.push_back(r);
+        }
+        auto targets = saveTargets(sc_.folder, options_.saveDir, requests, sources);
+        for (size_t i = 0; i < changed.size(); ++i) {
+            const SaveTarget& t = targets[i];
+            if (t.path.empty()) {
+                if (!t.refusal.empty()) fail(t.refusal);
+                continue;
+            }
+            std::error_code ec;
+            fs::create_directories(systemPath(t.path).parent_path(), ec);
+            std::string error;
+            if (host_.save(changed[i].id, t.path, &error)) {
+                out_ << "hostsim: saved " << printable(t.path) << "\n";
+                reopen(changed[i].id, t.path);
+            } else {
+                saveFaults_.push_back(printable("cannot save " + t.path + ": " + error));
+                fail(saveFaults_.back());
+            }
+        }
     }
 
     // Compares the actual text with an expected file, or writes it under --update.
@@ -294,7 +336,7 @@ class ScenarioRun {
         compare("the transcript", sc_.expectTranscript, transcript_.text());
     }
 
-    std::string untitledSavePath(VsObjectId id) {
+    std::string untitledName(VsObjectId id) {
         const Document* d = host_.model().doc(id);
         if (!d || d->name.empty()) return "";
         // In the form of the files the scenario works on: .odt beside .odt and .odm files.
@@ -305,9 +347,14 @@ class ScenarioRun {
             if (first == ".odt" || first == ".odm") ext = ".odt";
             if (first == ".fodt") ext = ".fodt";
         }
-        return (fs::path(options_.saveDir) / (d->name + ext))
-            .lexically_normal()
-            .generic_string();
+        return d->name + ext;
+    }
+
+    // Where a new document that was never saved would be saved under --save ("" for none).
+    std::string untitledSavePath(VsObjectId id) {
+        std::string name = untitledName(id);
+        if (name.empty()) return "";
+        return genericUtf8Path((pathOf(options_.saveDir) / pathOf(name)).lexically_normal());
     }
 
     // A document as the scenario names it: by its path, or a new one never saved by its name.
@@ -342,6 +389,8 @@ class ScenarioRun {
             fail("cannot save " + name + ": " + error);
         } else if (!readFile(tmp.generic_string(), &bytes)) {
             fail("cannot read back the saved " + name);
+        } else {
+            reopen(doc, tmp.generic_string());
         }
         fs::remove_all(dir, ec);
         return bytes;
@@ -359,9 +408,10 @@ class ScenarioRun {
     }
 
     int report() {
+        reportReopened();
         for (const auto& e : user_.errors())
-            err_ << "hostsim: " << sc_.file << ": script error: " << e << "\n";
-        for (const auto& f : failures_) err_ << "hostsim: " << sc_.file << ": " << f << "\n";
+            err_ << "hostsim: " << sc_.file << ": script error: " << printable(e) << "\n";
+        for (const auto& f : failures_) err_ << "hostsim: " << sc_.file << ": " << printableLines(f) << "\n";
         bool ok = user_.errors().empty() && failures_.empty();
         out_ << "hostsim: " << (ok ? "scenario passed" : "scenario FAILED") << "\n";
         return ok ? kExitOk : kExitFailed;
@@ -376,6 +426,9 @@ class ScenarioRun {
     render::RunRecorder recorder_;  // keeps the dialogs as shown, for the report page
     Host host_;
     std::vector<std::string> failures_;
+    std::vector<std::string> saveFaults_;  // saves that failed or do not open again as saved
+    uint64_t reopened_ = 0;
+    std::set<VsObjectId> reopenedIds_;
 };
 
 }  // namespace
@@ -384,7 +437,7 @@ int runScenario(const RunOptions& options, std::ostream& out, std::ostream& err)
     std::string error;
     auto sc = loadScenario(options.scenario, &error);
     if (!sc) {
-        err << "hostsim: " << error << "\n";
+        err << "hostsim: " << printable(error) << "\n";
         return kExitBadInput;
     }
     ScenarioRun run(*sc, options, out, err);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <istream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -11,8 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "hostsim/printable.h"
 #include "hostsim/host.h"
+#include "hostsim/io/files.h"
+#include "hostsim/model/model.h"
+#include "hostsim/program/account.h"
 #include "hostsim/program/program.h"
+#include "hostsim/render/report.h"
 #include "hostsim/ui/interactive_user.h"
 #include "hostsim/ui/line_reader.h"
 #include "hostsim/ui/transcript.h"
@@ -53,29 +59,80 @@ std::vector<std::string> pathsStartingWith(const std::string& word) {
     return out;
 }
 
+// The plug-in's commands as `help` lists them: numbers, whether it asks first, what it does. The
+// same rows as the table "Commands" of the README (a test holds them alike).
+struct PluginCommand {
+    const char* numbers;
+    const char* confirmation;
+    const char* what;
+};
+// clang-format off
+const PluginCommand kPluginCommands[] = {
+    {"1, 2", "yes",
+     "set variables from a \"Variable list\" (1) or \"No trans\" (2) list: each marked row's text is found in the active document and, in a dialog, turned into a variable"},
+    {"3, 20 / 4, 21", "no",
+     "turn the selected text into a variable of a matching format (translated / named by its own text), importing the format from a list when the document has none"},
+    {"7", "yes",
+     "write a chosen language column of a list into the definitions of the active document"},
+    {"8", "no",
+     "turn the variables named in a list back into plain text"},
+    {"9", "no",
+     "delete the variable formats no variable of the active document uses"},
+    {"10", "yes",
+     "take the red review marks off the variables and delete the colour \"red\""},
+    {"11", "no",
+     "the beta notice"},
+    {"12, 14, 65", "yes, yes, no",
+     "commands 7, 9 and 55 on every document of the active book"},
+    {"13", "yes",
+     "collect the variables of the active book into two new, sorted list documents"},
+    {"55", "no",
+     "the menu command color > set: mark user variables red, \"Numeric\" text blue, cross-references green"},
+};
+// clang-format on
+
+// The text, and blanks after it up to width (one at least).
+std::string padded(const std::string& text, size_t width) {
+    return text + std::string(text.size() < width ? width - text.size() : 1, ' ');
+}
+
 class Shell {
   public:
     Shell(LineReader& reader, std::ostream& out, std::ostream& err)
-        : reader_(reader), out_(out), err_(err), user_(reader, out, transcript_), host_(user_) {
+        : reader_(reader),
+          out_(out),
+          err_(err),
+          user_(reader, out, transcript_),
+          recorder_(user_, transcript_),
+          host_(recorder_) {
         std::error_code ec;
         transcript_.setBaseFolder(fs::current_path(ec).string());
     }
 
     int run(const ShellOptions& options) {
         std::string error;
+        std::string connected;  // told after the files, which the first line names
         if (host_.loadClient(options.client, &error)) {
-            out_ << "plug-in connected: ApiClientInit -> " << host_.clientInitResult() << "\n";
+            connected = "plug-in connected: ApiClientInit -> " +
+                        std::to_string(host_.clientInitResult()) + "\n";
             host_.initialize(1);
         } else {
-            err_ << "hostsim: " << error << " (going on without a plug-in)\n";
+            err_ << "hostsim: " << printable(error) << " (going on without a plug-in)\n";
         }
+        std::vector<std::string> opened;
         for (const auto& f : options.files) {
-            if (host_.open(f, &error)) continue;
-            err_ << "hostsim: " << error << "\n";
+            if (host_.open(f, &error)) {
+                opened.push_back(transcript_.relative(f));
+                continue;
+            }
+            err_ << "hostsim: " << printable(error) << "\n";
             host_.quit();
             return kExitBadInput;
         }
-        out_ << "Type help for the commands.\n";
+        out_ << (opened.empty() ? "hostsim shell: no file opened (open PATH opens one)"
+                                : "hostsim shell: opened " + joined(opened))
+             << "\n"
+             << connected << "Type help for the commands.\n";
         int status = kExitOk;
         while (!leaving_) {
             atPrompt_ = true;
@@ -94,7 +151,7 @@ class Shell {
             // The input ended for good: nobody is left to ask.
             auto unsaved = unsavedFiles();
             if (!unsaved.empty()) {
-                out_ << "the input ended; not saved: " << joined(unsaved) << "\n";
+                out_ << "the input ended; not saved: " << printable(joined(unsaved)) << "\n";
                 status = kExitFailed;
             }
             break;
@@ -202,6 +259,11 @@ class Shell {
                 out_ << *c << (*c == '\n' ? std::string(28, ' ') : "");
             out_ << "\n";
         }
+        out_ << "The plug-in's commands (command NUMBER), whether each asks before it starts, what "
+                "it "
+                "does:\n";
+        for (const PluginCommand& c : kPluginCommands)
+            out_ << "  " << padded(c.numbers, 15) << padded(c.confirmation, 14) << c.what << "\n";
         out_ << "N is a file's number in `files`. A path or text with blanks goes in quotes.\n"
                 "Tab completes commands, command numbers and paths; Up and Ctrl-R recall earlier\n"
                 "lines. While a command runs, Ctrl-C asks it to stop at its next stop check; at a\n"
@@ -216,7 +278,7 @@ class Shell {
     void open(const std::vector<Word>& args) {
         std::string error;
         // A file that does not open is told by the host's own line.
-        if (host_.open(args[0].text, &error)) out_ << "opened " << args[0].text << "\n";
+        if (host_.open(args[0].text, &error)) out_ << "opened " << printable(args[0].text) << "\n";
     }
 
     void listFiles(const std::vector<Word>&) {
@@ -225,7 +287,7 @@ class Shell {
             const auto& f = files[i];
             bool active = f.id == host_.activeDocument() || f.id == host_.activeBook();
             out_ << "  " << i + 1 << (active ? " *" : "  ") << (f.changed ? "+ " : "  ")
-                 << (f.isBook ? "book " : "doc  ") << nameOf(f.id) << "\n";
+                 << (f.isBook ? "book " : "doc  ") << printable(nameOf(f.id)) << "\n";
         }
         if (files.empty()) out_ << "  nothing is open\n";
     }
@@ -254,7 +316,7 @@ class Shell {
             if (args.size() > 2 || !n) return usage();
             ok = host_.selectOccurrence(doc, args[0].text, static_cast<int>(*n), &error);
         }
-        out_ << (ok ? "selected" : error) << "\n";
+        out_ << (ok ? "selected" : printable(error)) << "\n";
     }
 
     void command(const std::vector<Word>& args) {
@@ -267,7 +329,7 @@ class Shell {
         auto entries = menuCommands();
         if (args.empty()) {
             for (size_t i = 0; i < entries.size(); ++i)
-                out_ << "  " << i + 1 << ": " << entries[i].second << "\n";
+                out_ << "  " << i + 1 << ": " << menuLine(entries[i].first) << "\n";
             if (entries.empty()) out_ << "  the plug-in defined no menu command\n";
             return;
         }
@@ -293,38 +355,115 @@ class Shell {
         std::string own = ownPath(id);
         std::string to = args.size() == 2 ? args[1].text : "";
         if (to.empty() && own.empty())
-            return void(out_ << nameOf(id) << " has no file yet: save N PATH\n");
+            return void(out_ << printable(nameOf(id)) << " has no file yet: save N PATH\n");
         std::string target = to.empty() ? own : to;
-        bool ownFile = !own.empty() && host_.findOpen(target) == id;
+        VsObjectId holder = host_.findOpen(target);
+        bool ownFile = !own.empty() && holder == id;
         std::error_code ec;
-        if (!ownFile && fs::exists(target, ec) &&
-            !isYes(reader_.read(transcript_.relative(target) +
-                                " exists and is another file: replace it? [y/N] ")))
+        if (holder && holder != id) {
+            // The session never holds two documents of one path: the one open there goes.
+            std::string question =
+                transcript_.relative(target) + " is open as file " +
+                std::to_string(numberOf(holder)) + ": replace its file and close it" +
+                (isChanged(holder) ? " (its changes are lost)" : "") + "? [y/N] ";
+            if (!isYes(reader_.read(question))) return void(out_ << "not saved\n");
+        } else if (!ownFile && fs::exists(target, ec) &&
+                   !isYes(reader_.read(transcript_.relative(target) +
+                                       " exists and is another file: replace it? [y/N] "))) {
             return void(out_ << "not saved\n");
+        }
         std::string error;
-        if (!host_.save(id, to, &error)) return void(out_ << error << "\n");
+        if (!host_.save(id, to, &error)) return void(out_ << printable(error) << "\n");
+        std::string closed;
+        if (holder && holder != id) {
+            closed = "closed file " + std::to_string(numberOf(holder)) +
+                     ", which was open there (the numbers after it move up)\n";
+            host_.services()->close(host_.services(), holder, 1);
+        }
         if (own.empty()) host_.adoptPath(id, to);
-        out_ << "saved " << transcript_.relative(target);
+        out_ << "saved " << printable(transcript_.relative(target));
         if (!own.empty() && !ownFile)
-            out_ << " (a copy; " << nameOf(id) << " itself is "
+            out_ << " (a copy; " << printable(nameOf(id)) << " itself is "
                  << (isChanged(id) ? "still not saved)" : "unchanged)");
-        out_ << "\n";
+        out_ << "\n" << closed;
     }
 
     // Every changed file that has a file of its own; a new document needs a name first.
     void saveAll() {
         bool any = false;
-        for (const auto& f : host_.openFiles()) {
+        // Books after the documents, the chapters before the master documents that link them.
+        std::vector<OpenFile> files = host_.openFiles();
+        std::stable_partition(files.begin(), files.end(), [](const OpenFile& f) { return !f.isBook; });
+        for (const auto& f : files) {
             if (!f.changed) continue;
             any = true;
             if (f.path.empty()) {
-                out_ << nameOf(f.id) << " has no file yet: save N PATH\n";
+                out_ << printable(nameOf(f.id)) << " has no file yet: save N PATH\n";
                 continue;
             }
             std::string error;
-            out_ << (host_.save(f.id, "", &error) ? "saved " + nameOf(f.id) : error) << "\n";
+            out_ << printable(host_.save(f.id, "", &error) ? "saved " + nameOf(f.id) : error) << "\n";
         }
         if (!any) out_ << "nothing is changed\n";
+    }
+
+    // The document as it is in the session against its file: "-" the file, "+" the session.
+    void diff(const std::vector<Word>& args) {
+        VsObjectId id = fileRef(args[0]);
+        if (!id) return;
+        std::string path = ownPath(id);
+        if (path.empty()) return void(out_ << nameOf(id) << " has no file yet: save N PATH\n");
+        Model disk;
+        std::string error;
+        VsObjectId old = loadFile(disk, path, &error);
+        if (!old) return void(out_ << "cannot read " << transcript_.relative(error) << "\n");
+        std::string d = lineDiff(showObject(disk, old), host_.show(id));
+        if (d.empty()) return void(out_ << nameOf(id) << " is as its file has it\n");
+        out_ << "--- " << nameOf(id) << " on disk\n+++ " << nameOf(id) << " in hostsim\n" << d;
+        if (!d.empty() && d.back() != '\n') out_ << "\n";
+    }
+
+    // Reads a file again from disk, dropping what the session changed in it (asks first).
+    void revert(const std::vector<Word>& args) {
+        VsObjectId id = fileRef(args[0]);
+        if (!id) return;
+        std::string path = ownPath(id);
+        std::string name = nameOf(id);
+        if (path.empty()) return void(out_ << name << " has no file to read again\n");
+        if (isChanged(id) &&
+            !isYes(reader_.read("revert " + name + " to its file? what changed is lost [y/N] ")))
+            return void(out_ << "not reverted\n");
+        // The file must read before the document goes.
+        Model check;
+        std::string error;
+        if (!loadFile(check, path, &error))
+            return void(out_ << "cannot read " << transcript_.relative(error) << "\n");
+        // It comes back at its place in `files`, so that its number stays.
+        Model& model = host_.model();
+        VsObjectId next = 0;
+        for (auto it = model.openOrder.begin(); it != model.openOrder.end(); ++it)
+            if (*it == id && ++it != model.openOrder.end()) next = *it;
+        if (host_.services()->close(host_.services(), id, 1) != 0)
+            return void(out_ << "cannot close " << name << "\n");
+        VsObjectId again = host_.open(path, &error);
+        if (!again) return void(out_ << error << "\n");
+        if (next && model.openOrder.erase(again)) model.openOrder.insertBefore(next, again);
+        auto files = host_.openFiles();
+        for (size_t i = 0; i < files.size(); ++i)
+            if (files[i].id == again)
+                out_ << "read " << i + 1 << " " << name << " again from its file\n";
+    }
+
+    // The session so far as a review page: the transcript with its dialogs, and each changed
+    // document against its file.
+    void report(const std::vector<Word>& args) {
+        render::RunReport page(host_, recorder_, transcript_, "hostsim shell session",
+                               "What the session did so far; documents not saved yet are "
+                               "compared with their files.");
+        std::string error;
+        if (!writeFileAtomically(args[0].text, page.sessionHtml(), &error))
+            return void(out_ << error << "\n");
+        out_ << "wrote " << transcript_.relative(args[0].text) << "\n";
     }
 
     // ---- Helpers ----
@@ -332,8 +471,70 @@ class Shell {
     void runCommand(int number) {
         if (!host_.clientConnected()) return void(out_ << "no plug-in is connected\n");
         takeInterrupt();  // a Ctrl-C from before the command is no request to stop it
+        struct Before {
+            uint64_t revision;
+            DocumentSummary summary;
+        };
+        std::map<VsObjectId, Before> before;
+        const Model& model = host_.model();
+        for (const auto& f : host_.openFiles())
+            if (const Document* d = model.doc(f.id))
+                before.emplace(f.id, Before{d->revision, summarize(model, *d)});
         transcript_.step("command " + std::to_string(number));
+        uint64_t calls = host_.callCount();
         host_.command(number);
+        // Every command of the plug-in asks the host something; a number it does not answer
+        // comes back without a word.
+        if (host_.callCount() == calls)
+            out_ << "the plug-in did nothing for command " << number
+                 << ": it is none of its commands (help lists them)\n";
+        account(before);
+    }
+
+    // Documents a command changed that the account names one by one; the rest are counted.
+    static constexpr size_t kAccounted = 10;
+
+    // Per document the command changed, what it did (see account.h), against the document as it
+    // was before the command, or its file when the command opened it.
+    template <class Before>
+    void account(const std::map<VsObjectId, Before>& before) {
+        const Model& model = host_.model();
+        auto files = host_.openFiles();
+        size_t shown = 0, more = 0;
+        for (size_t i = 0; i < files.size(); ++i) {
+            const Document* d = model.doc(files[i].id);
+            if (!d) continue;
+            auto was = before.find(files[i].id);
+            if (was != before.end() ? was->second.revision == d->revision : d->revision == 0)
+                continue;
+            if (shown == kAccounted) {
+                ++more;
+                continue;
+            }
+            ++shown;
+            DocumentSummary after = summarize(model, *d);
+            std::vector<std::string> lines;
+            if (was != before.end()) {
+                lines = accountLines(was->second.summary, after);
+            } else if (d->path.empty()) {
+                lines = newDocumentLines(after);
+            } else {
+                Model disk;
+                std::string error;
+                const Document* old = disk.doc(loadFile(disk, d->path, &error));
+                lines = old ? accountLines(summarize(disk, *old), after)
+                            : std::vector<std::string>{"its file cannot be read: " +
+                                                       transcript_.relative(error)};
+            }
+            if (lines.empty())
+                lines.push_back("no definition, format, variable or mark changed (diff " +
+                                std::to_string(i + 1) + " shows what did)");
+            out_ << "  " << i + 1 << " " << nameOf(files[i].id) << "\n";
+            for (const auto& l : lines) out_ << "      " << l << "\n";
+        }
+        if (more)
+            out_ << "  and " << more << " more changed document" << (more == 1 ? "" : "s")
+                 << " (files lists them; diff N shows one)\n";
     }
 
     // An open file by its number in `files` or its path; 0 with a message when there is none.
@@ -364,6 +565,14 @@ class Shell {
         return {};
     }
 
+    // The file's number in `files` (from 1); 0 when it is not open.
+    size_t numberOf(VsObjectId id) const {
+        auto files = host_.openFiles();
+        for (size_t i = 0; i < files.size(); ++i)
+            if (files[i].id == id) return i + 1;
+        return 0;
+    }
+
     bool isChanged(VsObjectId id) const {
         for (const auto& f : host_.openFiles())
             if (f.id == id) return f.changed;
@@ -382,10 +591,29 @@ class Shell {
     bool confirmLeaving() {
         auto unsaved = unsavedFiles();
         if (unsaved.empty()) return true;
-        out_ << "not saved: " << joined(unsaved) << "\n";
+        out_ << "not saved: " << printable(joined(unsaved)) << "\n";
         auto answer = reader_.read("leave without saving them? [y/N] (quit! leaves at once) ");
         if (!answer && !reader_.endIsRecoverable()) return true;
         return isYes(answer);
+    }
+
+    // A menu command as a person finds it: "command 55: color > set (shortcut \!YV)".
+    std::string menuLine(int number) const {
+        const Model& m = host_.model();
+        for (VsObjectId id : m.commands) {
+            const Command* c = m.get<Command>(id, Kind::Command);
+            if (!c || c->number != number) continue;
+            std::string path = c->label.empty() ? c->tag : c->label;
+            for (const Menu* menu = m.get<Menu>(c->menu, Kind::Menu); menu;
+                 menu = m.get<Menu>(menu->parent, Kind::Menu)) {
+                if (menu->tag.rfind('!', 0) == 0) break;  // the host's own menu bar
+                path = (menu->label.empty() ? menu->tag : menu->label) + " > " + path;
+            }
+            std::string out = "command " + std::to_string(number) + ": " + path;
+            if (!c->shortcut.empty()) out += " (shortcut " + c->shortcut + ")";
+            return out;
+        }
+        return "command " + std::to_string(number);
     }
 
     // The commands among the plug-in's menu entries ("command N ..."), with their numbers.
@@ -405,6 +633,7 @@ class Shell {
     std::ostream& err_;
     Transcript transcript_;
     InteractiveUser user_;
+    render::RunRecorder recorder_;  // keeps the dialogs for `report`
     Host host_;
     const Row* current_ = nullptr;
     bool leaving_ = false;
@@ -438,6 +667,12 @@ const Shell::Row Shell::kRows[] = {
      &Shell::save, 0, 2, {C::OpenFile, C::Path}},
     {"save", "all", "save every changed file that has one of its own",
      &Shell::save, 0, 2, {C::OpenFile, C::Path}},
+    {"diff", "N|PATH", "what changed in a document: its file against the session",
+     &Shell::diff, 1, 1, {C::OpenFile, C::Nothing}},
+    {"revert", "N|PATH", "read a file again from disk (asks when it has changes)",
+     &Shell::revert, 1, 1, {C::OpenFile, C::Nothing}},
+    {"report", "OUT.html", "write the session so far as a review page",
+     &Shell::report, 1, 1, {C::Path, C::Nothing}},
     {"transcript", "", "print the transcript so far",
      &Shell::transcript, 0, 0, {C::Nothing, C::Nothing}},
     {"help", "", "this text",

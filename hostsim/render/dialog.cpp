@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
+#include "hostsim/io/files.h"
 #include "hostsim/render/html.h"
 
 namespace hostsim::render {
@@ -12,8 +14,9 @@ const char* const kDialogCss = R"css(
 .dialog { display: inline-block; vertical-align: top; margin: 8px 16px 12px 0; }
 .dialog figcaption { font-size: 12px; color: #555; margin-top: 4px; }
 .window { display: inline-block; border: 1px solid #555; background: #d4d0c8;
-          box-shadow: 2px 2px 0 #999; font: 11px "MS Sans Serif", Tahoma, "Liberation Sans",
-          Arial, sans-serif; color: #000; }
+          box-shadow: 2px 2px 0 #999; font: 11px "hostsim dialog", "MS Sans Serif", Tahoma,
+          "Liberation Sans", Arial, sans-serif; color: #000; }
+.window * { font-family: inherit; font-size: inherit; letter-spacing: normal; }
 .titlebar { background: #0a246a; color: #fff; font-weight: bold; padding: 2px 4px;
             white-space: nowrap; overflow: hidden; }
 .client { position: relative; overflow: visible; }
@@ -38,9 +41,10 @@ const char* const kDialogCss = R"css(
 .ctl.vline { border-left: 1px solid #808080; border-right: 1px solid #fff; }
 .ctl.frame { border: 1px solid #808080; box-shadow: inset 1px 1px 0 #fff, 1px 1px 0 #fff; }
 .ctl.disabled { color: #808080; }
-.ctl.hidden { outline: 1px dashed #c00; min-width: 0; }
-.ctl.offscreen { outline: 1px dashed #c00; background-color: #fde; }
-.ctl.cutoff { outline: 1px dotted #c00; }
+.ctl.hidden, .ctl.offscreen { visibility: hidden; }
+.dialog.notes .ctl.hidden { visibility: visible; outline: 1px dashed #c00; min-width: 0; }
+.dialog.notes .ctl.offscreen { visibility: visible; outline: 1px dashed #c00; background-color: #fde; }
+.dialog.notes .ctl.cutoff { outline: 1px dotted #c00; }
 .unseen { font-size: 12px; margin: 4px 0 0; padding-left: 18px; color: #700; }
 )css";
 
@@ -103,16 +107,18 @@ struct Placed {
 
 class DialogWriter {
   public:
-    DialogWriter(const Dialog& d, std::string id, std::string note)
+    DialogWriter(const Dialog& d, std::string id, std::string note, bool notes)
         : d_(d),
           id_(std::move(id)),
           note_(std::move(note)),
+          notes_(notes),
           base_(baseUnits(d.fontName, d.fontSize)) {}
 
     std::string html() {
         int width = horizontalPixels(d_.width, base_), height = verticalPixels(d_.height, base_);
         std::string out =
-            "<figure class=\"dialog\"" + attribute("id", id_) + attribute("data-dialog", d_.name) +
+            "<figure" + attribute("class", notes_ ? "dialog notes" : "dialog") +
+            attribute("id", id_) + attribute("data-dialog", d_.name) +
             attribute("data-base-x", std::to_string(base_.x)) +
             attribute("data-base-y", std::to_string(base_.y)) + ">\n<div class=\"window\"" +
             attribute("style", "width:" + std::to_string(width) + "px") +
@@ -125,7 +131,7 @@ class DialogWriter {
                escape(d_.fontName) + " " + std::to_string(d_.fontSize) + " pt, base units " +
                std::to_string(base_.x) + " \xC3\x97 " + std::to_string(base_.y) +
                (note_.empty() ? "" : ", " + escape(note_)) + "</figcaption>\n";
-        if (!unseen_.empty()) {
+        if (notes_ && !unseen_.empty()) {
             out += "<ul class=\"unseen\">\n";
             for (const auto& line : unseen_) out += "<li>" + line + "</li>\n";
             out += "</ul>\n";
@@ -208,7 +214,7 @@ class DialogWriter {
             case kItemPushButton:
                 return "<span class=\"ctl-text\">" + withMnemonic(item.control.text) + "</span>";
             case kItemRadioButton:
-                return "<span class=\"mark\"></span><span class=\"text\">" +
+                return "<span class=\"mark\"></span><span class=\"ctl-text\">" +
                        withMnemonic(item.control.text) + "</span>";
             case kItemTextBox:
                 return escape(withoutCarriageReturns(item.text));
@@ -269,6 +275,7 @@ class DialogWriter {
 
     const Dialog& d_;
     std::string id_, note_;
+    bool notes_;  // the notes for developers: what cannot be seen, outlined and listed
     BaseUnits base_;
     std::vector<std::string> unseen_;  // HTML lines
 };
@@ -292,8 +299,49 @@ int verticalPixels(int dialogUnits, const BaseUnits& base) {
     return mulDiv(dialogUnits, base.y, 8);
 }
 
-std::string dialogHtml(const Dialog& dialog, const std::string& id, const std::string& note) {
-    return DialogWriter(dialog, id, note).html();
+namespace {
+
+std::string base64(const std::string& bytes) {
+    static const char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = static_cast<uint8_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 2]);
+        out += kDigits[(n >> 18) & 63];
+        out += kDigits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string dialogFontCss() {
+    // Wine's outline font with the metrics of the dialogs' font at 8 points (Debian: fonts-wine;
+    // its "MS Sans Serif" beside it holds bitmaps only, which a browser draws as nothing).
+    static const std::string css = [] {
+        std::vector<std::string> candidates;
+        if (const char* own = std::getenv("HOSTSIM_DIALOG_FONT"); own && *own)
+            candidates.push_back(own);
+        candidates.push_back("/usr/share/wine/fonts/tahoma.ttf");
+        for (const auto& path : candidates) {
+            std::string bytes, error;
+            if (!readRegularFile(path, size_t{4} << 20, &bytes, &error) || bytes.empty()) continue;
+            return "@font-face { font-family: \"hostsim dialog\"; src: url(data:font/ttf;base64," +
+                   base64(bytes) + ") format(\"truetype\"); }\n";
+        }
+        return std::string();
+    }();
+    return css;
+}
+
+std::string dialogHtml(const Dialog& dialog, const std::string& id, const std::string& note,
+                       bool developerNotes) {
+    return DialogWriter(dialog, id, note, developerNotes).html();
 }
 
 }  // namespace hostsim::render

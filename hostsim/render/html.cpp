@@ -86,8 +86,10 @@ std::string pageHtml(const Page& page) {
     std::string out =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-        "style-src 'unsafe-inline'\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+        "style-src 'unsafe-inline'";
+    // A page's own font comes in its styles, as a data: address, and from nowhere else.
+    if (page.css.find("@font-face") != std::string::npos) out += "; font-src data:";
+    out += "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
     out += escape(page.title);
     out += "</title>\n<style>";
     out += kCommonCss;

@@ -4,6 +4,7 @@
 
 #include "hostsim/host.h"
 #include "hostsim/io/files.h"
+#include "hostsim/io/odf/odf.h"
 #include "hostsim/model/model.h"
 #include "hostsim/render/changes.h"
 #include "hostsim/render/dialog.h"
@@ -95,7 +96,9 @@ std::string changedDocumentHtml(const Host& host, const OpenFile& file,
     Model beforeModel;
     std::string error;
     const Document* before = nullptr;
-    if (!file.path.empty()) before = beforeModel.doc(loadFile(beforeModel, file.path, &error));
+    // Read as it was opened: an OpenDocument file as one, not as a .hdoc.
+    if (!file.path.empty())
+        before = beforeModel.doc(odf::loadAnyFile(beforeModel, file.path, nullptr, &error));
     DocumentChanges changes;
     if (before) changes = compareDocuments(beforeModel, *before, model, *after);
     out += "<p class=\"note\">";
@@ -161,19 +164,29 @@ RunReport::RunReport(const Host& host, const RunRecorder& recorder, const Transc
 RunReport::~RunReport() = default;
 
 std::string RunReport::html(bool passed, const std::vector<std::string>& problems) const {
+    std::string outcome = std::string("<div class=\"outcome ") + (passed ? "passed" : "failed") +
+                          "\">" + (passed ? "The scenario passed." : "The scenario FAILED.");
+    if (!problems.empty()) {
+        outcome += "<ul>";
+        for (const auto& p : problems) outcome += "<li>" + escape(p) + "</li>";
+        outcome += "</ul>";
+    }
+    return page(outcome + "</div>\n");
+}
+
+std::string RunReport::sessionHtml() const {
+    return page("");
+}
+
+// What changed comes first, where a reader looks; the transcript with its dialogs follows.
+std::string RunReport::page(const std::string& outcome) const {
     std::string body = "<h1>" + escape(parts_->title) + "</h1>\n";
     if (!parts_->description.empty())
         body += "<p class=\"description\">" + escape(parts_->description) + "</p>\n";
-    body += std::string("<div class=\"outcome ") + (passed ? "passed" : "failed") + "\">" +
-            (passed ? "The scenario passed." : "The scenario FAILED.");
-    if (!problems.empty()) {
-        body += "<ul>";
-        for (const auto& p : problems) body += "<li>" + escape(p) + "</li>";
-        body += "</ul>";
-    }
-    body += "</div>\n<h2>Transcript</h2>\n" + parts_->transcript + "<h2>What changed</h2>\n" +
-            parts_->changes;
-    return pageHtml({parts_->title, std::string(kDocumentCss) + kDialogCss + kReportCss, body});
+    body += outcome + "<h2>What changed</h2>\n" + parts_->changes + "<h2>Transcript</h2>\n" +
+            parts_->transcript;
+    return pageHtml(
+        {parts_->title, dialogFontCss() + kDocumentCss + kDialogCss + kReportCss, body});
 }
 
 }  // namespace hostsim::render

@@ -92,8 +92,11 @@ class RunReport {
 
     // The page, with the run's outcome: passed, or the problems found.
     std::string html(bool passed, const std::vector<std::string>& problems) const;
+    // The page without an outcome (a session at the shell, which has nothing to pass).
+    std::string sessionHtml() const;
 
   private:
+    std::string page(const std::string& outcome) const;
     struct Parts;
     std::unique_ptr<Parts> parts_;
 };

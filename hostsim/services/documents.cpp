@@ -69,7 +69,7 @@ int32_t open(Host& h, const char* path, const VsPropertyList* params, VsProperty
         h.setLastError(error);
         return err::kSystemError;
     }
-    h.reportComponent(path);
+    h.reportComponent(path, id);
     if (ret) *ret = statusList(h, status);
     *out = id;
     return 0;
@@ -152,6 +152,7 @@ int32_t close(Host& h, VsObjectId obj, int32_t flags) {
 }
 
 int32_t getNamedObject(Host& h, VsObjectId doc, int32_t type, const char* name, VsObjectId* out) {
+    h.ensureLoaded(doc);
     if (!name) return err::kBadParam;
     Model& m = h.model();
     if (type == code::kMenu) {
@@ -176,6 +177,7 @@ int32_t getNamedObject(Host& h, VsObjectId doc, int32_t type, const char* name, 
 }
 
 int32_t newNamedObject(Host& h, VsObjectId doc, int32_t type, const char* name, VsObjectId* out) {
+    h.ensureLoaded(doc);
     Model& m = h.model();
     Document* d = m.doc(doc);
     if (!d) return err::kInvalidDoc;
@@ -211,7 +213,27 @@ int32_t newNamedObject(Host& h, VsObjectId doc, int32_t type, const char* name, 
     return 0;
 }
 
+namespace {
+
+// Where the text of a row that goes stood once it has gone: the start of the next row, else the
+// end of the row before it.
+VsTextLoc placeAfterRow(const Model& m, const Table& t, VsObjectId row) {
+    auto cellPgf = [&](VsObjectId rowId, bool first) -> VsObjectId {
+        const Row* r = m.get<Row>(rowId, Kind::Row);
+        const Cell* c =
+            r ? m.get<Cell>(first ? r->cells.front() : r->cells.back(), Kind::Cell) : nullptr;
+        return c ? (first ? c->pgfs.front() : c->pgfs.back()) : 0;
+    };
+    if (VsObjectId p = cellPgf(t.rows.next(row), true)) return {p, 0};
+    VsObjectId p = cellPgf(t.rows.previous(row), false);
+    const Paragraph* pgf = m.pgf(p);
+    return pgf ? VsTextLoc{p, static_cast<int>(pgf->pos.size())} : VsTextLoc{};
+}
+
+}  // namespace
+
 int32_t deleteObject(Host& h, VsObjectId doc, VsObjectId obj) {
+    h.ensureLoaded(doc);
     Model& m = h.model();
     Document* d = m.doc(doc);
     if (!d) return err::kInvalidDoc;
@@ -270,10 +292,12 @@ int32_t deleteObject(Host& h, VsObjectId doc, VsObjectId obj) {
                 --t->headingRows;
             else if (part == RowPart::Footing)
                 --t->footingRows;
+            const VsTextLoc after = placeAfterRow(m, *t, obj);
             for (VsObjectId cid : static_cast<Row*>(o)->cells) {
                 for (VsObjectId pid : m.get<Cell>(cid, Kind::Cell)->pgfs) {
                     Paragraph* p = m.pgf(pid);
                     m.deletePositions(*d, *p, 0, static_cast<int>(p->pos.size()));
+                    Model::paragraphGone(*d, pid, after);
                     m.erase(pid);
                 }
                 m.erase(cid);

@@ -117,6 +117,7 @@ int tagHit(const Paragraph& p, const std::vector<bool>& tagged, int from, int be
 
 int32_t find(Host& h, VsObjectId doc, const VsTextLoc& start, const VsPropertyList* params,
              VsTextRange* out) {
+    h.ensureLoaded(doc);
     Document* d = h.model().doc(doc);
     if (!d) return err::kInvalidDoc;
     Query q;

@@ -94,6 +94,12 @@ class Reader {
   public:
     Reader(Host& h) : h_(h), m_(h.model()) {}
 
+    // The first document at or after id in open order, books passed over; 0 when there is none.
+    VsObjectId openDocumentFrom(VsObjectId id) const {
+        while (id != 0 && !m_.doc(id)) id = m_.openOrder.next(id);
+        return id;
+    }
+
     int32_t application(int32_t prop, Value* out) {
         switch (prop) {
             case code::kActiveDocument:
@@ -101,6 +107,9 @@ class Reader {
                 return 0;
             case code::kActiveBook:
                 setId(out, m_.activeBook());
+                return 0;
+            case code::kFirstOpenDoc:
+                setId(out, openDocumentFrom(m_.openOrder.front()));
                 return 0;
             case code::kDisplaying:
                 setInt(out, m_.displaying);
@@ -169,6 +178,9 @@ class Reader {
                 return 0;
             case code::kDocPath:
                 setString(out, d.path);
+                return 0;
+            case code::kNextOpenDoc:
+                setId(out, openDocumentFrom(m_.openOrder.next(d.id)));
                 return 0;
             case code::kTextSelection:
                 setRange(out, d.selection);
@@ -397,7 +409,9 @@ class Writer {
     Writer(Host& h) : h_(h), m_(h.model()) {}
 
     int32_t application(int32_t prop, const Value& v) {
-        if (prop == code::kActiveDocument || prop == code::kActiveBook) return -6;
+        if (prop == code::kActiveDocument || prop == code::kActiveBook ||
+            prop == code::kFirstOpenDoc)
+            return -6;
         if (prop != code::kDisplaying) return err::kPropMissing;
         if (v.type != Value::Int) return err::kWrongFunction;
         m_.displaying = v.i;
@@ -611,6 +625,7 @@ int32_t address(Model& m, VsObjectId doc, VsObjectId obj, Document** d, Object**
 int32_t readProp(Host& h, VsObjectId doc, VsObjectId obj, int32_t prop, Value* out) {
     Document* d;
     Object* o;
+    h.ensureLoaded(doc ? doc : obj);  // a document's own properties: its objects too
     if (int32_t e = address(h.model(), doc, obj, &d, &o)) return e;
     Reader r(h);
     if (!o) return r.application(prop, out);
@@ -620,6 +635,7 @@ int32_t readProp(Host& h, VsObjectId doc, VsObjectId obj, int32_t prop, Value* o
 int32_t writeProp(Host& h, VsObjectId doc, VsObjectId obj, int32_t prop, const Value& v) {
     Document* d;
     Object* o;
+    h.ensureLoaded(doc ? doc : obj);  // a document's own properties: its objects too
     if (int32_t e = address(h.model(), doc, obj, &d, &o)) return e;
     Writer w(h);
     if (!o) return w.application(prop, v);

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "hostsim/io/files.h"
+#include "hostsim/model/rules.h"
 #include "hostsim/services/services.h"
 
 namespace hostsim::svc {
@@ -36,6 +37,7 @@ VsObjectId newRow(Model& m, Document& d, Table& t) {
 
 int32_t newTable(Host& h, VsObjectId doc, const char* format, int32_t columns, int32_t body,
                  int32_t heading, int32_t footing, const VsTextLoc& loc, VsObjectId* out) {
+    h.ensureLoaded(doc);
     Model& m = h.model();
     Document* d = m.doc(doc);
     if (!d) return err::kInvalidDoc;
@@ -47,6 +49,8 @@ int32_t newTable(Host& h, VsObjectId doc, const char* format, int32_t columns, i
     if (rows < 1 || !withinCellLimit(rows, columns)) return err::kBadParam;
     Place at;
     if (int32_t e = resolve(h, *d, loc, &at)) return e;
+    // Nested no deeper than a file's tables load.
+    if (!rules::tableNesting(1 + rules::depthOf(m, *at.pgf))) return err::kBadParam;
     Table& t = m.make<Table>(d->id);
     t.format = format ? format : "";
     t.columns = columns;
@@ -60,6 +64,7 @@ int32_t newTable(Host& h, VsObjectId doc, const char* format, int32_t columns, i
     for (int64_t i = 0; i < rows; ++i) t.rows.push_back(newRow(m, *d, t));
     uint32_t style = at.offset > 0 ? at.pgf->pos[at.offset - 1].style : 0;
     at.pgf->pos.insert(at.pgf->pos.begin() + at.offset, Pos{0, t.id, 0, style});
+    Model::textInserted(*d, at.pgf->id, at.offset, 1);
     d->tables.push_back(t.id);
     Model::dropSearchOrder(*d);
     d->markChanged();
@@ -68,6 +73,7 @@ int32_t newTable(Host& h, VsObjectId doc, const char* format, int32_t columns, i
 }
 
 int32_t addRows(Host& h, VsObjectId doc, VsObjectId refRow, int32_t position, int32_t count) {
+    h.ensureLoaded(doc);
     Model& m = h.model();
     Document* d = m.doc(doc);
     if (!d) return err::kInvalidDoc;
@@ -103,6 +109,7 @@ int32_t addRows(Host& h, VsObjectId doc, VsObjectId refRow, int32_t position, in
 
 int32_t selectTableCells(Host& h, VsObjectId doc, VsObjectId table, int32_t top, int32_t bottom,
                          int32_t left, int32_t right) {
+    h.ensureLoaded(doc);
     Model& m = h.model();
     Document* d = m.doc(doc);
     if (!d) return err::kInvalidDoc;

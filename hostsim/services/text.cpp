@@ -13,6 +13,7 @@ int length(const Paragraph& p) {
 }
 
 int32_t docOf(Host& h, VsObjectId doc, Document** d) {
+    h.ensureLoaded(doc);
     *d = h.model().doc(doc);
     return *d ? 0 : err::kInvalidDoc;
 }
@@ -294,11 +295,11 @@ int32_t addText(Host& h, VsObjectId doc, const VsTextLoc& loc, const char* text,
         pos.insert(pos.begin() + at.offset, inserted.begin(), inserted.end());
     }
     d->markChanged();
-    if (after) {
-        int n = static_cast<int>(ascii ? bytes : chars.size());
+    const int n = static_cast<int>(ascii ? bytes : chars.size());
+    Model::textInserted(*d, at.pgf->id, at.offset, n);
+    if (after)
         *after = loc.offset == VS_OFFSET_END ? VsTextLoc{at.pgf->id, at.offset + n}
                                              : VsTextLoc{loc.obj, loc.offset + n};
-    }
     return 0;
 }
 
@@ -318,8 +319,10 @@ int32_t deleteText(Host& h, VsObjectId doc, const VsTextRange& r) {
         Paragraph& last = *ss.back().pgf;
         m.deletePositions(*d, last, 0, ss.back().to);
         m.deletePositions(*d, first, ss.front().from, length(first));
+        const VsTextLoc joint{first.id, length(first)};
         for (size_t i = 1; i + 1 < ss.size(); ++i) {
             m.deletePositions(*d, *ss[i].pgf, 0, length(*ss[i].pgf));
+            Model::paragraphGone(*d, ss[i].pgf->id, joint);
             Model::removeFrom(*list, ss[i].pgf->id);
             m.erase(ss[i].pgf->id);
         }
@@ -328,6 +331,7 @@ int32_t deleteText(Host& h, VsObjectId doc, const VsTextRange& r) {
             if (auto* t = m.get<Table>(ps.anchor, Kind::Table)) t->anchorPgf = first.id;
             if (auto* x = m.get<XRef>(ps.ranged, Kind::XRef)) x->pgf = first.id;
         }
+        Model::textJoined(*d, last.id, first.id, joint.offset);
         first.pos.insert(first.pos.end(), last.pos.begin(), last.pos.end());
         Model::removeFrom(*list, last.id);
         m.erase(last.id);
@@ -341,18 +345,23 @@ int32_t deleteText(Host& h, VsObjectId doc, const VsTextRange& r) {
 }
 
 void repairSelection(Model& m, Document& d) {
-    auto fix = [&](VsTextLoc& l) {
-        Paragraph* p = m.pgf(l.obj);
-        if (!p || p->doc != d.id) {
-            l = d.body.empty() ? VsTextLoc{0, 0} : VsTextLoc{d.body.front(), 0};
-            return;
-        }
-        l.offset = std::clamp(l.offset, 0, length(*p));
-    };
-    if (!d.selection.beg.obj) return;
-    fix(d.selection.beg);
-    fix(d.selection.end);
+    // The edits move the selection with its text (Model::textInserted and the deletions); what is
+    // left for here is an end in a paragraph that went by a way that moves no location (a table
+    // deleted whose anchor was not found). A selection that lost an end cannot be kept: it goes to
+    // the start of the text, whole, so that it still runs forwards.
     if (m.get<Table>(d.tableSelection.table, Kind::Table) == nullptr) d.tableSelection = {};
+    if (!d.selection.beg.obj) return;
+    auto gone = [&](const VsTextLoc& l) {
+        const Paragraph* p = m.pgf(l.obj);
+        return !p || p->doc != d.id;
+    };
+    if (gone(d.selection.beg) || gone(d.selection.end)) {
+        VsTextLoc start = d.body.empty() ? VsTextLoc{0, 0} : VsTextLoc{d.body.front(), 0};
+        d.selection = {start, start};
+        return;
+    }
+    for (VsTextLoc* l : d.keptLocations())
+        l->offset = std::clamp(l->offset, 0, length(*m.pgf(l->obj)));
 }
 
 int32_t getTextPropVal(Host& h, VsObjectId doc, const VsTextLoc& loc, int32_t prop,
@@ -407,6 +416,7 @@ int32_t newAnchoredObject(Host& h, VsObjectId doc, int32_t type, const char* for
     v.pgf = at.pgf->id;
     uint32_t style = styleForInsert(*at.pgf, at.offset);
     at.pgf->pos.insert(at.pgf->pos.begin() + at.offset, Pos{0, v.id, 0, style});
+    Model::textInserted(*d, at.pgf->id, at.offset, 1);
     m.addVariable(*d, v);
     d->markChanged();
     *out = v.id;

@@ -17,6 +17,7 @@ const char* kDialogHelp =
     "  type ITEM TEXT      set the text of the text box ITEM to TEXT (the rest of the line)\n"
     "  press ITEM          press the push button ITEM\n"
     "  enter | escape      press the default | the cancel button (Ctrl-D: escape)\n"
+    "  close               close the window (its close box): no button, no item event\n"
     "  show                show the dialog again\n"
     "ITEM is an item's number, a button's text or the label beside the item; a text with blanks\n"
     "goes in quotes (type \"Variable format name\" Product).\n";
@@ -28,6 +29,11 @@ std::string lastLineOf(const Transcript& t) {
     size_t cut = text.rfind('\n');
     return std::string(cut == std::string_view::npos ? text : text.substr(cut + 1));
 }
+
+constexpr int kNoteAlert = 3;  // the alert that asks nothing
+// The line after a note of the plug-in (the transcript has none).
+const char* kMessageHint =
+    "  (what this note means, what to check and what to do: docs/messages.md)";
 
 std::string itemLine(const Dialog& dialog, const DialogItem& item) {
     std::string value = item.kind == kItemPushButton
@@ -88,12 +94,16 @@ std::string InteractiveUser::describe(const Dialog& dialog) {
 
 int InteractiveUser::alert(int kind, const std::string& text) {
     out_ << "[" << Transcript::alertKindName(kind) << "] " << text << "\n";
+    if (kind == kNoteAlert && text != "Processing ended.") out_ << kMessageHint << "\n";
     int answer = 0;
-    if (kind != 3) {
+    if (kind != kNoteAlert) {
         answer = 1;
         for (;;) {
             auto line = read(kind == 4 ? "yes or no? [y/n] " : "OK or cancel? [y/n] ");
-            if (!line) break;  // Ctrl-D: declined
+            if (!line) {  // Ctrl-D: declined, and the person is told which answer that is
+                out_ << (kind == 4 ? "(Ctrl-D: answered No)\n" : "(Ctrl-D: answered Cancel)\n");
+                break;
+            }
             if (isAnswer(*line, "yes")) {
                 answer = 0;
                 break;
@@ -111,11 +121,18 @@ std::optional<std::string> InteractiveUser::chooseFile(const std::string& title,
     out_ << "[chooser] " << title << " (directory \"" << directory << "\", initial \"" << initial
          << "\", mode " << mode << ")\n";
     auto line = read("path (empty line or Ctrl-D cancels): ");
+    if (!line) out_ << "(Ctrl-D: the chooser is cancelled)\n";
     std::optional<std::string> answer;
-    // Blanks around the path are dropped (completion ends a path with one).
+    // Blanks around the path are dropped (completion ends a path with one). A path in quotes is
+    // taken as the shell's commands take it ("my list.hdoc"); one with blanks needs none here.
     size_t first = line ? line->find_first_not_of(" \t") : std::string::npos;
     if (first != std::string::npos)
         answer = line->substr(first, line->find_last_not_of(" \t") - first + 1);
+    std::vector<Word> words;
+    std::string why;
+    if (answer && (answer->front() == '"' || answer->front() == '\'') &&
+        splitWords(*answer, &words, &why) && words.size() == 1)
+        answer = words[0].text;
     transcript_.chooser(title, directory, initial, mode, answer);
     return answer;
 }
@@ -124,6 +141,7 @@ std::optional<std::string> InteractiveUser::prompt(const std::string& message,
                                                    const std::string& initial) {
     out_ << "[prompt] " << message << " (initial \"" << initial << "\")\n";
     auto line = read("answer (a single ! or Ctrl-D cancels): ");
+    if (!line) out_ << "(Ctrl-D: the prompt is cancelled)\n";
     std::optional<std::string> answer;
     if (line && *line != "!") answer = *line;
     transcript_.prompt(message, initial, answer);
@@ -133,7 +151,7 @@ std::optional<std::string> InteractiveUser::prompt(const std::string& message,
 void InteractiveUser::dialogShown(int dialogNumber, const Dialog& dialog) {
     transcript_.dialogShown(dialogNumber, dialog);
     out_ << describe(dialog);
-    out_ << "Acts (\"help\" lists them): choose, radio, type, press, enter, escape, show\n";
+    out_ << "Acts (\"help\" lists them): choose, radio, type, press, enter, escape, close, show\n";
 }
 
 bool InteractiveUser::parseAct(const std::string& line, const Dialog& dialog, DialogAct* act,
@@ -142,8 +160,10 @@ bool InteractiveUser::parseAct(const std::string& line, const Dialog& dialog, Di
     if (!splitWords(line, &words, why)) return false;
     *act = DialogAct{};
     std::string verb = words.empty() ? "" : words[0].text;
-    if ((verb == "enter" || verb == "escape") && words.size() == 1) {
-        act->kind = verb == "enter" ? DialogAct::Enter : DialogAct::Escape;
+    if ((verb == "enter" || verb == "escape" || verb == "close") && words.size() == 1) {
+        act->kind = verb == "enter"    ? DialogAct::Enter
+                    : verb == "escape" ? DialogAct::Escape
+                                       : DialogAct::Close;
         return true;
     }
     struct Form {
@@ -160,6 +180,7 @@ bool InteractiveUser::parseAct(const std::string& line, const Dialog& dialog, Di
         {"type", DialogAct::Type, kItemTextBox, 0, "type ITEM TEXT"},
         {"enter", DialogAct::Enter, 0, 1, "enter"},
         {"escape", DialogAct::Escape, 0, 1, "escape"},
+        {"close", DialogAct::Close, 0, 1, "close"},
     };
     const Form* form = nullptr;
     for (const Form& f : kForms)
@@ -275,8 +296,13 @@ void InteractiveUser::openFailed(const std::string& path, const std::string& rea
 }
 
 void InteractiveUser::documentsChanged(const std::vector<std::string>& names) {
+    // The transcript names every one; the screen a few and the count of the rest.
     transcript_.documentsChanged(names);
-    out_ << lastLineOf(transcript_) << "\n";
+    if (names.size() <= kNamedChanges + 1) return void(out_ << lastLineOf(transcript_) << "\n");
+    out_ << "changed: " << names.size() << " documents: ";
+    for (size_t i = 0; i < kNamedChanges; ++i)
+        out_ << (i ? ", " : "") << transcript_.relative(names[i]);
+    out_ << " and " << names.size() - kNamedChanges << " more\n";
 }
 
 void InteractiveUser::scriptError(const std::string& message) {

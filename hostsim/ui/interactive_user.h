@@ -58,6 +58,8 @@ class InteractiveUser : public User {
     // Questions asked after the input ended for good before the process gives up (a plug-in that
     // keeps asking would otherwise never come back).
     static constexpr int kRunawayLimit = 1000;
+    // Changed documents the "changed:" line names before it counts the rest.
+    static constexpr size_t kNamedChanges = 10;
 
   private:
     // One answer; notes when the input has ended for good.

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "hostsim/io/json_error.h"
+#include "hostsim/io/system_path.h"
 
 namespace hostsim {
 namespace {
@@ -106,7 +107,8 @@ ScriptAct readAct(const json& j, const std::string& where) {
         std::string word = j.get<std::string>();
         if (word == "enter") return act.kind = DialogAct::Enter, act;
         if (word == "escape") return act.kind = DialogAct::Escape, act;
-        bad(where, "expected \"enter\", \"escape\" or an object");
+        if (word == "close") return act.kind = DialogAct::Close, act;
+        bad(where, "expected \"enter\", \"escape\", \"close\" or an object");
     }
     object(j, where);
     if (j.contains("press")) {
@@ -133,10 +135,11 @@ ScriptAct readAct(const json& j, const std::string& where) {
         if (j.contains("entry")) act.entry = integer(j["entry"], at(where, "entry"));
         if (act.entry < -1) bad(at(where, "entry"), "entries count from 0 (-1 clears)");
     } else {
-        bad(where, "an act is \"enter\", \"escape\" or one of press, radio, type, choose");
+        bad(where,
+            "an act is \"enter\", \"escape\", \"close\" or one of press, radio, type, choose");
     }
     if (act.item < 0 && act.itemText.empty() && act.kind != DialogAct::Enter &&
-        act.kind != DialogAct::Escape)
+        act.kind != DialogAct::Escape && act.kind != DialogAct::Close)
         bad(where, "item numbers count from 0");
     return act;
 }
@@ -287,9 +290,9 @@ void readScenario(const json& j, Scenario* sc) {
 
 std::string absoluteFolderOf(const std::string& path) {
     std::error_code ec;
-    fs::path abs = fs::absolute(fs::path(path), ec);
-    if (ec) abs = fs::path(path);
-    return abs.lexically_normal().parent_path().generic_string();
+    fs::path abs = fs::absolute(pathOf(path), ec);
+    if (ec) abs = pathOf(path);
+    return genericUtf8Path(abs.lexically_normal().parent_path());
 }
 
 // nlohmann counts bytes from 1, up to one past the end.
@@ -310,9 +313,9 @@ std::string lineAndColumn(const std::string& text, size_t byte) {
 }  // namespace
 
 std::string Scenario::resolve(const std::string& relativePath) const {
-    fs::path p(relativePath);
-    if (p.is_absolute()) return p.lexically_normal().generic_string();
-    return (fs::path(folder) / p).lexically_normal().generic_string();
+    fs::path p = pathOf(relativePath);
+    if (p.is_absolute()) return genericUtf8Path(p.lexically_normal());
+    return genericUtf8Path((pathOf(folder) / p).lexically_normal());
 }
 
 std::optional<Scenario> parseScenario(const std::string& textIn, const std::string& path,
@@ -343,7 +346,7 @@ std::optional<Scenario> parseScenario(const std::string& textIn, const std::stri
 }
 
 std::optional<Scenario> loadScenario(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(systemPath(path), std::ios::binary);
     if (!in) {
         if (error) *error = path + ": cannot be read";
         return std::nullopt;

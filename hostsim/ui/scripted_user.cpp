@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "hostsim/io/system_path.h"
+
 namespace hostsim {
 namespace {
 
@@ -99,9 +101,9 @@ std::optional<std::string> ScriptedUser::chooseFile(const std::string& title,
     std::optional<std::string> typed = answer ? answer->value : std::nullopt;
     transcript_.chooser(title, directory, initial, mode, typed);
     if (!typed) return std::nullopt;
-    std::filesystem::path p(*typed);
+    std::filesystem::path p = pathOf(*typed);
     if (p.is_absolute() || folder_.empty()) return *typed;
-    return (std::filesystem::path(folder_) / p).lexically_normal().generic_string();
+    return genericUtf8Path((pathOf(folder_) / p).lexically_normal());
 }
 
 std::optional<std::string> ScriptedUser::prompt(const std::string& message,

@@ -1,5 +1,7 @@
 #include "hostsim/ui/transcript.h"
 
+#include "hostsim/printable.h"
+
 #include <cstdio>
 
 namespace hostsim {
@@ -114,7 +116,9 @@ std::string Transcript::itemValue(const DialogItem& item) {
     }
 }
 
-void Transcript::line(const std::string& text) {
+void Transcript::line(const std::string& raw) {
+    // One line, whatever the strings in it hold.
+    std::string text = printable(raw);
     text_ += text;
     text_ += '\n';
     if (echo_) *echo_ << text << '\n' << std::flush;
@@ -201,6 +205,8 @@ void Transcript::dialogAct(const Dialog& dialog, const DialogAct& act) {
         case DialogAct::Escape:
             if (dialog.cancelItem < 0) return line("  act escape");
             return line("  act escape: " + itemRef(dialog, dialog.cancelItem));
+        case DialogAct::Close:
+            return line("  act close");
     }
 }
 

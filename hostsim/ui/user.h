@@ -13,7 +13,8 @@ namespace hostsim {
 
 // One act of the user in a modal dialog.
 struct DialogAct {
-    enum Kind { Choose, Radio, Type, Press, Enter, Escape };
+    // Close: the window's close box, which ends the run without an item event.
+    enum Kind { Choose, Radio, Type, Press, Enter, Escape, Close };
     Kind kind = Press;
     int item = -1;     // item number (Choose, Radio, Type, Press)
     int index = -1;    // Choose: the entry index (-1 clears the selection)

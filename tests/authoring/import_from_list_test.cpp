@@ -248,4 +248,41 @@ TEST_F(ImportFailures, AChosenNameTheHostWillNotMake) {
     EXPECT_EQ(host.strings[fake::Key(kTarget, format, HP_Definition)], "OK");
 }
 
+int32_t VS_CALL refusingDefinitions(const VsHostServices* s, VsObjectId doc, VsObjectId obj,
+                                    int32_t prop, const char* value) {
+    if (prop == HP_Definition) return -43;
+    return fake::Host::current->services()->setString(s, doc, obj, prop, value);
+}
+
+// A definition the host will not take leaves no format without it, on both ways of the import: a
+// name chosen among the list's rows and a name the list did not know; neither marks nor writes a
+// row.
+TEST_F(ImportFailures, ADefinitionTheHostRefusesLeavesNoFormat) {
+    struct Case {
+        const char* text;
+        const char* name;  // the format the import makes
+        const char* message;
+    };
+    const Case cases[] = {
+        {"OK", "OKName", "Used varfmtId! "},
+        {"Apply", "Apply", "varfmtId error! "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetUp();
+        host.log.clear();
+        host.alerts.clear();
+        host.deleted.clear();
+        services().setString = refusingDefinitions;
+        EXPECT_EQ(importFromList(kTarget, c.text, ListKind::NoTran), 0u);
+        EXPECT_EQ(messages(), Strings{c.message});
+        EXPECT_EQ(clientState.continueFlag, 0);
+        ASSERT_TRUE(made(c.name)) << "the host made it";
+        VsObjectId format = host.named[{kTarget, HO_VarFmt, c.name}];
+        EXPECT_EQ(host.deleted, (std::vector<std::pair<VsObjectId, VsObjectId>>{{kTarget, format}}))
+            << "and it was deleted again";
+        EXPECT_TRUE(written().empty());
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Commands 3 and 4 in hostsim, with the built plug-in loaded as the host loads it: what the host
-// knows about the list afterwards that a transcript does not show (changed, not saved), and a
-// remembered list that lost its table between two commands.
+// knows about the list afterwards that a transcript does not show (changed, not saved), a
+// remembered list that lost its table between two commands, and selections that hold more than
+// the text of one paragraph.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,7 +51,8 @@ class SelectionInHost : public ::testing::Test {
     void TearDown() override { fs::remove_all(folder); }
 
     // The user answers as the scenario answers say; then the target is opened and selected.
-    void start(const std::string& answers) {
+    void start(const std::string& answers, const char* targetText = kTarget) {
+        std::ofstream(folder / "target.hdoc", std::ios::trunc) << targetText;
         std::string error;
         auto sc = hostsim::parseScenario("{\"answers\": " + answers + "}",
                                          (folder / "s.scenario.json").string(), &error);
@@ -131,5 +133,73 @@ TEST_F(SelectionInHost, ARememberedListThatLostItsTableIsNoList) {
         << "the remembered list is used without a table check";
     EXPECT_EQ(host->show(target), before) << "no format was made";
 }
+
+// A paragraph "Alpha" <footnote> " beta " <var Product> " end" (positions 0-4, 5, 6-11, 12,
+// 13-16), then "gamma rest", then "See " <cross-reference "gamma"> " here"; each format's definition is the text one of the selections below
+// reads, so that dialog 2 offers it and "Set" is pressed.
+const char* kStructured = R"({
+  "hdoc": 1,
+  "colors": [{"name": "Black", "cmyk": [0, 0, 0, 100]}],
+  "paragraphFormats": [{"name": "Body", "color": "Black"}],
+  "variableFormats": [{"name": "Product", "definition": "Widget"},
+                      {"name": "Joined", "definition": "Alpha beta  endgamma"},
+                      {"name": "Spaced", "definition": " beta  end"},
+                      {"name": "Beta", "definition": " beta "},
+                      {"name": "AlphaBeta", "definition": "Alpha beta"},
+                      {"name": "Greek", "definition": "Alpha"},
+                      {"name": "Gamma", "definition": "gamma"}],
+  "text": [{"content": ["Alpha", {"footnote": "A note."}, " beta ", {"var": "Product"}, " end"]},
+           "gamma rest",
+           {"content": ["See ", {"xref": "target", "content": ["gamma"]}, " here"]}]
+})";
+
+struct StructuredCase {
+    const char* name;
+    int begPgf, beg, endPgf, end;
+    bool replaced;  // the selection became a variable; otherwise "No Variable set! "
+};
+
+class StructuredSelection : public SelectionInHost,
+                            public ::testing::WithParamInterface<StructuredCase> {};
+
+// Only text of one paragraph becomes a variable: a selection holding a paragraph break, a
+// variable or an anchor inside is refused and the document stays as it was, to the byte.
+TEST_P(StructuredSelection, OnlyPlainTextOfOneParagraphIsReplaced) {
+    const StructuredCase& c = GetParam();
+    start(R"([{"dialog": [{"press": "Set"}]}])", kStructured);
+    VsTextRange from{}, to{};
+    std::string error;
+    ASSERT_TRUE(host->paragraphRange(target, c.begPgf, c.beg, c.beg, &from, &error)) << error;
+    ASSERT_TRUE(host->paragraphRange(target, c.endPgf, c.end, c.end, &to, &error)) << error;
+    ASSERT_TRUE(host->select(target, {from.beg, to.end}, &error)) << error;
+    std::string before = host->show(target);
+
+    host->command(3);
+    EXPECT_FALSE(user->failed()) << transcript.text();
+    EXPECT_EQ(user->answersLeft(), 0u) << "dialog 2 was shown and \"Set\" pressed";
+    const bool refused =
+        transcript.text().find("alert note \"No Variable set! \" -> accepted") != std::string::npos;
+    EXPECT_EQ(refused, !c.replaced) << transcript.text();
+    std::string after = host->show(target);
+    if (c.replaced) {
+        EXPECT_NE(after, before);
+        // The footnote and the variable of the first paragraph are still there.
+        EXPECT_NE(after.find("<footnote \"A note.\">"), std::string::npos) << after;
+        EXPECT_NE(after.find("<var \"Product\" = \"Widget\">"), std::string::npos) << after;
+    } else {
+        EXPECT_EQ(after, before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, StructuredSelection,
+    ::testing::Values(StructuredCase{"AcrossTheParagraphBreak", 0, 0, 1, 5, false},
+                      StructuredCase{"OverAVariable", 0, 6, 0, 17, false},
+                      StructuredCase{"EndingAtAVariable", 0, 6, 0, 13, false},
+                      StructuredCase{"FootnoteInside", 0, 0, 0, 11, false},
+                      StructuredCase{"FootnoteAtTheEnd", 0, 0, 0, 6, true},
+                      StructuredCase{"PlainTextOfTheSecondParagraph", 1, 0, 1, 5, true},
+                      StructuredCase{"ACrossReferencesText", 2, 4, 2, 9, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

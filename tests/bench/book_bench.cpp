@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kFormatsPerChapter = 100;
+constexpr int kLongList = 2000;  // the rows of the long list
 
 std::string chapterText(int chapter) {
     std::string formats, content = "\"Chapter " + std::to_string(chapter) + "\"";
@@ -48,11 +49,12 @@ std::string chapterText(int chapter) {
            content + "]}]}";
 }
 
-// The list of command 12: every name that all chapters share, with a German definition.
-std::string listText() {
+// The list of command 12: every name that all chapters share, with a German definition, and
+// after them (in the long list) names of no chapter, up to that many rows.
+std::string listText(int rowCount = 80) {
     std::string rows = "[\"Set\", \"Variable name\", \"English\", \"Comment\", \"German\"]";
-    for (int i = 0; i < 80; ++i) {
-        std::string name = (i < 60 ? "Common " : "Shared ") + std::to_string(i);
+    for (int i = 0; i < rowCount; ++i) {
+        std::string name = (i < 60 ? "Common " : i < 80 ? "Shared " : "Elsewhere ") + std::to_string(i);
         rows += ", [\"Yes\", \"" + name + "\", \"text\", \"\", \"Text " + std::to_string(i) + "\"]";
     }
     return "{\"hdoc\": 1, \"text\": [{\"content\": [{\"table\": {\"title\": \"Variable list\", "
@@ -60,20 +62,9 @@ std::string listText() {
            rows + "]}}]}]}";
 }
 
-// The books of this run, in a folder of its own (another run of the benchmark at the same time
-// writes its own), removed at the end.
-struct BookFolder {
-    fs::path dir = fs::temp_directory_path() /
-                   ("varsync-bench-" + std::to_string(std::random_device()()));
-    ~BookFolder() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-};
-
 // The book of that many chapters, written once per size.
 std::string bookPath(int chapters) {
-    static BookFolder folder;
+    static bench::RunFolder folder("varsync-bench-");
     static std::map<int, std::string> written;
     if (auto it = written.find(chapters); it != written.end()) return it->second;
     fs::path dir = folder.dir / std::to_string(chapters);
@@ -87,11 +78,13 @@ std::string bookPath(int chapters) {
     }
     std::ofstream(dir / "book.hbook") << "{\"hbook\": 1, \"components\": [" << components << "]}";
     std::ofstream(dir / "list.hdoc") << listText();
+    std::ofstream(dir / "long-list.hdoc") << listText(kLongList);
     return written[chapters] = (dir / "book.hbook").string();
 }
 
 template <typename Run>
-void runOnBook(benchmark::State& state, const char* ending, Run run) {
+void runOnBook(benchmark::State& state, const char* ending, Run run,
+               const char* list = "list.hdoc") {
     int chapters = static_cast<int>(state.range(0));
     std::string book = bookPath(chapters);
     uint64_t calls = 0;
@@ -100,7 +93,7 @@ void runOnBook(benchmark::State& state, const char* ending, Run run) {
         testsupport::TestUser user;
         user.alertAnswerForKind[4] = 1;  // "Used only?": No, every format
         // Command 12: the list, then German (the language dialog's first entry) and "Set".
-        user.chooserAnswers.push_back((fs::path(book).parent_path() / "list.hdoc").string());
+        user.chooserAnswers.push_back((fs::path(book).parent_path() / list).string());
         hostsim::DialogAct german, set;
         german.kind = hostsim::DialogAct::Choose;
         german.item = 1;
@@ -117,6 +110,11 @@ void runOnBook(benchmark::State& state, const char* ending, Run run) {
 
 void BM_Command12(benchmark::State& state) {
     runOnBook(state, bench::kEnded, [] { dispatchCommand(12); });
+}
+// Command 12 with a list of 2000 rows, on large books: the host calls stay well inside the
+// default call bound, and grow with the chapters and the list, not with their product.
+void BM_Command12LongList(benchmark::State& state) {
+    runOnBook(state, bench::kEnded, [] { dispatchCommand(12); }, "long-list.hdoc");
 }
 void BM_Command13(benchmark::State& state) {
     runOnBook(state, bench::kEnded, [] { dispatchCommand(13); });
@@ -163,6 +161,20 @@ void BM_CollectWithoutRecord(benchmark::State& state) {
     });
 }
 
+// The same collection with the record, as command 13 runs it: the pair shows what the record
+// saves at the same book sizes.
+void BM_CollectWithRecord(benchmark::State& state) {
+    runOnBook(state, nullptr, [] {
+        RecordedRows recorded;
+        BookWalk walk;
+        walk.step = [&](ObjectId doc) {
+            collectDocumentVariables(doc, true, &recorded);
+            return clientState.continueFlag != 0;
+        };
+        processBookComponents(walk);
+    });
+}
+
 }  // namespace
 
 #define BOOK_SIZES Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)
@@ -171,6 +183,13 @@ BENCHMARK(BM_Command12)->BOOK_SIZES;
 BENCHMARK(BM_Command13)->BOOK_SIZES;
 BENCHMARK(BM_Command14)->BOOK_SIZES;
 BENCHMARK(BM_Command65)->BOOK_SIZES;
+BENCHMARK(BM_Command12LongList)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Name("Large/Command12LongList");
 BENCHMARK(BM_CollectWithoutRecord)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectWithRecord)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

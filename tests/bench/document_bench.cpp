@@ -41,17 +41,18 @@ std::string definition(int i) {
     return "term-" + number(i);
 }
 
-std::string documentText(int variables) {
+// The variables kVariablesPerParagraph to a paragraph, or that many (all in one paragraph).
+std::string documentText(int variables, int perParagraph) {
     std::string formats;
     for (int i = 0; i < kFormats; ++i)
         formats += std::string(i ? ", " : "") + "{\"name\": \"" + formatName(i) +
                    "\", \"definition\": \"" + definition(i) + "\"}";
     std::string text;
-    int paragraphs = variables / kVariablesPerParagraph;
+    int paragraphs = variables / perParagraph;
     for (int p = 0; p < paragraphs; ++p) {
         std::string content = "\"Paragraph " + std::to_string(p) + ":\"";
-        for (int k = 0; k < kVariablesPerParagraph; ++k) {
-            int format = (p * kVariablesPerParagraph + k) % kUsedFormats;
+        for (int k = 0; k < perParagraph; ++k) {
+            int format = (p * perParagraph + k) % kUsedFormats;
             content += ", \" \", {\"var\": \"" + formatName(format) + "\"}";
         }
         // The plain occurrences are spread over the document.
@@ -89,12 +90,13 @@ fs::path folder() {
     return dir;
 }
 
-std::string documentPath(int variables) {
-    static std::map<int, std::string> written;
-    if (auto it = written.find(variables); it != written.end()) return it->second;
-    fs::path file = folder() / ("doc" + std::to_string(variables) + ".hdoc");
-    std::ofstream(file) << documentText(variables);
-    return written[variables] = file.string();
+std::string documentPath(int variables, int perParagraph) {
+    static std::map<std::pair<int, int>, std::string> written;
+    if (auto it = written.find({variables, perParagraph}); it != written.end()) return it->second;
+    fs::path file = folder() / ("doc" + std::to_string(variables) + "-" +
+                                std::to_string(perParagraph) + ".hdoc");
+    std::ofstream(file) << documentText(variables, perParagraph);
+    return written[{variables, perParagraph}] = file.string();
 }
 
 // The find-and-set dialog answered "Change Find" at every occurrence.
@@ -112,9 +114,9 @@ class ChangingUser : public testsupport::TestUser {
 // Runs `run` on the document of state.range(0) variables, loaded anew for every iteration.
 template <typename Run>
 void runOnDocument(benchmark::State& state, const std::string& chosenList, const char* ending,
-                   Run run) {
+                   Run run, bool oneParagraph = false) {
     int variables = static_cast<int>(state.range(0));
-    std::string doc = documentPath(variables);
+    std::string doc = documentPath(variables, oneParagraph ? variables : kVariablesPerParagraph);
     uint64_t calls = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -132,6 +134,10 @@ void BM_Command9(benchmark::State& state) {
 }
 void BM_Command55(benchmark::State& state) {
     runOnDocument(state, "", "", [] { dispatchCommand(55); });
+}
+// Every variable in one paragraph: the marking goes along one paragraph of them all.
+void BM_Command55OneParagraph(benchmark::State& state) {
+    runOnDocument(state, "", "", [] { dispatchCommand(55); }, true);
 }
 void BM_Command8(benchmark::State& state) {
     runOnDocument(state, "replace.hdoc", bench::kEnded, [] { dispatchCommand(8); });
@@ -175,5 +181,13 @@ BENCHMARK(BM_Command9)->LARGE_DOCUMENT->Name("Large/Command9");
 BENCHMARK(BM_Command55)->LARGE_DOCUMENT->Name("Large/Command55");
 BENCHMARK(BM_Command8)->LARGE_DOCUMENT->Name("Large/Command8");
 BENCHMARK(BM_Command1)->LARGE_DOCUMENT->Name("Large/Command1");
+// The same number of variables in one paragraph, growing to 100,000.
+BENCHMARK(BM_Command55OneParagraph)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -216,16 +216,17 @@ TEST_F(GenerateTest, DocumentsWithoutFormatsOrWithOnlyBuiltInOnes) {
     write("none.hdoc", R"({"hdoc": 1, "text": ["x"]})");
     write("system.hdoc", R"({"hdoc": 1, "variableFormats": [{"name": "Page Count",
         "definition": "<$lastpagenum>", "system": true}], "text": ["x"]})");
-    collectDocumentVariables(open("none.hdoc"), true);
-    EXPECT_EQ(user.alerts, std::vector<std::string>{"Not gvi_varfmtId"});
-    EXPECT_EQ(clientState.continueFlag, 0);
-
-    resetClientState();
-    user.alerts.clear();
-    collectDocumentVariables(open("system.hdoc"), true);
-    EXPECT_TRUE(user.alerts.empty());
-    EXPECT_EQ(clientState.listDocByKind[0], 0u) << "no list document is made";
-    EXPECT_EQ(clientState.listDocByKind[1], 0u);
+    // Nothing to collect is nothing that failed: the document is passed over.
+    for (const char* file : {"none.hdoc", "system.hdoc"}) {
+        SCOPED_TRACE(file);
+        resetClientState();
+        user.alerts.clear();
+        collectDocumentVariables(open(file), true);
+        EXPECT_TRUE(user.alerts.empty());
+        EXPECT_EQ(clientState.continueFlag, 1);
+        EXPECT_EQ(clientState.listDocByKind[0], 0u) << "no list document is made";
+        EXPECT_EQ(clientState.listDocByKind[1], 0u);
+    }
 
     resetClientState();
     user.alerts.clear();
@@ -406,6 +407,39 @@ TEST_F(GenerateTest, AFailedReadOfTheTablesMakesNoSecondListTable) {
                       (std::vector<std::string>{"No table title ! ", "No mil_tableId! "}));
             EXPECT_EQ(clientState.continueFlag, 0);
             EXPECT_EQ(host.show(list), before);
+            EXPECT_EQ(clientState.rowsAddedByKind[kindIndex(ListKind::Tran)], 0);
+        }
+    }
+}
+
+// The format's name or definition the host does not give: no row is written with the empty text
+// in its place, no list document is made for it, and the message is the read's.
+int32_t failingString = 0;  // getString of this property fails; 0: none
+
+int32_t VS_CALL getStringOrFail(const VsHostServices* self, VsObjectId doc, VsObjectId obj,
+                                int32_t prop, char** out) {
+    if (prop == failingString) return -3;
+    return hostServicesSeen->getString(self, doc, obj, prop, out);
+}
+
+TEST_F(GenerateTest, AFormatThatCannotBeReadWritesNoRow) {
+    write("src.hdoc", chapter({{"Product", "Widget Pro"}}));
+    VsObjectId src = open("src.hdoc");
+    hostServicesSeen = host.services();
+    table.getString = getStringOrFail;
+    for (int32_t failing : {HP_Definition, HP_Name}) {
+        SCOPED_TRACE(failing == HP_Name ? "name" : "definition");
+        for (bool withRecord : {false, true}) {
+            resetClientState();
+            user.alerts.clear();
+            RecordedRows recorded;
+            failingString = failing;
+            collectDocumentVariables(src, true, withRecord ? &recorded : nullptr);
+            failingString = 0;
+            EXPECT_EQ(user.alerts, std::vector<std::string>{"Not gvi_varfmtId"});
+            EXPECT_EQ(clientState.continueFlag, 0);
+            EXPECT_EQ(clientState.listDocByKind[kindIndex(ListKind::Tran)], 0u);
+            EXPECT_EQ(clientState.listDocByKind[kindIndex(ListKind::NoTran)], 0u);
             EXPECT_EQ(clientState.rowsAddedByKind[kindIndex(ListKind::Tran)], 0);
         }
     }

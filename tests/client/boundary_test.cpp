@@ -249,17 +249,44 @@ TEST_F(BoundaryTest, ACommandArrivingInsideACommandIsIgnored) {
     EXPECT_EQ(host.alerts.size(), 1u);
 }
 
-TEST_F(BoundaryTest, ADialogEventArrivesInsideTheCommand) {
-    // While command 11 waits in its alert, the language dialog's Cancel arrives: unlike a
-    // Command, a DialogEvent is delivered nested and reaches its handler.
-    host.onAlert = [&](const char*, int32_t, int32_t* answer) {
-        EXPECT_EQ(clientCallbacks().dialogEvent(4, kLanguageCancel, 0), 0);
-        *answer = 0;
-        return 0;
+TEST_F(BoundaryTest, ADialogEventForADialogThatIsNotRunningIsIgnored) {
+    // Events of a dialog that no command runs now: inside command 11's alert, and between
+    // commands. Neither reaches a handler: no item recorded, no flag changed, no host call.
+    struct Case {
+        const char* name;
+        bool insideCommand;
+        int dialog;
+        int item;
     };
-    EXPECT_EQ(clientCallbacks().command(11), 0);
-    EXPECT_EQ(clientState.lastDialogItem, kLanguageCancel);
-    EXPECT_EQ(clientState.continueFlag, 2);
+    const Case cases[] = {
+        {"language Cancel inside a command", true, 4, kLanguageCancel},
+        {"language Set between commands", false, 4, 5},
+        {"find Next word between commands", false, 1, 7},
+        {"selection Cancel inside a command", true, 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetClientState();
+        host.log.clear();
+        std::size_t callsInAlert = 0;
+        host.onAlert = [&](const char*, int32_t, int32_t* answer) {
+            std::size_t before = host.log.size();
+            EXPECT_EQ(clientCallbacks().dialogEvent(c.dialog, c.item, 0), 0);
+            callsInAlert = host.log.size() - before;
+            *answer = 0;
+            return 0;
+        };
+        if (c.insideCommand) {
+            EXPECT_EQ(clientCallbacks().command(11), 0);
+        } else {
+            EXPECT_EQ(clientCallbacks().dialogEvent(c.dialog, c.item, 0), 0);
+            EXPECT_TRUE(host.log.empty());
+        }
+        EXPECT_EQ(callsInAlert, 0u);
+        EXPECT_EQ(clientState.lastDialogItem, 0);
+        EXPECT_EQ(clientState.continueFlag, 1);
+        host.onAlert = nullptr;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -105,6 +107,11 @@ bool testOperation(int argument) {
     return true;
 }
 
+bool throwingOperation(int argument) {
+    testOperation(argument);
+    throw std::runtime_error("inside the operation");
+}
+
 class RowStepsTest : public DispatchTest {
   protected:
     void SetUp() override {
@@ -129,6 +136,22 @@ TEST_F(RowStepsTest, ADeclinedConfirmationEndsTheCommandSilently) {
         EXPECT_EQ(host.alerts[0].kind, ALERT_Confirm);
         EXPECT_TRUE(host.closed.empty()) << answer;
         EXPECT_EQ(clientState.continueFlag, 2) << answer;
+    }
+}
+
+TEST_F(RowStepsTest, AnOperationThatThrowsHasItsDialogClosedAndNothingReported) {
+    // Whether or not the row closes the dialog on its ordinary way out.
+    for (bool closes : {true, false}) {
+        SCOPED_TRACE(closes ? "a row that closes" : "a row that does not close");
+        host.closed.clear();
+        host.alerts.clear();
+        operationOpensDialog = 17;
+        EXPECT_THROW(runCommand({3, nullptr, throwingOperation, 0, closes, true}),
+                     std::runtime_error);
+        ASSERT_EQ(host.closed.size(), 1u);
+        EXPECT_EQ(host.closed[0], (std::pair<VsObjectId, int32_t>{17, 1}));
+        EXPECT_EQ(clientState.dialogId, 0u);
+        EXPECT_TRUE(host.alerts.empty()) << "no completion message";
     }
 }
 

@@ -64,7 +64,8 @@ class FormatsDoc {
         return out;
     }
 
-    std::vector<ObjectId> refuse;  // deletions of these fail
+    std::vector<ObjectId> refuse;      // deletions of these fail
+    std::vector<ObjectId> refuseOnce;  // the first deletion of each of these fails
 
   private:
     void link() {
@@ -77,6 +78,11 @@ class FormatsDoc {
     int32_t remove(VsObjectId doc, VsObjectId obj) {
         if (doc != kDoc) return -2;
         if (std::count(refuse.begin(), refuse.end(), obj)) return -17;
+        if (auto once = std::find(refuseOnce.begin(), refuseOnce.end(), obj);
+            once != refuseOnce.end()) {
+            refuseOnce.erase(once);
+            return -17;
+        }
         auto it = std::find(order_.begin(), order_.end(), obj);
         if (it == order_.end()) return -3;
         order_.erase(it);
@@ -159,17 +165,31 @@ TEST_F(DeleteUnusedTest, TheFlagIsLeftAsItWas) {
     EXPECT_EQ(deletedIds(), std::vector<ObjectId>{11});
 }
 
-// The walk goes on past a deletion the host refuses, but the command does not end as done.
-TEST_F(DeleteUnusedTest, AFailedDeletionIsPassedOverAndTold) {
+// A deletion the host refuses is passed over, as a used format is: the walk goes on, and the
+// command ends as done.
+TEST_F(DeleteUnusedTest, AFailedDeletionIsPassedOver) {
     doc.formats({{11, 0}, {12, 0}, {13, 0}});
     doc.variables({});
     doc.refuse = {12};
+    clientState.continueFlag = 1;
     deleteUnusedVarFmts(kDoc);
     EXPECT_EQ(deletedIds(), (std::vector<ObjectId>{11, 13}));
     EXPECT_EQ(doc.listed(), std::vector<ObjectId>{12});
-    ASSERT_EQ(host.alerts.size(), 1u);
-    EXPECT_EQ(host.alerts[0].message, "Not varfmtId");
-    EXPECT_EQ(clientState.continueFlag, 0);
+    EXPECT_TRUE(host.alerts.empty());
+    EXPECT_EQ(clientState.continueFlag, 1);
+}
+
+// A refusal is asked again once: a deletion the host refuses only the first time is carried out.
+TEST_F(DeleteUnusedTest, ADeletionRefusedOnceIsAskedAgain) {
+    doc.formats({{11, 0}, {12, 0}, {13, 0}});
+    doc.variables({});
+    doc.refuseOnce = {12};
+    clientState.continueFlag = 1;
+    deleteUnusedVarFmts(kDoc);
+    EXPECT_EQ(deletedIds(), (std::vector<ObjectId>{11, 12, 13}));
+    EXPECT_TRUE(doc.listed().empty());
+    EXPECT_TRUE(host.alerts.empty());
+    EXPECT_EQ(clientState.continueFlag, 1);
 }
 
 // A variable or a format that cannot be read is no proof that a format is unused.

@@ -58,7 +58,6 @@ TEST_F(EntryTest, AHostWithServicesGetsTheSevenCallbacks) {
     EXPECT_NE(cb.dialogEvent, nullptr);
     EXPECT_NE(cb.notify, nullptr);
     EXPECT_NE(cb.getResource, nullptr);
-    EXPECT_EQ(clientModule(), &moduleMarker);
     EXPECT_EQ(hostServices(), host.services());
     EXPECT_TRUE(host.log.empty()) << "connecting calls no service";
 }
@@ -106,6 +105,90 @@ TEST_F(EntryTest, OtherInitializeKindsDoNothing) {
     host.named[{0, HO_Menu, "!HostMainMenu"}] = 70;
     for (int kind : {0, 2, 3, -1, 100}) EXPECT_EQ(clientCallbacks().initialize(kind), 0) << kind;
     EXPECT_TRUE(host.log.empty());
+}
+
+TEST_F(EntryTest, TheMenuCommandIsDefinedOncePerConnection) {
+    // Steps: 'i' Initialize kind 1, 'q' Quit, 'c' a new connection (ApiClientInit).
+    struct Case {
+        const char* name;
+        const char* steps;
+        bool commandFails;  // the host refuses the command definition
+        int definitions;    // defineCommand calls made
+    };
+    const Case cases[] = {
+        {"a second Initialize", "ii", false, 1},
+        {"again after a new connection", "iqci", false, 2},
+        {"a refused command is asked for again", "ii", true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetClientState();
+        host.log.clear();
+        VsHostServices services = *host.services();
+        static int refused;
+        refused = 0;
+        if (c.commandFails)
+            services.defineCommand = [](const VsHostServices*, int32_t, VsObjectId, const char*,
+                                        const char*, const char*,
+                                        VsObjectId*) -> int32_t { return ++refused, -77; };
+        hostConnect(&services);
+        host.named[{0, HO_Menu, "!HostMainMenu"}] = 70;
+        VsHost connection = *host.host(true);
+        for (const char* step = c.steps; *step; ++step) {
+            if (*step == 'i') {
+                EXPECT_EQ(clientCallbacks().initialize(1), 0);
+            }
+            if (*step == 'q') {
+                EXPECT_EQ(clientCallbacks().quit(), 0);
+            }
+            if (*step == 'c') {
+                ASSERT_EQ(ApiClientInit(nullptr, &connection, VS_PROTOCOL_VERSION, nullptr), 0);
+                if (c.commandFails) hostConnect(&services);
+            }
+        }
+        int definitions = refused, menus = 0;
+        for (const std::string& line : host.log) {
+            definitions += line.rfind("defineCommand(", 0) == 0;
+            menus += line.rfind("defineMenu(", 0) == 0;
+        }
+        EXPECT_EQ(definitions, c.definitions);
+        EXPECT_EQ(menus, c.definitions);
+    }
+}
+
+TEST_F(EntryTest, QuitAndANewConnectionStartFromACleanState) {
+    const char* ways[] = {"quit", "new connection"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        hostConnect(host.services());
+        clientState.continueFlag = 0;
+        clientState.dialogId = 9;
+        clientState.lastDialogItem = 5;
+        clientState.runningDialog = 4;
+        clientState.settingChoice = 3;
+        clientState.listDocByKind[0] = 7;
+        clientState.listDocByKind[1] = 8;
+        clientState.rowsAddedByKind[1] = 4;
+        clientState.menuDefined = true;
+        HostErrorNumber = -88;
+        if (std::string(way) == "quit") {
+            EXPECT_EQ(clientCallbacks().quit(), 0);
+        } else {
+            ASSERT_EQ(ApiClientInit(nullptr, host.host(true), VS_PROTOCOL_VERSION, nullptr), 0);
+            EXPECT_EQ(HostErrorNumber, 0);
+        }
+        const ClientState fresh;
+        EXPECT_EQ(clientState.continueFlag, fresh.continueFlag);
+        EXPECT_EQ(clientState.dialogId, fresh.dialogId);
+        EXPECT_EQ(clientState.lastDialogItem, fresh.lastDialogItem);
+        EXPECT_EQ(clientState.runningDialog, fresh.runningDialog);
+        EXPECT_EQ(clientState.settingChoice, fresh.settingChoice);
+        EXPECT_EQ(clientState.listDocByKind[0], fresh.listDocByKind[0]);
+        EXPECT_EQ(clientState.listDocByKind[1], fresh.listDocByKind[1]);
+        EXPECT_EQ(clientState.rowsAddedByKind[1], fresh.rowsAddedByKind[1]);
+        EXPECT_EQ(clientState.menuDefined, fresh.menuDefined);
+        EXPECT_TRUE(host.log.empty()) << "neither calls a service";
+    }
 }
 
 // ---- The other callbacks ---------------------------------------------------------------------

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 
+#include "client/host/read_check.h"
 #include "fake_host.h"
 
 namespace {
@@ -163,6 +167,115 @@ TEST_F(ServicesTest, AlertAnswersTheUserOrTheErrorNumber) {
     host.onAlert = [](const char*, int32_t, int32_t*) { return -43; };
     EXPECT_EQ(hostAlert("d", ALERT_Confirm), -43);
     EXPECT_EQ(HostErrorNumber, -43);
+}
+
+TEST_F(ServicesTest, AnAsksAnswerIsKeptApartFromTheHostsError) {
+    // Answers of the user, negative ones too, come back as answers; a refused alert as none.
+    host.alertAnswers = {0, 1, -1, -88};
+    for (int32_t expected : {0, 1, -1, -88}) {
+        std::optional<int32_t> answer = hostAsk("Used only?", ALERT_YesNo);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(*answer, expected);
+    }
+    EXPECT_EQ(HostErrorNumber, 0) << "no answer is taken for an error";
+    host.onAlert = [](const char*, int32_t, int32_t*) { return -88; };
+    EXPECT_FALSE(hostAsk("Used only?", ALERT_YesNo).has_value());
+    EXPECT_EQ(HostErrorNumber, -88);
+}
+
+// ---- Lengths from the host ---------------------------------------------------------------------
+
+TEST(HostSpanFits, OnlyASpanInsideTheAddressSpace) {
+    constexpr std::uintptr_t top = std::numeric_limits<std::uintptr_t>::max();
+    auto at = [](std::uintptr_t address) { return reinterpret_cast<const void*>(address); };
+    struct Case {
+        const char* name;
+        const void* val;
+        std::size_t count, size;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"an ordinary list", at(0x10000), 3, 40, true},
+        {"an empty list", at(0x10000), 0, 40, true},
+        {"no entries at all", nullptr, 0, 40, false},
+        {"a length without entries", nullptr, 5, 40, false},
+        {"ending one byte below the top", at(top - 80), 2, 40, true},
+        {"ending at the top, whose end wraps", at(top - 79), 2, 40, false},
+        {"2^30 entries of 4 bytes from the upper half", at(top / 2 + 1), std::size_t{1} << 30, 4,
+         sizeof(void*) > 4},
+        {"a count whose bytes overflow", at(0x10000), std::numeric_limits<std::size_t>::max() / 2,
+         8, false},
+        {"entries of no size", at(0x10000), 1, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hostSpanFits(c.val, c.count, c.size), c.fits) << c.name;
+}
+
+// Lists whose entries would end past the top of the address space: the plug-in must read them as
+// empty without forming a pointer past them, and still give each one back.
+const std::uintptr_t kNearTop = std::numeric_limits<std::uintptr_t>::max() - 15;
+VsTextItemList gWrappingItems{2, reinterpret_cast<VsTextItem*>(kNearTop)};
+VsStringList gWrappingStrings{3, reinterpret_cast<char**>(kNearTop)};
+VsIntList gWrappingInts{5, reinterpret_cast<int32_t*>(kNearTop)};
+VsPropertyList gWrappingProps{2, reinterpret_cast<VsPropVal*>(kNearTop)};
+int gReleased = 0;
+
+TEST_F(ServicesTest, AListWhoseLengthDoesNotFitReadsAsEmptyAndIsGivenBack) {
+    VsHostServices s = *host.services();
+    s.getText = [](const VsHostServices*, VsObjectId, VsObjectId, int32_t,
+                   VsTextItemList** out) -> int32_t { return *out = &gWrappingItems, 0; };
+    s.getStrings = [](const VsHostServices*, VsObjectId, VsObjectId, int32_t,
+                      VsStringList** out) -> int32_t { return *out = &gWrappingStrings, 0; };
+    s.getInts = [](const VsHostServices*, VsObjectId, VsObjectId, int32_t,
+                   VsIntList** out) -> int32_t { return *out = &gWrappingInts, 0; };
+    s.getTextProps = [](const VsHostServices*, VsObjectId, const VsTextLoc*,
+                        VsPropertyList** out) -> int32_t { return *out = &gWrappingProps, 0; };
+    s.releaseTextItems = [](const VsHostServices*, VsTextItemList* l) { gReleased += l == &gWrappingItems; };
+    s.releaseStringList = [](const VsHostServices*, VsStringList* l) { gReleased += l == &gWrappingStrings; };
+    s.releaseIntList = [](const VsHostServices*, VsIntList* l) { gReleased += l == &gWrappingInts; };
+    s.releasePropertyList = [](const VsHostServices*, VsPropertyList* l) { gReleased += l == &gWrappingProps; };
+    hostConnect(&s);
+    gReleased = 0;
+    {
+        TextItemList items = hostGetText(1, 2, TI_String);
+        EXPECT_TRUE(items.empty());
+        EXPECT_EQ(items.begin(), items.end());
+        int seen = 0;
+        for (const TextItem& item : items) seen += item.kind;
+        EXPECT_EQ(seen, 0);
+        PropertyList props = hostGetTextProps(1, {2, 0});
+        EXPECT_EQ(props.size(), 0u);
+        EXPECT_EQ(props.setInt(0, 1, 2), -43);
+        EXPECT_TRUE(hostGetStrings(1, 2, HP_ItemLabels).empty());
+        EXPECT_TRUE(hostGetInts(1, 2, 3).empty());
+    }
+    EXPECT_EQ(gReleased, 4);
+}
+
+TEST_F(ServicesTest, AnEntryOutOfRangeIsRefusedByThePlugInNotTheHost) {
+    // The plug-in's own refusal answers -43 and a read check sees it, but the host's last error
+    // stays what the host said: the console prints only errors the host raised.
+    PropertyList params = hostNewPropertyList(1);
+    ASSERT_EQ(params.size(), 1u);
+    HostErrorNumber = -20;
+    struct Case {
+        const char* name;
+        std::function<int32_t()> set;
+    };
+    const Case cases[] = {
+        {"setInt", [&] { return params.setInt(1, FIND_Code15, 1); }},
+        {"setString", [&] { return params.setString(1, FIND_Text, "x"); }},
+        {"setStrings", [&] { return params.setStrings(5, FIND_Code13, {"x"}); }},
+        {"setName", [&] { return params.setName(1, ""); }},
+        {"an empty value", [&] { return hostSetTextPropVal(1, {{2, 0}, {2, 1}}, PropVal()); }},
+    };
+    for (const Case& c : cases) {
+        HostReadCheck check;
+        EXPECT_EQ(c.set(), -43) << c.name;
+        EXPECT_TRUE(check.failed()) << c.name;
+        EXPECT_EQ(HostErrorNumber, 0) << c.name;
+    }
+    EXPECT_EQ(HostErrorNumber, -20);
 }
 
 TEST_F(ServicesTest, NamedObjects) {

@@ -2,6 +2,8 @@
 // itself, then every command's walk against a fake host whose next-links come round again.
 #include "client/host/walk_bound.h"
 
+#include "client/host/read_check.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -49,10 +51,15 @@ TEST(HostWalk, StopsWhereAListComesRoundToAnObjectBeforeIt) {
         // 1 .. tail lead to tail+1 .. tail+loop, whose last links back to tail+1.
         auto next = [c](ObjectId id) { return id == c.tail + c.loop ? c.tail + 1 : id + 1; };
         HostErrorNumber = 0;
+        HostReadCheck check;
         HostWalk walk;
         std::vector<ObjectId> seen = visited(1, next, walk);
         EXPECT_TRUE(walk.stopped());
-        EXPECT_EQ(HostErrorNumber, kHostBadLink);
+        // A failure a check sees, but not one the host raised: the console prints none.
+        EXPECT_TRUE(check.failed());
+        EXPECT_TRUE(check.failedLookUp());
+        EXPECT_TRUE(check.failedSearch());
+        EXPECT_EQ(HostErrorNumber, 0);
         // Every object once, then at most about twice the rest again before the return is seen.
         EXPECT_GE(seen.size(), c.tail + c.loop);
         EXPECT_LE(seen.size(), 3 * (c.tail + c.loop) + 1);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hostsim/io/files.h"
+#include "hostsim/io/odf/odf.h"
 #include "hostsim/model/model.h"
 
 namespace faultsweep {
@@ -74,7 +75,7 @@ std::string DocumentState::visibleText() const {
 std::optional<DocumentState> readDocument(const std::string& path, std::string* error) {
     DocumentState s;
     hostsim::Model m;
-    VsObjectId id = hostsim::loadFile(m, path, error);
+    VsObjectId id = hostsim::odf::loadAnyFile(m, path, nullptr, error);
     if (!id) return std::nullopt;
     // In the host's own form, so that a file written by hand compares with one the host wrote.
     s.state = stateOf(hostsim::serialize(m, id));

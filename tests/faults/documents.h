@@ -30,7 +30,7 @@ struct DocumentState {
     std::string visibleText() const;
 };
 
-// Reads a saved .hdoc or .hbook; nullopt with *error when it does not load.
+// Reads a saved .hdoc, .hbook or OpenDocument file; nullopt with *error when it does not load.
 std::optional<DocumentState> readDocument(const std::string& path, std::string* error);
 
 // Whether `after` reads like `before` where variables may change what they read: the same text

@@ -20,9 +20,12 @@
 //     changes the outcome must be told.
 // The last three hold where one call failed: with every call from K on failing, the host cannot
 // be asked to close a dialog or to take back a change half made.
+//   - every document a run saves (.hdoc, .hbook and OpenDocument) opens again: hostsim opens each
+//     file it saved and compares it with its model (a run whose file does not open, or opens to
+//     another document, ends with exit status 1), and the sweep reads each one too.
 // It prints one line: scenarios, runs, failures, documents changed unseen (the documents that a
-// run with the fault-free transcript leaves otherwise than the fault-free run), and how many
-// scenarios had K sampled.
+// run with the fault-free transcript leaves otherwise than the fault-free run), the saved
+// documents the runs opened again, and how many scenarios had K sampled.
 //
 // usage: faultsweep --hostsim PATH --manifest FILE [--jobs N] [--timeout S] [--max-k M]
 //                   [--budget R] [--errors E,E...] [--only TEXT]
@@ -106,6 +109,7 @@ struct Outcome {
 struct Counts {
     bool present = false;
     uint64_t calls = 0, entered = 0, returned = 0, failed = 0, held = 0, dialogs = 0;
+    uint64_t reopened = 0;  // saved documents hostsim opened again and compared with its model
 };
 
 using testsupport::readFile;
@@ -191,6 +195,8 @@ Counts parseCounts(const std::string& err) {
         } else if (std::sscanf(line.c_str(), "hostsim: host memory blocks held: %llu", &a) == 1) {
             c.held = a;
             held = true;
+        } else if (std::sscanf(line.c_str(), "hostsim: saved documents reopened: %llu", &a) == 1) {
+            c.reopened = a;
         } else if (std::sscanf(line.c_str(), "hostsim: dialogs left open: %llu", &a) == 1) {
             c.dialogs = a;
             dialogs = true;
@@ -290,7 +296,8 @@ class Sweep {
         std::error_code ec;
         fs::remove_all(work_, ec);
         std::cout << "fault sweep: " << scenarios_.size() << " scenarios, " << runs_ << " runs, "
-                  << failures_ << " failures, " << unseen_ << " documents changed unseen";
+                  << failures_ << " failures, " << unseen_ << " documents changed unseen, "
+                  << reopened_ << " saved documents reopened";
         if (sampled_)
             std::cout << " (K sampled on " << sampled_ << " scenarios with more than " << cap_
                       << " host calls)";
@@ -365,7 +372,13 @@ class Sweep {
         return r;
     }
 
-    // The documents a run saved, and each one as it was before the run.
+    // The kinds of file a run saves: hostsim's own and OpenDocument.
+    static const std::set<std::string>& savedKinds() {
+        static const std::set<std::string> kinds = {".hdoc", ".hbook", ".odt", ".fodt", ".odm"};
+        return kinds;
+    }
+
+    // The documents a run saved (each opened again), and each one as it was before the run.
     void readSaved(const Scenario& s, const std::string& saveDir, Outcome& r) {
         std::error_code ec;
         if (!fs::is_directory(saveDir, ec)) return;
@@ -373,7 +386,7 @@ class Sweep {
              it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (ec) break;
             std::string ext = it->path().extension().string();
-            if (!it->is_regular_file() || (ext != ".hdoc" && ext != ".hbook")) continue;
+            if (!it->is_regular_file() || !savedKinds().count(ext)) continue;
             std::string rel = it->path().lexically_relative(saveDir).generic_string();
             std::string error;
             std::optional<DocumentState> d = faultsweep::readDocument(it->path().string(), &error);
@@ -412,6 +425,7 @@ class Sweep {
                     Outcome r = runJob(jobs[i]);
                     std::lock_guard<std::mutex> lock(mutex_);
                     ++runs_;
+                    reopened_ += parseCounts(r.err).reopened;
                     done(i, r);
                 }
             });
@@ -438,6 +452,7 @@ class Sweep {
             if (!startsWith(line, "hostsim: host calls") &&
                 !startsWith(line, "hostsim: callbacks") &&
                 !startsWith(line, "hostsim: host memory") &&
+                !startsWith(line, "hostsim: saved documents reopened") &&
                 !startsWith(line, "hostsim: dialogs left open"))
                 std::cout << "  | " << line << "\n", ++shown;
     }
@@ -657,7 +672,7 @@ class Sweep {
     std::string work_;
     std::atomic<uint64_t> serial_{0};
     std::mutex mutex_;
-    uint64_t runs_ = 0, failures_ = 0, sampled_ = 0, unseen_ = 0, cap_ = 2;
+    uint64_t runs_ = 0, failures_ = 0, sampled_ = 0, unseen_ = 0, cap_ = 2, reopened_ = 0;
 };
 
 int usage(const std::string& why) {

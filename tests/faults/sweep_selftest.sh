@@ -26,14 +26,15 @@ done
 dialogs=0
 [ "$from" != 0 ] && dialogs=1  # a host failing every call cannot close a dialog: no failure
 counts() {  # counts ENTERED RETURNED HELD [DIALOGS]
-  echo "hostsim: host calls: 12" >&2
+  echo "hostsim: host calls: 13" >&2
   echo "hostsim: callbacks entered: $1, returned: $2, failed: 0" >&2
   echo "hostsim: host memory blocks held: $3" >&2
   echo "hostsim: dialogs left open: ${4:-$dialogs}" >&2
 }
-saves() {  # saves JSON: the run changed doc.hdoc into this
+saves() {  # saves JSON [FILE]: the run changed doc.hdoc (or FILE) into this, and opened it again
   mkdir -p "$save"
-  echo "$1" >"$save/doc.hdoc"
+  echo "$1" >"$save/${2:-doc.hdoc}"
+  echo "hostsim: saved documents reopened: 1" >&2
 }
 echo "> connect: ApiClientInit -> 0"
 case $k in
@@ -51,6 +52,7 @@ case $k in
       echo 'alert note "Processing ended." -> accepted' ;;
   12) saves '{"hdoc": 1, "text": ["Hello"], "props": {"32": 1, "388": 1}}'
       echo 'alert note "Processing ended." -> accepted' ;;
+  13) saves 'not OpenDocument' doc.fodt; echo 'alert note "Processing ended." -> accepted' ;;
   *) echo 'alert note "Processing ended." -> accepted' ;;
 esac
 echo "> quit"
@@ -78,19 +80,22 @@ expect '^FAIL demo/one.scenario.json --fail-call 8 .*: 1 block\(s\) of host memo
 expect '^FAIL demo/one.scenario.json --fail-call 9 .*: 1 dialog\(s\) left open after Quit'
 expect '^FAIL demo/one.scenario.json --fail-call 10 .*: doc.hdoc: the visible text differs from before the run'
 expect '^FAIL demo/one.scenario.json --fail-call 11 .*: "Processing ended.", but not as the fault-free run left it: doc.hdoc'
+expect '^FAIL demo/one.scenario.json --fail-call 13 .*: a saved document does not load: doc.fodt'
 reject 'fail-call (6|7|12) '
 reject 'fail-from'
-# 12 calls: the fault-free run, 12 single faults, every call failing from 1, 6 and 12 on. The
-# run of K = 11 shows the fault-free transcript with a document changed.
-expect '^fault sweep: 1 scenarios, 16 runs, 9 failures, 1 documents changed unseen$'
+# 13 calls: the fault-free run, 13 single faults, every call failing from 1, 7 and 13 on. The
+# run of K = 11 shows the fault-free transcript with a document changed. Four runs (K = 10 to 13)
+# save a document, which hostsim says it opened again.
+expect '^fault sweep: 1 scenarios, 17 runs, 10 failures, 1 documents changed unseen, 4 saved documents reopened$'
 [ "$status" = 1 ] || { echo "exit status $status, not 1"; failures=$((failures + 1)); }
 
-# A budget of 6 faulted runs leaves room for 3 values of K (and the 3 of --fail-from): 1, 6, 12.
+# A budget of 6 faulted runs leaves room for 3 values of K (and the 3 of --fail-from): 1, 7, 13.
 "$sweep" --hostsim "$work/hostsim" --manifest "$work/manifest" --errors -1 --timeout 3 \
   --budget 6 >"$work/out" || true
 cat "$work/out"
 expect '^FAIL demo/one.scenario.json --fail-call 1 '
-reject 'fail-call ([2-9]|1[0-2]) '
-expect '^fault sweep: 1 scenarios, 7 runs, 1 failures, 0 documents changed unseen \(K sampled on 1 scenarios with more than 3 host calls\)$'
+expect '^FAIL demo/one.scenario.json --fail-call 13 '
+reject 'fail-call ([2-689]|1[0-2]) '
+expect '^fault sweep: 1 scenarios, 7 runs, 2 failures, 0 documents changed unseen, 1 saved documents reopened \(K sampled on 1 scenarios with more than 3 host calls\)$'
 [ $failures = 0 ] && echo "the sweep reports what it must"
 exit $((failures > 0))

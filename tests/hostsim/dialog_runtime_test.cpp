@@ -100,7 +100,7 @@ TEST(DialogRun, ListChoiceTextAndChangesMadeByThePlugin) {
     EXPECT_EQ(r.log, (Log{"shown 4", "updated 2", "closed 5"}));
 }
 
-TEST(DialogRun, EnterEscapeAndAMissingActEndTheRun) {
+TEST(DialogRun, EnterEscapeCloseAndAMissingActEndTheRun) {
     struct Case {
         std::deque<DialogAct> acts;
         Events events;
@@ -110,6 +110,8 @@ TEST(DialogRun, EnterEscapeAndAMissingActEndTheRun) {
         {{act(DialogAct::Enter)}, {{5, 0}}, "closed 5"},
         {{act(DialogAct::Escape)}, {{6, 0}}, "closed 6"},
         {{}, {{6, 0}}, "closed 6"},  // no act: as Escape
+        {{act(DialogAct::Close)}, {}, "closed -1"},  // the close box: no item, no event
+        {{act(DialogAct::Choose, 1, 0), act(DialogAct::Close)}, {{1, 0}}, "closed -1"},
         {{act(DialogAct::Press, 6), act(DialogAct::Press, 5)}, {{6, 0}}, "closed 6"},
     };
     for (const auto& c : cases) {

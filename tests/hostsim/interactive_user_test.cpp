@@ -48,6 +48,8 @@ TEST(InteractiveUser, ParsesDialogActs) {
         {"type 2", true, DialogAct::Type, 2, -1, ""},
         {"enter", true, DialogAct::Enter, -1, -1, ""},
         {"escape", true, DialogAct::Escape, -1, -1, ""},
+        {"close", true, DialogAct::Close, -1, -1, ""},
+        {"close 5", false, DialogAct::Press, -1, -1, "usage: close"},
         {"choose 1", false, DialogAct::Press, -1, -1, "usage: choose ITEM ENTRY"},
         {"choose 1 Korean", false, DialogAct::Press, -1, -1,
          "item 1 has no entry \"Korean\"; usage: choose ITEM ENTRY"},

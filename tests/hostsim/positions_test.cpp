@@ -78,7 +78,7 @@ TEST_P(PositionsTest, AgreeWithAVectorThroughEveryChange) {
     Positions got;
     std::vector<Pos> want;
     for (int step = 0; step < 600; ++step) {
-        int op = static_cast<int>(random() % 8);
+        int op = static_cast<int>(random() % 9);
         size_t n = want.size();
         size_t at = n ? random() % (n + 1) : 0;
         if (op <= 2 || n == 0) {
@@ -106,6 +106,11 @@ TEST_P(PositionsTest, AgreeWithAVectorThroughEveryChange) {
             VsObjectId ranged = random() % 3;
             got.setRanged(at, ranged);
             want[at].ranged = ranged;
+        } else if (op == 8 && at < n) {
+            size_t to = std::min(n, at + 1 + random() % 12);
+            uint32_t style = random() % mix.stylesFrom;
+            got.setStyles(at, to, style);
+            for (size_t i = at; i < to; ++i) want[i].style = style;
         }
         ASSERT_NO_FATAL_FAILURE(expectSame(got, want))
             << "after step " << step << " (" << op << ")";

@@ -28,7 +28,7 @@ TEST(ScenarioParse, ReadsEverySection) {
         {"prompt": null, "expect": "Name?"},
         {"dialog": [{"choose": 1, "entry": 2}, {"choose": 1, "label": "Japanese"},
                     {"radio": 4}, {"radio": "No"}, {"type": 2, "text": "x"},
-                    {"press": "Set"}, {"press": 5}, "enter", "escape"],
+                    {"press": "Set"}, {"press": 5}, "enter", "escape", "close"],
          "expect": "Variable Set Dialog box"},
         {"stop": true}
       ],
@@ -65,7 +65,7 @@ TEST(ScenarioParse, ReadsEverySection) {
     EXPECT_EQ(sc->answers[4].kind, ScriptAnswer::Prompt);
     EXPECT_FALSE(sc->answers[5].value);
     const auto& acts = sc->answers[6].acts;
-    ASSERT_EQ(acts.size(), 9u);
+    ASSERT_EQ(acts.size(), 10u);
     EXPECT_EQ(acts[0].kind, DialogAct::Choose);
     EXPECT_EQ(acts[0].entry, 2);
     EXPECT_EQ(*acts[1].label, "Japanese");
@@ -76,6 +76,7 @@ TEST(ScenarioParse, ReadsEverySection) {
     EXPECT_EQ(acts[6].item, 5);
     EXPECT_EQ(acts[7].kind, DialogAct::Enter);
     EXPECT_EQ(acts[8].kind, DialogAct::Escape);
+    EXPECT_EQ(acts[9].kind, DialogAct::Close);
     EXPECT_EQ(sc->answers[7].kind, ScriptAnswer::Stop);
     EXPECT_EQ(sc->answers[7].number, 8);
     EXPECT_EQ(sc->expectTranscript, "expected/run.transcript");

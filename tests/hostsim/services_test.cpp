@@ -633,5 +633,31 @@ TEST_F(ServicesTest, CallBoundEndsTheProcess) {
         ::testing::ExitedWithCode(kCallBoundExitStatus), "more than");
 }
 
+// The default bound: a file opened raises it by what it holds, once; what the plug-in makes does
+// not, so that a plug-in looping in creation is still ended (as CallBoundEndsTheProcess shows).
+TEST_F(ServicesTest, TheScaledCallBoundGrowsWithTheFilesOpened) {
+    host.useScaledCallBound();
+    const uint64_t before = host.callBound();
+    EXPECT_GE(before, kCallBoundBase);
+    std::string text = R"({"hdoc": 1, "text": [)";
+    for (int i = 0; i < 2000; ++i) text += std::string(i ? ", " : "") + R"({"content": ["p"]})";
+    VsObjectId doc = openText(text + "]}", "large.hdoc");
+    const uint64_t opened = host.callBound();
+    // Each of the 2000 paragraphs, for itself and as part of the largest file.
+    EXPECT_GE(opened - before, 2 * kCallBoundPerObject * 2000);
+    openText(text + "]}", "large.hdoc");  // open already: nothing new
+    EXPECT_EQ(host.callBound(), opened);
+    for (int i = 0; i < 100; ++i) {
+        VsObjectId made = 0;
+        EXPECT_EQ(s->newNamedObject(s, doc, code::kVarFmt, ("F" + std::to_string(i)).c_str(),
+                                    &made),
+                  0);
+    }
+    EXPECT_EQ(host.callBound(), opened);
+    host.setCallBound(5);  // a bound given is kept as given
+    openText(text + "]}", "other.hdoc");
+    EXPECT_EQ(host.callBound(), 5u);
+}
+
 }  // namespace
 }  // namespace hostsim::test

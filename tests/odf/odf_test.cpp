@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "hostsim/io/files.h"
 #include "hostsim/io/odf/odf.h"
 #include "hostsim/io/odf/package.h"
 #include "tests/hostsim/fixture.h"
@@ -855,6 +856,25 @@ TEST_F(MasterDeclarations, ANameTakenFollowsItsChapterBackAndACopyLeavesTheBookC
               (std::vector<std::pair<std::string, std::string>>{{"Product", "Widget Pro"}}));
 }
 
+TEST_F(MasterDeclarations, ACopyLinksTheChaptersSavedBesideItAndElseTheBooks) {
+    namespace fs = std::filesystem;
+    std::string error, copy = (dir() / "copy" / "book.odm").string();
+    fs::create_directories(dir() / "copy");
+    fs::copy_file(dir() / "ch1.odt", dir() / "copy" / "ch1.odt");  // as a save of both into copy/
+    set(0, "Product", "A");
+    ASSERT_TRUE(host.save(book, copy, &error)) << error;
+    std::string copied = entry(readFile(copy), "content.xml");
+    EXPECT_NE(copied.find("xlink:href=\"../ch1.odt\""), std::string::npos) << copied;
+    EXPECT_NE(copied.find("xlink:href=\"../../ch2.odt\""), std::string::npos) << copied;
+    // The check of a saved file holds the copy to that: it opens to the same book...
+    EXPECT_EQ(reopenProblem(host.model(), book, copy), "");
+    // ... and no longer once a file beside the copy is not the chapter it links.
+    fs::copy_file(dir() / "ch2.odt", dir() / "copy" / "ch2.odt");
+    std::string problem = reopenProblem(host.model(), book, copy);
+    EXPECT_NE(problem.find("opens to another document than was saved"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("ch2.odt"), std::string::npos) << problem;
+}
+
 TEST_F(OdfTest, MissingImagesAndSectionsSetTheOpenStatus) {
     std::string body =
         "<text:p>x<draw:frame><draw:image xlink:href=\"../missing.png\"/></draw:frame>"
@@ -866,6 +886,97 @@ TEST_F(OdfTest, MissingImagesAndSectionsSetTheOpenStatus) {
     ASSERT_NE(host.openFile(path, &status, &error), 0u) << error;
     std::sort(status.begin(), status.end());
     EXPECT_EQ(status, (std::vector<int>{47, 50}));
+}
+
+// A styles.xml whose default page style has a header and a footer showing user fields.
+std::string stylesWithHeader(const std::string& header, const std::string& footer) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles "
+           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+           "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\">"
+           "<office:styles/><office:automatic-styles><style:style style:name=\"MT1\" "
+           "style:family=\"text\"><style:text-properties fo:font-weight=\"bold\"/></style:style>"
+           "</office:automatic-styles><office:master-styles><style:master-page style:name=\"Standard\">"
+           "<style:header>" + header + "</style:header><style:footer>" + footer +
+           "</style:footer></style:master-page></office:master-styles></office:document-styles>";
+}
+
+std::string field(const char* name) {
+    return std::string("<text:user-field-get text:name=\"") + name + "\">" + name + "</text:user-field-get>";
+}
+
+std::string declarations(const std::vector<const char*>& names) {
+    std::string out = "<text:user-field-decls>";
+    for (const char* n : names)
+        out += std::string("<text:user-field-decl office:value-type=\"string\" office:string-value=\"") +
+               n + "\" text:name=\"" + n + "\"/>";
+    return out + "</text:user-field-decls>";
+}
+
+TEST_F(OdfTest, FieldsOfEveryTextAreTheDocumentsVariablesInItsOrder) {
+    std::string body =
+        declarations({"Body1", "Note", "Body2", "Frame", "Cell", "Header", "Footer"}) + "<text:p>" +
+        field("Body1") + "<text:note text:id=\"n1\" text:note-class=\"footnote\"><text:note-citation>1"
+        "</text:note-citation><text:note-body><text:p>" + field("Note") + "</text:p></text:note-body>"
+        "</text:note>" + field("Body2") + "</text:p><text:p><draw:frame draw:name=\"Box\" "
+        "text:anchor-type=\"paragraph\"><draw:text-box><text:p>" + field("Frame") + "</text:p>"
+        "<table:table table:name=\"Inner\"><table:table-column/><table:table-row><table:table-cell>"
+        "<text:p>" + field("Cell") + "</text:p></table:table-cell></table:table-row></table:table>"
+        "</draw:text-box></draw:frame>after the frame</text:p>";
+    VsObjectId doc = openPackage({{"mimetype", kMime},
+                                  {"content.xml", content(body)},
+                                  {"styles.xml", stylesWithHeader("<text:p>Page <text:span text:style-name=\"MT1\">" +
+                                                                      field("Header") + "</text:span></text:p>",
+                                                                  "<text:p>" + field("Footer") + "</text:p>")}});
+    Model& m = host.model();
+    Document& d = document(doc);
+    std::vector<std::string> walked;
+    for (VsObjectId v : d.vars) walked.push_back(m.get<VarFmt>(m.get<Anchored>(v, Kind::Var)->format, Kind::VarFmt)->name);
+    EXPECT_EQ(walked, (std::vector<std::string>{"Body1", "Note", "Body2", "Frame", "Cell", "Header", "Footer"}));
+    // The main text is what it was: two paragraphs, the frame's table not among them.
+    EXPECT_EQ(m.searchOrder(d).size(), 2u);
+
+    // A changed value is written where its field stands: the header's into styles.xml, with the
+    // bold of styles.xml's own MT1 kept around it.
+    setDefinition(m, d, "Header", "New header");
+    setDefinition(m, d, "Note", "New note");
+    std::string saved = save(doc, "changed.odt");
+    pugi::xml_document styles, text;
+    ASSERT_TRUE(styles.load_string(entry(saved, "styles.xml").c_str()));
+    ASSERT_TRUE(text.load_string(entry(saved, "content.xml").c_str()));
+    EXPECT_STREQ(styles.select_node("//style:header//text:span[@text:style-name='MT1']/text:user-field-get")
+                     .node().text().get(), "New header");
+    EXPECT_STREQ(text.select_node("//text:note-body//text:user-field-get").node().text().get(), "New note");
+    EXPECT_EQ(text.select_nodes("//text:user-field-get").size(), 5u);
+}
+
+TEST_F(OdfTest, ANoteOrFrameDeletedTakesTheVariablesOfItsTextWithIt) {
+    std::string body = declarations({"A", "B", "C"}) + "<text:p>x<text:note text:id=\"n1\" "
+                       "text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+                       "<text:note-body><text:p>" + field("A") + "</text:p></text:note-body></text:note>"
+                       "y<draw:frame draw:name=\"Box\" text:anchor-type=\"as-char\"><draw:text-box>"
+                       "<table:table table:name=\"Inner\"><table:table-column/><table:table-row>"
+                       "<table:table-cell><text:p>" + field("B") + "</text:p></table:table-cell>"
+                       "</table:table-row></table:table></draw:text-box></draw:frame>z" + field("C") +
+                       "</text:p>";
+    VsObjectId doc = openPackage({{"mimetype", kMime}, {"content.xml", content(body)}});
+    Model& m = host.model();
+    Document& d = document(doc);
+    ASSERT_EQ(d.vars.size(), 3u);
+    ASSERT_EQ(d.tables.size(), 1u);
+    // "x", the note, "y", the frame: the note and the frame go.
+    m.deletePositions(d, paragraph(doc, 0), 0, 4);
+    ASSERT_EQ(d.vars.size(), 1u);
+    EXPECT_TRUE(d.outside.empty());
+    EXPECT_TRUE(d.tables.empty());
+    for (int round = 0; round < 2; ++round) {  // and once more, from what the first save left
+        pugi::xml_document xml;
+        ASSERT_TRUE(xml.load_string(entry(save(doc, "gone.odt"), "content.xml").c_str()));
+        EXPECT_TRUE(xml.select_nodes("//text:note | //draw:frame | //table:table").empty());
+        EXPECT_STREQ(xml.select_node("//office:text/text:p").node().first_child().value(), "z");
+        EXPECT_EQ(xml.select_nodes("//text:user-field-get").size(), 1u);
+    }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 const std::string kSource = VARSYNC_SOURCE;
+const std::string kExamples = VARSYNC_EXAMPLES;  // as git tracks them
 const std::string kArtifacts = RENDER_ARTIFACTS;
 
 using testsupport::readFile;
@@ -42,12 +43,12 @@ int hostsim(const std::string& args, const std::string& log, const std::string& 
 // the dialogs, and the report of a run with dialogs.
 struct Pages {
     std::string work;
-    std::string book, markReport, everything, dialogs, dialogReport, dialogRun;
+    std::string book, markReport, everything, dialogs, dialogNotes, dialogReport, dialogRun;
     std::string error;
 
     Pages() {
         work = testbrowser::freshFolder("varsync-render");
-        fs::copy(kSource + "/examples/guide", work + "/guide", fs::copy_options::recursive);
+        fs::copy(kExamples + "/guide", work + "/guide", fs::copy_options::recursive);
         writeFile(work + "/mark.scenario.json",
                   R"({"open": ["guide/guide.hbook"], "steps": [{"command": 65}]})");
         markReport = work + "/mark-report.html";
@@ -63,8 +64,10 @@ struct Pages {
              "everything");
         dialogs = work + "/dialogs.html";
         make("render --dialogs --client " VARSYNC_PATH " -o " + dialogs, "dialogs");
+        dialogNotes = work + "/dialog-notes.html";
+        make("render --dialogs --notes --client " VARSYNC_PATH " -o " + dialogNotes, "notes");
         dialogReport = work + "/dialog-report.html";
-        dialogRun = make("run " + kSource + "/examples/3-set-variables.scenario.json --client " +
+        dialogRun = make("run " + kExamples + "/3-set-variables.scenario.json --client " +
                              VARSYNC_PATH " --report " + dialogReport,
                          "dialog-run");
     }
@@ -457,7 +460,7 @@ TEST(RunReport, EveryChangedRunHighlightedOnBothSides) {
     size_t changedRuns = 0;
     for (size_t c = 0; c < 3; ++c) {
         hostsim::Model mb, ma;
-        const hostsim::Document& b = load(mb, kSource + "/examples/guide/" + kChapters[c]);
+        const hostsim::Document& b = load(mb, kExamples + "/guide/" + kChapters[c]);
         const hostsim::Document& a = load(ma, pages->work + "/after/guide/" + kChapters[c]);
         auto expected = colourChanges(mb, b, ma, a);
         EXPECT_EQ(expectShows(before[c], mb, b), expected) << kChapters[c];
@@ -599,6 +602,103 @@ TEST(Dialogs, EveryControlAtItsTemplateRectangleTimesTheBaseUnits) {
             EXPECT_EQ(classes.find("hidden") != std::string::npos, hidden) << classes;
         }
     }
+}
+
+// Every text a control shows, in the page's dialog font, fits the control's box: nothing is cut
+// ("Variable format nar"). Each with its width and the box's, and the font it was drawn in.
+const char* kProbeFit = R"js(
+(selector => [...document.querySelectorAll(selector + ' .ctl')].filter(c =>
+    (c.classList.contains('label') || c.classList.contains('radio') || c.classList.contains('push'))
+    && !c.classList.contains('hidden') && !c.classList.contains('offscreen') && c.textContent)
+  .map(c => ({item: Number(c.dataset.item), text: c.textContent, need: (() => {
+                // Blanks at the end of a text show nothing, cut off or not.
+                const whole = c.innerHTML;
+                c.innerHTML = whole.replace(/\s+((<\/span>)?)$/, '$1');
+                const width = c.scrollWidth;
+                c.innerHTML = whole;
+                return width; })(),
+              ink: (() => {
+                const r = document.createRange();
+                r.selectNodeContents(c.querySelector('.ctl-text') || c);
+                return r.getBoundingClientRect().width; })(),
+              letters: c.textContent.trim().length,
+              room: c.clientWidth, font: getComputedStyle(c).fontFamily,
+              size: getComputedStyle(c.querySelector('.ctl-text') || c).fontSize})))
+)js";
+
+// The dialog font is the embedded one, and it has loaded.
+void expectDialogFont() {
+    EXPECT_EQ(browser->evaluate("document.fonts.ready.then(() => document.fonts.check("
+                                "'11px \"hostsim dialog\"', 'Variable'))"),
+              true);
+    EXPECT_EQ(browser->evaluate("[...document.fonts].filter(f => f.family === "
+                                "'\"hostsim dialog\"' || f.family === 'hostsim dialog')"
+                                ".map(f => f.status)"),
+              json::array({"loaded"}));
+}
+
+TEST(Dialogs, EveryLabelFitsItsBoxInTheDialogFont) {
+    for (const std::string& page : {pages->dialogs, pages->dialogReport}) {
+        SCOPED_TRACE(page);
+        browser->open(testbrowser::fileUrl(page));
+        expectDialogFont();
+        json controls = browser->evaluate(std::string(kProbeFit) + "('.dialog')");
+        ASSERT_GT(controls.size(), 20u);
+        for (const json& c : controls) {
+            EXPECT_LE(c["need"].get<int>(), c["room"].get<int>()) << c.dump();
+            // Drawn at all: a font without outlines would fit anything by drawing nothing.
+            EXPECT_GE(c["ink"].get<double>(), 3.0 * c["letters"].get<double>()) << c.dump();
+            // Radio labels, button texts and labels at the dialog's size, not the page's.
+            EXPECT_EQ(c["size"], "11px") << c.dump();
+            EXPECT_EQ(c["font"].get<std::string>().rfind("\"hostsim dialog\"", 0), 0u) << c.dump();
+        }
+    }
+}
+
+TEST(Dialogs, NotesForDevelopersOnlyOnRequest) {
+    struct Case {
+        std::string page;
+        bool notes;
+    };
+    for (const Case& c : {Case{pages->dialogs, false}, Case{pages->dialogReport, false},
+                          Case{pages->dialogNotes, true}}) {
+        SCOPED_TRACE(c.page);
+        browser->open(testbrowser::fileUrl(c.page));
+        json seen = browser->evaluate(R"js(({
+            lists: document.querySelectorAll('.unseen li').length,
+            unseen: [...document.querySelectorAll('.ctl.hidden, .ctl.offscreen')].map(
+              e => [getComputedStyle(e).visibility, getComputedStyle(e).outlineStyle]),
+            cut: [...document.querySelectorAll('.ctl.cutoff')].map(e => getComputedStyle(e).outlineStyle)
+          }))js");
+        // The plug-in's dialogs have controls nobody sees; the pages show them only with notes.
+        ASSERT_FALSE(seen["unseen"].empty());
+        EXPECT_EQ(seen["lists"].get<size_t>() > 0, c.notes);
+        for (const json& u : seen["unseen"])
+            EXPECT_EQ(
+                u, c.notes ? json::array({"visible", "dashed"}) : json::array({"hidden", "none"}));
+        for (const json& cut : seen["cut"]) EXPECT_EQ(cut, c.notes ? "dotted" : "none");
+    }
+}
+
+TEST(RunReport, WhatChangedComesFirst) {
+    browser->open(testbrowser::fileUrl(pages->dialogReport));
+    json seen = browser->evaluate(R"js(({
+        headings: [...document.querySelectorAll('h2')].map(h => h.textContent),
+        changeTop: document.querySelector('section.change').getBoundingClientRect().top + scrollY,
+        transcriptTop: document.querySelector('ol.transcript').getBoundingClientRect().top + scrollY,
+        viewport: innerHeight
+      }))js");
+    ASSERT_GE(seen["headings"].size(), 2u);
+    EXPECT_EQ(seen["headings"][0], "What changed");
+    EXPECT_LT(seen["changeTop"].get<double>(), seen["transcriptTop"].get<double>());
+    // The first changed document starts on the first screen.
+    EXPECT_LT(seen["changeTop"].get<double>(), seen["viewport"].get<double>());
+    // The top of the page, as a reader first sees it (docs/run-report.png is one).
+    double width = browser->evaluate("document.documentElement.clientWidth").get<double>();
+    std::vector<uint8_t> png = browser->screenshot(0, 0, width, 820);
+    std::ofstream(kArtifacts + "/run-report.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    EXPECT_EQ(testbrowser::decodePng(png).width, static_cast<uint32_t>(width));
 }
 
 TEST(Dialogs, ScreenshotOfEach) {

@@ -262,7 +262,7 @@ TEST(Page, TheFixturePageIsAsCommitted) {
     EXPECT_EQ(lineDiff(readFile(golden), actual), "");
 }
 
-TEST(DialogDrawing, ListsHiddenAndOffScreenControls) {
+TEST(DialogDrawing, ListsHiddenAndOffScreenControlsOnlyWithNotes) {
     std::string error;
     auto dialog =
         parseDialog("LANG", testsupport::dialogTemplateBytes(fixture::languageTemplate()),
@@ -271,11 +271,20 @@ TEST(DialogDrawing, ListsHiddenAndOffScreenControls) {
     dialog->item(2)->text = "</div><script>x</script>";
     dialog->item(1)->labels = {"English", "<b>German</b>"};
     dialog->item(1)->state = 1;
+    // The list of what nobody sees is for developers: there with notes, and only then.
+    for (bool notes : {true, false}) {
+        std::string page = render::dialogHtml(*dialog, "d", "as shown", notes);
+        EXPECT_EQ(page.find("item 9: label &quot;Outside&quot;: off-screen at 437 -6 40 8") !=
+                      std::string::npos,
+                  notes)
+            << page;
+        EXPECT_EQ(page.find("item 0: label: hidden") != std::string::npos, notes) << page;
+        EXPECT_EQ(page.find("class=\"dialog notes\"") != std::string::npos, notes) << page;
+        // The controls themselves are in the page either way, marked as what they are.
+        EXPECT_NE(page.find("class=\"ctl label offscreen\" data-item=\"9\""), std::string::npos)
+            << page;
+    }
     std::string html = render::dialogHtml(*dialog, "d", "as shown");
-    EXPECT_NE(html.find("item 9: label &quot;Outside&quot;: off-screen at 437 -6 40 8"),
-              std::string::npos)
-        << html;
-    EXPECT_NE(html.find("item 0: label: hidden"), std::string::npos) << html;
     EXPECT_NE(html.find("&lt;/div&gt;&lt;script&gt;x&lt;/script&gt;"), std::string::npos);
     EXPECT_NE(
         html.find("<li class=\"entry selected\" data-entry=\"1\">&lt;b&gt;German&lt;/b&gt;</li>"),

@@ -223,6 +223,69 @@ TEST_F(RunnerTest, SaveNeverGivesTwoDocumentsOneTarget) {
     EXPECT_EQ(read("q/a.hdoc"), original);
 }
 
+// A path that climbs out through folders it named first is below the scenario's folder only in
+// its letters: its copy goes into DIR by its file name, and the file itself stays as it was.
+TEST_F(RunnerTest, SaveNeverWritesOutsideItsFolder) {
+    const std::string original = R"({"hdoc": 1, "text": ["Hello"]})";
+    write("outside/victim.hdoc", original);
+    fs::create_directories(dir_ / "s/a/b");
+    write("s/x.scenario.json", R"({"open": ["a/b/../../../outside/victim.hdoc"], "steps": [{"command": 8}]})");
+    hostsim::RunOptions save;
+    save.scenario = (dir_ / "s/x.scenario.json").string();
+    save.client = TESTPLUGIN_PATH;
+    save.saveDir = (dir_ / "out").string();
+    std::ostringstream o, e;
+    EXPECT_EQ(hostsim::runScenario(save, o, e), hostsim::kExitOk) << e.str();
+    EXPECT_EQ(read("outside/victim.hdoc"), original);
+    EXPECT_NE(read("out/victim.hdoc").find("Edited: Hello"), std::string::npos) << o.str();
+}
+
+// The page of a run shows what the run changed as the file was before it: an OpenDocument file
+// read as one, a document saved in place compared with the file before the save; a run that
+// checks nothing writes no page and says so.
+TEST_F(RunnerTest, TheReportShowsWhatTheRunChanged) {
+    const std::string fodt =
+        "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:body><office:text>"
+        "<text:p>Hello</text:p></office:text></office:body></office:document>";
+    struct Case {
+        const char* name;
+        std::string file, text;
+        bool inPlace, unchecked;
+    } cases[] = {
+        {"OpenDocument", "a.fodt", fodt, false, false},
+        {"SavedInPlace", "a.hdoc", R"({"hdoc": 1, "text": ["Hello"]})", true, false},
+        {"Unchecked", "a.hdoc", R"({"hdoc": 1, "text": ["Hello"]})", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.file, c.text);
+        hostsim::RunOptions options;
+        options.report = (dir_ / "report.html").string();
+        fs::remove(options.report);
+        if (c.inPlace) options.saveDir = dir_.string();
+        options.unchecked = c.unchecked;
+        ASSERT_EQ(run("{\"open\": [\"" + c.file + "\"], \"steps\": [{\"command\": 8}]}", options),
+                  hostsim::kExitOk)
+            << err;
+        if (c.unchecked) {
+            EXPECT_FALSE(fs::exists(options.report));
+            EXPECT_TRUE(outHas("hostsim: no report page in an unchecked run, which checks nothing: " +
+                               options.report + " not written\n"))
+                << out;
+            continue;
+        }
+        std::string page = read("report.html");
+        EXPECT_NE(page.find("1 paragraph(s) changed"), std::string::npos) << page;
+        EXPECT_EQ(page.find("cannot be read"), std::string::npos) << page;
+        EXPECT_EQ(page.find("changed no document"), std::string::npos) << page;
+        if (c.inPlace) {
+            EXPECT_NE(read(c.file).find("Edited: Hello"), std::string::npos);
+        }
+    }
+}
+
 // Every dialog the plug-in opens is closed by the end of the run: each close is in the transcript,
 // and one left open is counted after Quit and fails a checked run.
 TEST_F(RunnerTest, ADialogLeftOpenFailsTheRun) {

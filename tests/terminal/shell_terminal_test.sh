@@ -162,6 +162,115 @@ waitCount "  1 *  book big/big.hbook" 2
 line "quit!"
 waitFor "shell-exit=0"
 
+# ---- What a command did, per document; diff against the file; revert; a report page ----
+SHELL_FILES="guide/guide.hbook" start
+line "command 12"
+waitFor "OK or cancel? [y/n]" && line "y"
+waitFor "path (empty line or Ctrl-D cancels):" && line "lists/variable-list.hdoc"
+waitFor "dialog> " && line "choose Language German"
+line "press Set"
+waitFor "changed: guide/intro.hdoc, guide/install.hdoc, guide/use.hdoc"
+waitFor "hostsim> "
+# Each account line under its document: the definitions before and after, the formats made.
+for want in "  5 guide/use.hdoc" \
+  '      3 definitions: Button "OK button" → "OK-Taste", Product "Widget Pro" → "Widget Profi", Version "5.0 beta" → "4.2"' \
+  "      2 formats created: Company, Support" \
+  '      2 definitions: Button "OK button" → "OK-Taste", Product "Widget Pro" → "Widget Profi"'; do
+  [ "$(count "$want")" -ge 1 ] || fail "no account line: $want"
+done
+line "command 14"
+waitCount "OK or cancel? [y/n]" 2 && line "y"
+waitFor "      3 formats deleted: Company, Old Name, Support"
+waitFor "hostsim> "
+line "diff 5"
+waitFor "+++ guide/use.hdoc in hostsim"
+waitFor '-   "Version" = "5.0 beta"'
+waitFor '+   "Version" = "4.2"'
+line "revert 5"
+waitFor "revert guide/use.hdoc to its file? what changed is lost [y/N]" && line "n"
+waitFor "not reverted"
+line "revert 5"
+waitCount "what changed is lost [y/N]" 2 && line "y"
+waitFor "read 5 guide/use.hdoc again from its file"
+line "diff 5"
+waitFor "guide/use.hdoc is as its file has it"
+line "files"
+waitFor "  5 *  doc  guide/use.hdoc"
+waitFor "  4  + doc  guide/install.hdoc"
+line "report session.html"
+waitFor "wrote session.html"
+grep -q "Acme Werkzeuge" session.html || fail "the session's page lacks the changed chapter"
+grep -q 'data-shot="1"' session.html || fail "the session's page lacks the dialog"
+line "quit!"
+waitFor "shell-exit=0"
+
+# A long book: the changed line and the accounts name a few documents and count the rest.
+mkdir -p long
+for i in $(seq 1 30); do cp guide/intro.hdoc "long/ch$i.hdoc"; done
+printf '{"hbook": 1, "components": [%s]}\n' \
+  "$(seq 1 30 | sed 's/.*/"ch&.hdoc"/' | paste -sd, -)" >long/long.hbook
+SHELL_FILES="long/long.hbook" start
+line "command 65"
+waitFor "changed: 30 documents: long/ch1.hdoc, long/ch2.hdoc,"
+waitFor "long/ch10.hdoc and 20 more"
+waitFor "  and 20 more changed documents (files lists them; diff N shows one)"
+# Command 65 marks each variable of a user's format red (one position each), not "Page Count".
+users=$(grep -o '"var": *"[^"]*"' guide/intro.hdoc | grep -vc '"Page Count"')
+waitFor "      marks set (positions): red $users"
+[ "$(count "  12 long/ch11.hdoc")" = 0 ] || fail "the account names more than ten documents"
+line "quit!"
+waitFor "shell-exit=0"
+
+# ---- What the shell tells: the files it opened, a number the plug-in does not answer, its menu,
+# the answer Ctrl-D gave, saving over a file that is open, a quoted path and completion at the
+# plug-in's file chooser ----
+cp lists/variable-list.hdoc "lists/my list.hdoc"
+cp "$examples/odf/variable-list.odt" lists/odf-list.odt
+SHELL_FILES="guide/guide.hbook lists/no-trans.hdoc" start
+waitFor "hostsim shell: opened guide/guide.hbook, lists/no-trans.hdoc"
+line "command 99"
+waitFor "the plug-in did nothing for command 99: it is none of its commands (help lists them)"
+line "command 11"
+waitFor "WARNING: This is beta software."
+[ "$(count "did nothing for command 11")" = 0 ] || fail "command 11 was taken for a number it ignores"
+line "menu"
+waitFor '  1: command 55: color > set (shortcut \!YV)'
+line "command 13"
+waitFor "OK or cancel? [y/n]" && line "y"
+waitFor "Used only?" && keys C-d
+waitFor "(Ctrl-D: answered No)"
+waitFor "changed: Untitled1 (Variable list), Untitled2 (No trans)"
+waitFor "hostsim> "
+line "save 5 lists/no-trans.hdoc"
+waitFor "lists/no-trans.hdoc is open as file 2: replace its file and close it? [y/N]" && line "y"
+waitFor "closed file 2, which was open there (the numbers after it move up)"
+line "files"
+waitFor "  4    doc  lists/no-trans.hdoc"
+[ "$(count "doc  lists/no-trans.hdoc")" = 1 ] || fail "two open documents of one path"
+grep -q '"title": "No trans"' lists/no-trans.hdoc || fail "the open file's path did not get the list"
+line "activate guide/use.hdoc"
+line "command 7"
+waitCount "OK or cancel? [y/n]" 2 && line "y"
+waitFor "path (empty line or Ctrl-D cancels):" && line '"lists/my list.hdoc"'
+waitFor "dialog> "
+waitFor '  1: Language: list ["English", "Comment", "German"]'
+keys C-d
+waitFor "[dialog closed]"
+waitFor "hostsim> "
+line "command 7"
+waitCount "OK or cancel? [y/n]" 3 && line "y"
+waitCount "path (empty line or Ctrl-D cancels):" 2
+tmux_ send-keys -t t -l "lists/odf-l"
+keys Tab
+waitFor "path (empty line or Ctrl-D cancels): lists/odf-list.odt"
+keys Enter
+waitCount '  1: Language: list ["English", "Comment", "German"]' 2
+keys C-d
+waitCount "[dialog closed]" 2
+waitFor "hostsim> "
+line "quit!"
+waitFor "shell-exit=0"
+
 # ---- Lines from a pipe: when the input ends with work unsaved, the shell says so and fails ----
 set +e
 printf 'select "Widget"\ncommand 55\n' |

@@ -125,9 +125,12 @@ TEST_P(AutoSetFailure, ShowsItsMessagesInOrderAndKeepsWhatWasDone) {
     EXPECT_EQ(messages(), GetParam().messages);
     EXPECT_EQ(clientState.continueFlag, 0);
     Strings formats;
-    for (auto& [key, id] : host.named)
-        if (std::get<0>(key) == kTarget && std::get<1>(key) == HO_VarFmt)
+    for (auto& [key, id] : host.named) {
+        bool deleted = std::count(host.deleted.begin(), host.deleted.end(),
+                                  std::pair<VsObjectId, VsObjectId>{kTarget, id}) > 0;
+        if (std::get<0>(key) == kTarget && std::get<1>(key) == HO_VarFmt && !deleted)
             formats.push_back(std::get<2>(key) + "=" + definition(id));
+    }
     EXPECT_EQ(formats, GetParam().formatsAfter);
 }
 
@@ -188,13 +191,25 @@ INSTANTIATE_TEST_SUITE_P(
                         t.table({{"Yes", "Alpha"}});
                     },
                     {"Not cell ! ", "Not create variable format! "},
-                    {"Alpha=<none>"}},
+                    {}},
         FailureCase{"EmptyDefinition",
                     [](AutoSet& t) {
                         t.table({{"Yes", "Alpha", ""}, {"Yes", "Beta", "B"}});
                     },
                     {"Not get paragraph text ! ", "Not create variable format! "},
-                    {"Alpha=<none>"}},
+                    {}},
+        // A format is made only with its definition: one the host will not take leaves none.
+        FailureCase{"HostRefusesTheDefinition",
+                    [](AutoSet& t) {
+                        t.services().setString = [](const VsHostServices*, VsObjectId,
+                                                    VsObjectId, int32_t prop,
+                                                    const char*) -> int32_t {
+                            return prop == HP_Definition ? -43 : 0;
+                        };
+                        t.table({{"Yes", "Alpha", "A"}});
+                    },
+                    {"Not create VariableFormat ! ", "Not create variable format! "},
+                    {}},
         FailureCase{"FailureInTheDialog",
                     [](AutoSet& t) {
                         t.host.ids.erase({0, AutoSet::kTarget, HP_FirstPgf});

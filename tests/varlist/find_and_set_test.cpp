@@ -95,6 +95,8 @@ class FindAndSet : public ListFixture {
         host.strings[{kTarget, kFormat, HP_Name}] = "WidgetName";
         host.strings[{kTarget, kFormat, HP_Definition}] = "Widget";
         host.named[{kTarget, HO_Color, "red"}] = 55;  // replacements in modes 0 and 1 succeed
+        // Plain text wherever the hits fall: a hit is only replaced when it holds text alone.
+        setText(kTarget, kFirstPgf, {"The Widget and the Widget, and the Widget."});
         setNo(false);
     }
 
@@ -161,7 +163,7 @@ TEST_F(FindAndSet, ChangeFindReplacesAndSearchesFromTheSameStart) {
 }
 
 TEST_F(FindAndSet, ChangeShowsTheResultAgainWhileChangeIsPressed) {
-    script.hits = {at(kFirstPgf, 4, 10)};
+    script.hits = {at(kFirstPgf, 4, 8)};
     setText(kTarget, kFirstPgf, {"Now ", "done"});
     script.events = {5, 5, 5, 8};  // Change, Change again twice, then Cancel: the run goes on
     findAndSet(kTarget, kFormat, 0);
@@ -187,14 +189,33 @@ TEST_F(FindAndSet, NextWordAndCancelEndTheRun) {
     EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(FindAndSet, AShowingWithoutAnEventActsOnTheItemBefore) {
-    clientState.lastDialogItem = 7;  // left by an earlier showing
-    script.hits = {at(kFirstPgf, 4, 10)};
-    script.events = {-1};
-    findAndSet(kTarget, kFormat, 0);
-    EXPECT_EQ(script.showings, 1);
-    EXPECT_EQ(clientState.continueFlag, 1);
-    EXPECT_EQ(script.starts.size(), 1u);  // "Next word": no further search
+TEST_F(FindAndSet, AShowingClosedWithoutAnEventDoesNotActOnAnEarlierItem) {
+    // A showing that ends without an item event (the window's close box) acts on no item: not on
+    // one left by an earlier command, not on the "Change" that showed the result. The host can
+    // show the dialog five times, so that a run that asks again for ever still ends.
+    struct Case {
+        const char* name;
+        int leftover;  // lastDialogItem before the run
+        std::deque<int> events;
+        int showings;
+        int replaced;
+    };
+    const Case cases[] = {
+        {"a leftover Change is not taken", 5, {-1}, 1, 0},
+        {"a leftover Next word is not taken", 7, {-1}, 1, 0},
+        {"the result closed after Change", 0, {5, -1}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart({at(kFirstPgf, 4, 10)}, c.events);
+        script.modalFailsFrom = 5;
+        int before = replacements();
+        clientState.lastDialogItem = c.leftover;
+        findAndSet(kTarget, kFormat, 0);
+        EXPECT_EQ(script.showings, c.showings);
+        EXPECT_EQ(replacements() - before, c.replaced);
+        EXPECT_EQ(clientState.continueFlag, 1);
+    }
 }
 
 TEST_F(FindAndSet, TheNoButtonSelectsTheFormatsOwnColour) {
@@ -238,9 +259,10 @@ TEST_F(FindAndSet, TheRunEndsAfterEveryOccurrenceWasOfferedOnce) {
         SCOPED_TRACE(c.what);
         host.log.clear(), host.alerts.clear();
         bool refuse = !c.messages.empty();
-        host.texts[{kTarget, kFirstPgf}].clear();
+        setText(kTarget, kFirstPgf, {"The Widget and the Widget, and the Widget."});
         if (refuse) {
-            host.texts[{kTarget, kFirstPgf}] = {VsTextItem{3, VS_TI_MARKER_ANCHOR, nullptr, 300}};
+            host.texts[{kTarget, kFirstPgf}].push_back(
+                VsTextItem{3, VS_TI_MARKER_ANCHOR, nullptr, 300});
             host.locs[{kTarget, 300, HP_AnchorLocation}] = {kFirstPgf, 3};
         }
         restart(c.hits, c.events);
@@ -346,21 +368,43 @@ TEST(FindAndSetEvent, RecordsTheFiveButtonsAndZeroForAnyOtherItem) {
 struct TrimCase {
     const char* name;
     std::vector<int32_t> anchors;  // anchor offsets, in text order
+    std::vector<int32_t> others;   // positions that are no character and no anchor (variables)
     int32_t beg, end;
     bool accepted;
     int32_t trimmedBeg, trimmedEnd;
+    const char* character = "x";  // what each character of the paragraph is
+    VsObjectId endPgf = 0;        // where the range ends; 0: the paragraph it begins in
 };
 
 class TrimAnchors : public ListFixture, public ::testing::WithParamInterface<TrimCase> {};
 
-TEST_P(TrimAnchors, StepsOverAnchorsAtTheEndsAndRefusesOneInside) {
+// The paragraph holds 40 positions: the anchors, the other positions, and characters between them
+// as string items (one per stretch, at its offset).
+TEST_P(TrimAnchors, StepsOverAnchorsAtTheEndsAndRefusesAnythingButTextInside) {
     const TrimCase& c = GetParam();
     const int32_t kinds[] = {VS_TI_MARKER_ANCHOR, VS_TI_FN_ANCHOR, VS_TI_TBL_ANCHOR,
                              VS_TI_FRAME_ANCHOR};
+    constexpr int32_t kLength = 40;
+    auto isHole = [&](int32_t at) {
+        for (const auto* list : {&c.anchors, &c.others})
+            for (int32_t offset : *list)
+                if (offset == at) return true;
+        return false;
+    };
     std::vector<VsTextItem>& items = host.texts[{kTarget, kFirstPgf}];
-    // A string item of the paragraph is passed over, whatever its offset.
-    items.push_back(
-        VsTextItem{c.beg < INT32_MAX ? c.beg + 1 : c.beg, VS_TI_STRING, const_cast<char*>("x"), 0});
+    std::vector<std::string> pieces;  // reserved: the items point into them
+    pieces.reserve(kLength);
+    for (int32_t at = 0; at < kLength;) {
+        if (isHole(at)) {
+            ++at;
+            continue;
+        }
+        int32_t from = at;
+        std::string piece;
+        for (; at < kLength && !isHole(at); ++at) piece += c.character;
+        pieces.push_back(piece);
+        items.push_back(VsTextItem{from, VS_TI_STRING, pieces.back().data(), 0});
+    }
     for (size_t i = 0; i < c.anchors.size(); ++i) {
         VsObjectId anchored = 300 + static_cast<VsObjectId>(i);
         // The item's own offset is not what counts: the anchored object's location is.
@@ -368,34 +412,67 @@ TEST_P(TrimAnchors, StepsOverAnchorsAtTheEndsAndRefusesOneInside) {
         host.locs[{kTarget, anchored, HP_AnchorLocation}] = {999, c.anchors[i]};
     }
     clientState.continueFlag = 7;
-    VsTextRange r = trimAnchors(kTarget, {{kFirstPgf, c.beg}, {kFirstPgf + 1, c.end}});
+    const VsObjectId endPgf = c.endPgf ? c.endPgf : kFirstPgf;
+    VsTextRange r = trimAnchors(kTarget, {{kFirstPgf, c.beg}, {endPgf, c.end}});
     EXPECT_EQ(clientState.continueFlag, c.accepted ? 1 : 0);
-    VsTextRange expected =
-        c.accepted ? VsTextRange{{kFirstPgf, c.trimmedBeg}, {kFirstPgf + 1, c.trimmedEnd}}
-                   : VsTextRange{};
+    VsTextRange expected = c.accepted
+                               ? VsTextRange{{kFirstPgf, c.trimmedBeg}, {kFirstPgf, c.trimmedEnd}}
+                               : VsTextRange{};
     EXPECT_EQ(r, expected);
-    EXPECT_EQ(host.log.front(), "getText(2,10,30720)");  // the four anchor kinds
+    if (c.endPgf == 0) {  // the four anchor kinds and the strings
+        EXPECT_EQ(host.log.front(), "getText(2,10,30721)");
+    }
 }
+
+constexpr VsObjectId kNextPgf = kFirstPgf + 1;
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, TrimAnchors,
     ::testing::Values(
-        TrimCase{"NoAnchors", {}, 4, 10, true, 4, 10},
-        TrimCase{"Elsewhere", {1, 12, 30}, 4, 10, true, 4, 10},
-        TrimCase{"AtTheBegin", {4}, 4, 10, true, 5, 10},
-        TrimCase{"RunAtTheBegin", {4, 5, 6}, 4, 10, true, 7, 10},
-        TrimCase{"JustBeforeTheBegin", {3}, 4, 10, true, 4, 10},
-        TrimCase{"AtTheEnd", {9}, 4, 10, true, 4, 9},
-        TrimCase{"RunAtTheEnd", {8, 9}, 4, 10, true, 4, 8},
-        TrimCase{"JustAfterTheEnd", {10}, 4, 10, true, 4, 10},
-        TrimCase{"BothEnds", {4, 9}, 4, 10, true, 5, 9},
-        TrimCase{"Inside", {6}, 4, 10, false, 0, 0},
-        TrimCase{"InsideNextToOneAtTheBegin", {4, 5, 7}, 4, 10, false, 0, 0},
-        TrimCase{"BeginAfterTrimmingIsNotInside", {4, 8, 9}, 4, 10, true, 5, 8},
+        TrimCase{"NoAnchors", {}, {}, 4, 10, true, 4, 10},
+        TrimCase{"Elsewhere", {1, 12, 30}, {2, 11}, 4, 10, true, 4, 10},
+        TrimCase{"AtTheBegin", {4}, {}, 4, 10, true, 5, 10},
+        TrimCase{"RunAtTheBegin", {4, 5, 6}, {}, 4, 10, true, 7, 10},
+        TrimCase{"JustBeforeTheBegin", {3}, {}, 4, 10, true, 4, 10},
+        TrimCase{"AtTheEnd", {9}, {}, 4, 10, true, 4, 9},
+        TrimCase{"RunAtTheEnd", {8, 9}, {}, 4, 10, true, 4, 8},
+        TrimCase{"JustAfterTheEnd", {10}, {}, 4, 10, true, 4, 10},
+        TrimCase{"BothEnds", {4, 9}, {}, 4, 10, true, 5, 9},
+        TrimCase{"Inside", {6}, {}, 4, 10, false, 0, 0},
+        TrimCase{"InsideNextToOneAtTheBegin", {4, 5, 7}, {}, 4, 10, false, 0, 0},
+        TrimCase{"BeginAfterTrimmingIsNotInside", {4, 8, 9}, {}, 4, 10, true, 5, 8},
+        // A variable is no anchor to step over: wherever it stands, the replacement would delete
+        // it, and its definition with it.
+        TrimCase{"VariableInside", {}, {7}, 4, 10, false, 0, 0},
+        TrimCase{"VariableAtTheBegin", {}, {4}, 4, 10, false, 0, 0},
+        TrimCase{"VariableAtTheEnd", {}, {9}, 4, 10, false, 0, 0},
+        TrimCase{"VariableBehindAnAnchorAtTheEnd", {9}, {8}, 4, 10, false, 0, 0},
+        // Offsets count characters, not bytes.
+        TrimCase{"MultiByteCharacters", {4}, {12}, 4, 10, true, 5, 10, "\u00e9"},
+        TrimCase{"FourByteCharacters", {}, {}, 4, 10, true, 4, 10, "\U0001F600"},
+        TrimCase{"MultiByteUpToAVariable", {}, {9}, 4, 10, false, 0, 0, "\u00e9"},
+        // A paragraph break, or a range into another text object, is refused before anything is
+        // read.
+        TrimCase{"IntoTheNextParagraph", {}, {}, 4, 2, false, 0, 0, "x", kNextPgf},
+        TrimCase{"EmptyRangeIntoTheNextParagraph", {}, {}, 40, 0, false, 0, 0, "x", kNextPgf},
         // Offsets at the end of the int range (found by fuzzing): no overflow.
-        TrimCase{"AnchorAtTheLastOffset", {INT32_MAX}, 4, 10, true, 4, 10},
-        TrimCase{
-            "RangeAtTheLastOffset", {INT32_MAX}, INT32_MAX, INT32_MAX, true, INT32_MAX, INT32_MAX}),
+        TrimCase{"AnchorAtTheLastOffset", {INT32_MAX}, {}, 4, 10, true, 4, 10},
+        TrimCase{"RangeAtTheLastOffset",
+                 {INT32_MAX},
+                 {},
+                 INT32_MAX,
+                 INT32_MAX,
+                 true,
+                 INT32_MAX,
+                 INT32_MAX}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListFixture, TrimAnchorsRefusesTextItCannotRead) {
+    setText(kTarget, kFirstPgf, {"plain text"});
+    host.failAll = -2;
+    clientState.continueFlag = 7;
+    EXPECT_EQ(trimAnchors(kTarget, {{kFirstPgf, 1}, {kFirstPgf, 4}}), VsTextRange{});
+    EXPECT_EQ(clientState.continueFlag, 0);
+}
 
 }  // namespace

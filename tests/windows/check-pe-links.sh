@@ -7,7 +7,7 @@ objdump=$1
 file=$2
 shift 2
 expected=$(printf '%s\n' "$@" | sed '/^$/d' | sort)
-system_dlls="kernel32.dll msvcrt.dll user32.dll"
+system_dlls="kernel32.dll msvcrt.dll user32.dll shell32.dll"
 
 dump=$("$objdump" -p "$file")
 # The export names: the lines after the name pointer table's heading, up to the next blank line.

@@ -12,6 +12,7 @@
 #include "hostsim/colour.h"
 #include "hostsim/hash.h"
 #include "hostsim/io/odf/source.h"
+#include "hostsim/io/odf/limits.h"
 
 namespace hostsim::odf {
 
@@ -255,42 +256,66 @@ std::string encodeIri(const std::string& path) {
 }
 
 namespace {
-void appendText(pugi::xml_node n, std::string& out, int depth) {
-    if (depth > 64) return;
+// False when the limits refuse the text (limits->refusal says why).
+bool appendText(pugi::xml_node n, std::string& out, int depth, NoteTextLimits* limits) {
+    if (depth > kMaxDepth) {
+        if (!limits) return true;
+        limits->refusal = "elements nested too deeply";
+        return false;
+    }
     for (pugi::xml_node c : n.children()) {
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
             out += c.value();
         } else if (is(c, "text:s")) {
             long long count = c.attribute("text:c") ? c.attribute("text:c").as_llong() : 1;
-            out.append(static_cast<size_t>(std::clamp(count, 1LL, 65536LL)), ' ');
+            uint64_t spaces = static_cast<uint64_t>(std::clamp(count, 1LL, static_cast<long long>(kMaxSpaces)));
+            if (limits && limits->spacesLeft) {
+                if (spaces > *limits->spacesLeft) {
+                    limits->refusal = "more spaces than a file of its size holds";
+                    return false;
+                }
+                *limits->spacesLeft -= spaces;
+            }
+            out.append(static_cast<size_t>(spaces), ' ');
         } else if (is(c, "text:tab")) {
             out += '\t';
         } else if (is(c, "text:line-break")) {
             out += ' ';
         } else if (c.type() == pugi::node_element && !is(c, "text:note")) {
-            appendText(c, out, depth + 1);
+            if (!appendText(c, out, depth + 1, limits)) return false;
         }
     }
+    return true;
+}
+
+bool appendNoteBody(pugi::xml_node n, std::string& out, bool& first, int depth,
+                    NoteTextLimits* limits) {
+    for (pugi::xml_node p : n.children()) {
+        if (is(p, "text:p") || is(p, "text:h")) {
+            if (!first) out += '\n';
+            first = false;
+            if (!appendText(p, out, depth + 1, limits)) return false;
+        } else if (p.type() == pugi::node_element) {
+            if (depth + 1 > kMaxDepth) {
+                if (!limits) continue;
+                limits->refusal = "elements nested too deeply";
+                return false;
+            }
+            if (!appendNoteBody(p, out, first, depth + 1, limits)) return false;
+        }
+    }
+    return true;
 }
 }  // namespace
 
-std::string noteText(pugi::xml_node body) {
+std::optional<std::string> noteText(pugi::xml_node body, NoteTextLimits* limits) {
     std::string out;
     bool first = true;
-    std::function<void(pugi::xml_node, int)> walk = [&](pugi::xml_node n, int depth) {
-        for (pugi::xml_node p : n.children()) {
-            if (is(p, "text:p") || is(p, "text:h")) {
-                if (!first) out += '\n';
-                first = false;
-                appendText(p, out, 0);
-            } else if (p.type() == pugi::node_element && depth < 64) {
-                walk(p, depth + 1);
-            }
-        }
-    };
-    walk(body, 0);
+    if (!appendNoteBody(body, out, first, 0, limits)) return std::nullopt;
     return out;
 }
+
+std::string noteText(pugi::xml_node body) { return noteText(body, nullptr).value_or(""); }
 
 bool isModelledTextProperty(const char* attribute) {
     for (const char* name : {"fo:color", "style:font-name", "fo:font-family", "fo:font-size",
@@ -365,9 +390,14 @@ int32_t lengthMetric(const char* text) {
 }
 
 std::string metricLength(int32_t metric) {
+    // Six decimals, so that the length reads back as the very metric it was (a metric is
+    // 1/65536 point), and never in an exponent's form, which no length may take.
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.4gpt", metric / 65536.0);
-    return buf;
+    std::snprintf(buf, sizeof buf, "%.6f", metric / 65536.0);
+    std::string out = buf;
+    out.erase(out.find_last_not_of('0') + 1);
+    if (out.back() == '.') out.pop_back();
+    return out + "pt";
 }
 
 const std::vector<SystemField>& systemFields() {

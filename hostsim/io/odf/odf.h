@@ -36,6 +36,10 @@ VsObjectId loadBytes(Model& model, const std::string& bytes, const std::string& 
 VsObjectId loadAnyFile(Model& model, const std::string& path, SourcePtr* source,
                        std::string* error);
 
+// The bytes of the package a document was read from, as they were read: what reading it again
+// needs. Empty for a flat file and a master document.
+const std::string& packageBytes(const Source& source);
+
 // The bytes of a document or book in the form the target's extension names (.odt/.odm a
 // package, .fodt flat XML). source may be null (a document that came from no OpenDocument
 // file); when given it is brought up to date with what was written.
@@ -59,5 +63,14 @@ struct OpenChapter {
 // True when the master's declarations differ (or differed) from that.
 bool alignMasterDeclarations(const Model& model, Source& master,
                              const std::vector<OpenChapter>& chapters, bool apply);
+
+// After serialize brought the source in line: each note whose text was read as paragraphs of its
+// own gets its text again from them as written (a field in it may show a new value), as the
+// next open reads it.
+void refreshNoteTexts(Model& model, VsObjectId doc, const Source* source);
+
+// Does the document ask to be opened read-only (LibreOffice's "LoadReadonly" setting in
+// settings.xml)? Its own file is then not replaced by a save.
+bool markedReadOnly(const Source* source);
 
 }  // namespace hostsim::odf

@@ -14,8 +14,28 @@ using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 // A fixed time for new and replaced entries, so that the same document gives the same bytes.
 constexpr time_t kEntryTime = 1767225600;  // 2026-01-01 00:00 UTC
 
+// What is wrong with the package, said of the package where libzip's own text says less.
+std::string packageMessage(int code, const char* libzipText) {
+    switch (code) {
+        case ZIP_ER_EXISTS:
+            return "two entries of the package have one name";
+        case ZIP_ER_INCONS:
+            return "the package's table of entries does not match its entries (a damaged zip archive)";
+        case ZIP_ER_CRC:
+            return "the entry's bytes do not match their checksum (a damaged zip archive)";
+        case ZIP_ER_COMPNOTSUPP:
+            return "the entry is compressed in a way OpenDocument files are not (only stored or deflated)";
+        case ZIP_ER_ZLIB:
+            return "the entry's compressed bytes are damaged";
+        case ZIP_ER_EOF:
+            return "the package ends before its entries do (a truncated zip archive)";
+        default:
+            return libzipText;
+    }
+}
+
 std::string zipMessage(zip_error_t* e) {
-    std::string s = zip_error_strerror(e);
+    std::string s = packageMessage(zip_error_code_zip(e), zip_error_strerror(e));
     zip_error_fini(e);
     return s;
 }
@@ -44,6 +64,7 @@ bool Package::open(const std::string& bytes, std::string* error) {
     zip_.reset();
     bytes_ = bytes;
     names_.clear();
+    nameSet_.clear();
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* src = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &ze);
@@ -61,18 +82,18 @@ bool Package::open(const std::string& bytes, std::string* error) {
     for (zip_int64_t i = 0; i < n; ++i) {
         const char* name = zip_get_name(z.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         names_.push_back(name ? name : "");
+        nameSet_.insert(names_.back());
     }
     zip_ = std::move(z);
     return true;
 }
 
 bool Package::has(const std::string& entry) const {
-    for (const std::string& n : names_)
-        if (n == entry) return true;
-    return false;
+    return nameSet_.count(entry) != 0;
 }
 
-std::optional<std::string> Package::read(const std::string& entry, std::string* error) const {
+std::optional<std::string> Package::read(const std::string& entry, std::string* error,
+                                         uint64_t cap) const {
     auto failWith = [&](const std::string& what) -> std::optional<std::string> {
         if (error) *error = what;
         return std::nullopt;
@@ -82,11 +103,11 @@ std::optional<std::string> Package::read(const std::string& entry, std::string* 
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat(z, entry.c_str(), ZIP_FL_ENC_RAW, &st) != 0) return failWith("missing");
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxInflated)
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > cap)
         return failWith("the entry inflates to " + std::to_string(st.size) +
                         " bytes, more than a document holds");
     zip_file_t* f = zip_fopen_index(z, st.index, 0);
-    if (!f) return failWith(zip_strerror(z));
+    if (!f) return failWith(packageMessage(zip_error_code_zip(zip_get_error(z)), zip_strerror(z)));
     // Straight into the string, at the size the archive claims; what comes beyond it is added.
     std::string out((st.valid & ZIP_STAT_SIZE) ? static_cast<size_t>(st.size) : 0, '\0');
     size_t have = 0;
@@ -96,13 +117,14 @@ std::optional<std::string> Package::read(const std::string& entry, std::string* 
         zip_int64_t got = room ? zip_fread(f, out.data() + have, out.size() - have)
                                : zip_fread(f, more, sizeof more);
         if (got < 0) {
-            std::string what = zip_file_strerror(f);
+            std::string what =
+                packageMessage(zip_error_code_zip(zip_file_get_error(f)), zip_file_strerror(f));
             zip_fclose(f);
             return failWith(what);
         }
         if (got == 0) break;
         // Never trust the size the archive claims: stop at the cap whatever it said.
-        if (have + static_cast<uint64_t>(got) > kMaxInflated) {
+        if (have + static_cast<uint64_t>(got) > cap) {
             zip_fclose(f);
             return failWith("the entry inflates to more than a document holds");
         }

@@ -7,14 +7,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 struct zip;
 
 namespace hostsim::odf {
 
-// What a reader inflates of one package at most: entries are XML of a document, far smaller
-// than this; an entry claiming more (or inflating to more than it claims) is refused.
+// What a reader inflates of one package at most, its entries together: entries are XML of a
+// document, far smaller than this; entries claiming more (or inflating to more than they claim)
+// are refused.
 inline constexpr uint64_t kMaxInflated = 64u << 20;
 
 struct ZipCloser {
@@ -31,14 +33,16 @@ class Package {
     // false with *error on failure.
     bool open(const std::string& bytes, std::string* error);
     bool has(const std::string& entry) const;
-    // The inflated entry; nullopt with *error when it is missing, too large or corrupt.
-    std::optional<std::string> read(const std::string& entry, std::string* error) const;
+    // The inflated entry; nullopt with *error when it is missing, larger than cap or corrupt.
+    std::optional<std::string> read(const std::string& entry, std::string* error,
+                                    uint64_t cap = kMaxInflated) const;
     std::vector<std::string> names() const { return names_; }
     const std::string& bytes() const { return bytes_; }
 
   private:
     std::string bytes_;
     std::vector<std::string> names_;
+    std::unordered_set<std::string> nameSet_;  // the same, for has()
     std::unique_ptr<zip, ZipCloser> zip_;
 };
 

@@ -12,17 +12,16 @@
 
 #include "hostsim/io/files.h"
 #include "hostsim/io/json_error.h"
+#include "hostsim/io/odf/limits.h"
+#include "hostsim/io/odf/package.h"
 #include "hostsim/io/odf/source.h"
+#include "hostsim/utf8.h"
 
 namespace hostsim::odf {
 namespace {
 
 constexpr const char* kTextMime = "application/vnd.oasis.opendocument.text";
 constexpr const char* kMasterMime = "application/vnd.oasis.opendocument.text-master";
-// Spaces one text:s may stand for, and nesting the reader follows: far beyond any document.
-constexpr unsigned kMaxSpaces = 65536;
-constexpr int kMaxDepth = 64;
-
 struct ReadError {
     std::string where, what;
 };
@@ -87,8 +86,62 @@ const unsigned char* plainWords(const unsigned char* s, const unsigned char* end
     return s;
 }
 
+// A character reference at b[at] ("&#...;") to what no text holds: U+0000 (pugixml would end
+// the string there, and the text would be saved short), a surrogate or a value beyond U+10FFFF
+// (handed on as bytes that are no UTF-8).
+void checkReference(const Part& part, const std::string& b, size_t at) {
+    size_t i = at + 2;
+    bool hex = i < b.size() && b[i] == 'x';
+    if (hex) ++i;
+    uint32_t value = 0;
+    size_t digits = 0;
+    for (; i < b.size(); ++i, ++digits) {
+        char c = b[i];
+        int d = c >= '0' && c <= '9'                ? c - '0'
+                : hex && c >= 'a' && c <= 'f'       ? c - 'a' + 10
+                : hex && c >= 'A' && c <= 'F'       ? c - 'A' + 10
+                                                    : -1;
+        if (d < 0) break;
+        value = std::min<uint32_t>(value * (hex ? 16 : 10) + static_cast<uint32_t>(d), 0x110000);
+    }
+    if (digits == 0 || i >= b.size() || b[i] != ';') return;  // no reference: pugixml tells
+    if (value == 0)
+        throw ReadError{where(part, static_cast<ptrdiff_t>(at)), "a character reference to U+0000 (NUL), which no text holds"};
+    if (value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+        throw ReadError{where(part, static_cast<ptrdiff_t>(at)), "a character reference to no character"};
+}
+
+// Every byte of a part is well-formed UTF-8, in names and attributes as in the text, and no
+// character reference stands for what no text holds: anything else rejects the file. Eight
+// bytes at a time while they are ASCII without '&'.
+void checkText(const Part& part) {
+    const std::string& b = part.original;
+    constexpr uint64_t kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
+    for (size_t i = 0; i < b.size();) {
+        if (b.size() - i >= 8) {
+            uint64_t w;
+            std::memcpy(&w, b.data() + i, 8);
+            uint64_t amp = w ^ (kOnes * '&');
+            if (!((w | ((amp - kOnes) & ~amp)) & kHigh)) {
+                i += 8;
+                continue;
+            }
+        }
+        unsigned char c = static_cast<unsigned char>(b[i]);
+        if (c < 0x80) {
+            if (c == '&' && i + 1 < b.size() && b[i + 1] == '#') checkReference(part, b, i);
+            ++i;
+            continue;
+        }
+        size_t n = utf8Length(b, i);
+        if (n == 0) throw ReadError{where(part, static_cast<ptrdiff_t>(i)), "not UTF-8"};
+        i += n;
+    }
+}
+
 void parsePart(Part& part, const std::string& file) {
     (void)file;
+    checkText(part);
     // Keep everything: declaration, comments, processing instructions, blank text.
     unsigned flags = pugi::parse_full | pugi::parse_ws_pcdata;
     pugi::xml_parse_result r =
@@ -109,6 +162,8 @@ class Reader {
     void load() {
         // Room for the objects a text of this size holds, so the maps grow once.
         size_t size = s_.content.original.size();
+        spacesLeft_ = spacesAllowed(size);
+        paragraphsLeft_ = paragraphsAllowed(size);
         s_.nodes.reserve(size / 40);
         m_.reserve(size / 40);
         s_.paragraphs.reserve(size / 40);
@@ -117,9 +172,11 @@ class Reader {
         d_.vars.reserve(size / 100);
         readColorList();
         if (s_.officeStyles) readStyles(s_.officeStyles);
-        if (s_.contentAutoStyles) readAutoStyles(s_.contentAutoStyles);
+        if (s_.contentAutoStyles) readAutoStyles(s_.contentAutoStyles, s_.textStyles);
         readVarFmts();
         blocks(s_.officeText, 0, d_.body, 0);
+        readOutside();
+        dropUnusedColours();
         if (d_.body.empty()) {
             // A document without a paragraph still has a place for the text selection.
             Paragraph& p = m_.make<Paragraph>(d_.id);
@@ -176,23 +233,28 @@ class Reader {
                     cmyk[i] = static_cast<int32_t>(v[i] * 65536.0);
                 }
                 if (m_.namedObject(d_, code::kColor, name)) continue;
-                VsObjectId id = addColor(name, cmyk);
                 // The exact value after the percentages, where the list has it.
                 std::string rgb = item.substr(eq + 1);
                 rgb = rgb.substr(std::min(rgb.size(), rgb.rfind(',') + 1));
-                if (rgb.size() == 7 && rgb[0] == '#' &&
-                    rgb.find_first_not_of("0123456789abcdef", 1) == std::string::npos)
-                    m_.get<Color>(id, Kind::Color)->rgb = rgb;
+                bool exact = rgb.size() == 7 && rgb[0] == '#' &&
+                             rgb.find_first_not_of("0123456789abcdef", 1) == std::string::npos;
+                addColor(name, cmyk, exact ? rgb : "");
             }
         }
     }
 
-    VsObjectId addColor(const std::string& name, const int32_t cmyk[4]) {
+    // A colour of the document; rgb, its exact value where the file gives one ("" the
+    // percentages' value). It is found by that value.
+    VsObjectId addColor(const std::string& name, const int32_t cmyk[4], const std::string& rgb = "") {
         Color& c = m_.make<Color>(d_.id);
         c.name = name;
         std::copy(cmyk, cmyk + 4, c.cmyk);
+        c.rgb = rgb;
         Model::addName(d_, code::kColor, c.name, c.id);
         d_.colors.push_back(c.id);
+        colorsByRgb_.emplace(rgbOf(c), c.id);  // the first of a value stays
+        // A variable of the marks' red in value is marked, whatever colour comes first (markOf).
+        if (c.name == "red") markRed_ = c.id;
         return c.id;
     }
 
@@ -200,16 +262,15 @@ class Reader {
         std::string rgb = rgbText;
         for (char& c : rgb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (rgb.size() != 7 || rgb[0] != '#') return 0;
-        for (VsObjectId id : d_.colors)
-            if (rgbOf(*m_.get<Color>(id, Kind::Color)) == rgb) return id;
+        if (auto it = colorsByRgb_.find(rgb); it != colorsByRgb_.end()) return it->second;
         std::string name = nameOfRgb(rgb);
         if (m_.namedObject(d_, code::kColor, name)) name = rgb;
         if (m_.namedObject(d_, code::kColor, name)) return 0;
         int32_t cmyk[4];
         cmykOf(rgb, cmyk);
-        VsObjectId id = addColor(name, cmyk);
-        m_.get<Color>(id, Kind::Color)->rgb = rgb;
-        return id;
+        VsObjectId made = addColor(name, cmyk, rgb);
+        madeByValue_.push_back(made);
+        return made;
     }
 
     // ---- styles ----
@@ -266,7 +327,7 @@ class Reader {
         }
     }
 
-    void readAutoStyles(pugi::xml_node styles) {
+    void readAutoStyles(pugi::xml_node styles, std::map<CharProps, std::string>& textStyles) {
         for (pugi::xml_node st : styles.children("style:style")) {
             std::string family = st.attribute("style:family").value();
             std::string name = st.attribute("style:name").value();
@@ -279,7 +340,7 @@ class Reader {
                 textProps(st, nullptr, &cp);
                 if (holdsMore(st)) cp.extra = name;
                 autoText_[name] = cp;
-                s_.textStyles.emplace(cp, name);
+                textStyles.emplace(cp, name);
             } else if (family == "table-column") {
                 pugi::xml_node p = st.child("style:table-column-properties");
                 columnWidth_[name] = lengthMetric(p.attribute("style:column-width").value());
@@ -395,6 +456,120 @@ class Reader {
         if (node) s_.nodes.set(f.id, node);
     }
 
+    // ---- the texts outside the main text ----
+    // Notes and frames met in a text are read after it, in the order met (those in them after
+    // them), then the page styles' headers and footers with the automatic styles of their
+    // part; last the variables are put in the document's order (orderVariables).
+    void readOutside() {
+        readQueued();
+        pugi::xml_node masters =
+            (s_.flat ? s_.content : s_.styles).xml.document_element().child("office:master-styles");
+        if (masters && !s_.flat && s_.stylesAutoStyles) {
+            // What the names of styles.xml stand for, in place of those of content.xml.
+            autoText_.clear();
+            autoParagraph_.clear();
+            spanStyles_ = {};
+            formatOf_ = {};
+            readAutoStyles(s_.stylesAutoStyles, s_.stylesTextStyles);
+        }
+        for (pugi::xml_node page : masters.children("style:master-page"))
+            for (pugi::xml_node c : page.children())
+                if (is(c, "style:header") || is(c, "style:header-left") || is(c, "style:header-first") ||
+                    is(c, "style:footer") || is(c, "style:footer-left") || is(c, "style:footer-first"))
+                    outsideText(c, d_.id);
+        readQueued();
+        orderVariables();
+    }
+
+    // A colour made from a style's value that no text and no format uses is none of the
+    // document's: an automatic style that no span names any more (a command took its colour
+    // off) stays in the file, and the next open would find a colour the document did not have.
+    void dropUnusedColours() {
+        if (madeByValue_.empty()) return;
+        std::unordered_set<VsObjectId> used;
+        for (const CharProps& cp : d_.styles)
+            if (cp.color) used.insert(cp.color);
+        for (VsObjectId f : d_.pgfFmts)
+            if (const Format* fm = m_.get<Format>(f, Kind::PgfFmt)) used.insert(fm->color);
+        for (VsObjectId f : d_.charFmts)
+            if (const Format* fm = m_.get<Format>(f, Kind::CharFmt)) used.insert(fm->color);
+        for (VsObjectId c : madeByValue_) {
+            if (used.count(c)) continue;
+            const Color* colour = m_.get<Color>(c, Kind::Color);
+            if (!colour) continue;
+            colorsByRgb_.erase(rgbOf(*colour));
+            Model::dropName(d_, code::kColor, colour->name);
+            Model::removeFrom(d_.colors, c);
+            m_.erase(c);
+        }
+        madeByValue_.clear();
+    }
+
+    void readQueued() {
+        for (size_t i = 0; i < queued_.size(); ++i) outsideText(queued_[i].second, queued_[i].first);
+        queued_.clear();
+    }
+
+    void outsideText(pugi::xml_node text, VsObjectId owner) {
+        VsObjectId first = m_.peekNextId();
+        IdList list;
+        blocks(text, owner, list, 1);
+        s_.textOwners.insert(owner);
+        for (VsObjectId pid : list) {
+            d_.outside.push_back(pid);
+            s_.texts[pid] = text;
+        }
+        for (VsObjectId id = first; id < m_.peekNextId(); ++id)
+            if (m_.find(id)) s_.ownerOf[id] = owner;
+    }
+
+    // The document's variables in the order the host lists them: those of the main text in
+    // search order, the variables of a note or frame where it is anchored, then those of the
+    // headers and footers in the order of their page styles.
+    void orderVariables() {
+        if (d_.outside.empty()) return;
+        std::unordered_map<VsObjectId, std::vector<VsObjectId>> textOf;
+        std::vector<VsObjectId> pages;
+        for (VsObjectId pid : d_.outside) {
+            VsObjectId owner = m_.pgf(pid)->container;
+            (owner == d_.id ? pages : textOf[owner]).push_back(pid);
+        }
+        std::vector<VsObjectId> order;
+        order.reserve(d_.vars.size());
+        std::function<void(const std::vector<VsObjectId>&, int)> walk =
+            [&](const std::vector<VsObjectId>& pgfs, int depth) {
+                if (depth > kMaxDepth) return;
+                for (VsObjectId pid : pgfs) {
+                    const Paragraph* p = m_.pgf(pid);
+                    if (!p) continue;
+                    for (const Positions::Anchor& a : p->pos.anchors()) {
+                        const Object* o = m_.find(a.id);
+                        if (!o) continue;
+                        if (o->kind == Kind::Var) {
+                            order.push_back(a.id);
+                        } else if (o->kind == Kind::Footnote || o->kind == Kind::Frame) {
+                            if (auto it = textOf.find(a.id); it != textOf.end()) walk(withTables(it->second), depth + 1);
+                        }
+                    }
+                }
+            };
+        walk(m_.searchOrder(d_), 0);
+        walk(withTables(pages), 0);
+        Model::dropSearchOrder(d_);
+        if (order.size() == d_.vars.size()) d_.vars = order;
+    }
+
+    // A text's paragraphs with those of the tables anchored in them, in search order.
+    std::vector<VsObjectId> withTables(const std::vector<VsObjectId>& pgfs) {
+        std::vector<VsObjectId> out;
+        for (VsObjectId pid : pgfs) {
+            out.push_back(pid);
+            for (const Positions::Anchor& a : m_.pgf(pid)->pos.anchors())
+                if (const Table* t = m_.get<Table>(a.id, Kind::Table)) m_.appendTableParagraphs(*t, &out);
+        }
+        return out;
+    }
+
     // ---- the text ----
     void blocks(pugi::xml_node parent, VsObjectId container, IdList& list, int depth) {
         if (depth > kMaxDepth) fail(parent, "elements nested too deeply");
@@ -403,6 +578,7 @@ class Reader {
         // table, before that element: few paragraphs come before a table.
         pugi::xml_node pending;
         bool isPending = false;
+        VsObjectId unremembered = 0;  // a paragraph given tables since it was last remembered
         // Each child's type and name asked for once: pugixml answers each in a call (the type
         // tells the end as well).
         for (pugi::xml_node n = parent.first_child();; n = n.next_sibling()) {
@@ -435,11 +611,13 @@ class Reader {
                     s_.synthetic.insert(anchor);
                 }
                 VsObjectId t = table(n, caption, anchor, depth + 1);
-                Paragraph& p = *m_.pgf(anchor);
-                p.pos.push_back(Pos{0, t, 0, d_.intern(CharProps{})});
+                m_.pgf(anchor)->pos.push_back(Pos{0, t, 0, d_.intern(CharProps{})});
                 // The anchor has one more position now; a paragraph the reader made of its
-                // own (not read from an element) is not remembered.
-                if (!s_.synthetic.count(anchor)) remember(m_, p, s_.paragraphs[anchor]);
+                // own (not read from an element) is not remembered. Remembered once when its
+                // tables are all read: each time would hash its anchors again for every table,
+                // and tables may follow one paragraph by the thousand.
+                if (unremembered != anchor) rememberAnchor(unremembered);
+                if (!s_.synthetic.count(anchor)) unremembered = anchor;
                 caption = {};
             } else if (named("text:section")) {
                 if (pugi::xml_node src = n.child("text:section-source")) {
@@ -458,9 +636,17 @@ class Reader {
             }
         }
         if (isPending) list.push_back(paragraph(pending, container, false));
+        rememberAnchor(unremembered);
+    }
+
+    void rememberAnchor(VsObjectId& anchor) {
+        if (!anchor) return;
+        remember(m_, *m_.pgf(anchor), s_.paragraphs[anchor]);
+        anchor = 0;
     }
 
     VsObjectId paragraph(pugi::xml_node node, VsObjectId container, bool title) {
+        if (paragraphsLeft_-- == 0) fail(node, "more paragraphs than a file of its size holds");
         Paragraph& p = m_.make<Paragraph>(d_.id);
         VsObjectId id = p.id;
         p.container = container;
@@ -698,6 +884,8 @@ class Reader {
                     if (v < 1 || v > kMaxSpaces) fail(n, "text:c is not a count of spaces");
                     count = static_cast<unsigned>(v);
                 }
+                if (count > spacesLeft_) fail(n, "more spaces than a file of its size holds");
+                spacesLeft_ -= count;
                 return appendLiteral(pid, ' ', count, cp, ranged);
             }
             case Inline::Tab:
@@ -726,8 +914,11 @@ class Reader {
             case Inline::Note: {
                 Anchored& a = anchored(Kind::Footnote);
                 VsObjectId id = a.id;
-                std::string text = noteText(n.child("text:note-body"));
-                m_.get<Anchored>(id, Kind::Footnote)->text = text;
+                NoteTextLimits limits{&spacesLeft_, {}};
+                std::optional<std::string> text = noteText(n.child("text:note-body"), &limits);
+                if (!text) fail(n, limits.refusal);
+                m_.get<Anchored>(id, Kind::Footnote)->text = std::move(*text);
+                if (pugi::xml_node body = n.child("text:note-body")) queued_.push_back({id, body});
                 return anchor(pid, id, cp, n);
             }
             case Inline::Frame: {
@@ -741,6 +932,7 @@ class Reader {
                     d_.files.push_back({"graphic", file});
                 }
                 m_.get<Anchored>(id, Kind::Frame)->name = file;
+                if (pugi::xml_node box = n.child("draw:text-box")) queued_.push_back({id, box});
                 return anchor(pid, id, cp, n);
             }
             case Inline::Reference: {
@@ -774,7 +966,19 @@ class Reader {
         Anchored& v = anchored(Kind::Var);
         v.format = fmt;
         d_.vars.push_back(v.id);
-        anchor(pid, v.id, cp, n);
+        anchor(pid, v.id, markOf(cp), n);
+    }
+
+    // A variable in the value of the marks' red, where the colour list has that red (a command
+    // made it), is marked: the commands mark variables only.
+    CharProps markOf(const CharProps& cp) const {
+        if (!markRed_ || !cp.color || cp.color == markRed_) return cp;
+        const Color* red = m_.get<Color>(markRed_, Kind::Color);
+        const Color* own = m_.get<Color>(cp.color, Kind::Color);
+        if (!red || !own || rgbOf(*own) != rgbOf(*red)) return cp;
+        CharProps marked = cp;
+        marked.color = markRed_;
+        return marked;
     }
 
     VsObjectId table(pugi::xml_node node, pugi::xml_node caption, VsObjectId anchorPgf, int depth) {
@@ -792,7 +996,7 @@ class Reader {
         std::vector<int32_t> widths;
         std::vector<VsObjectId> rows;
         int heading = 0;
-        columnsOf(node, widths);
+        columnsOf(node, widths, 0);
         rowsOf(node, tid, rows, &heading, depth);
         int columns = static_cast<int>(widths.size());
         for (VsObjectId r : rows) {
@@ -813,10 +1017,11 @@ class Reader {
         return tid;
     }
 
-    void columnsOf(pugi::xml_node parent, std::vector<int32_t>& widths) {
+    void columnsOf(pugi::xml_node parent, std::vector<int32_t>& widths, int depth) {
+        if (depth > kMaxDepth) fail(parent, "elements nested too deeply");
         for (pugi::xml_node c : parent.children()) {
             if (is(c, "table:table-columns") || is(c, "table:table-header-columns")) {
-                columnsOf(c, widths);
+                columnsOf(c, widths, depth + 1);
             } else if (is(c, "table:table-column")) {
                 long long repeat = 1;
                 if (auto a = c.attribute("table:number-columns-repeated")) repeat = std::atoll(a.value());
@@ -831,12 +1036,13 @@ class Reader {
 
     void rowsOf(pugi::xml_node parent, VsObjectId tid, std::vector<VsObjectId>& rows, int* heading,
                 int depth) {
+        if (depth > kMaxDepth) fail(parent, "elements nested too deeply");
         for (pugi::xml_node r : parent.children()) {
             if (is(r, "table:table-header-rows")) {
-                rowsOf(r, tid, rows, nullptr, depth);
+                rowsOf(r, tid, rows, nullptr, depth + 1);
                 if (heading) *heading = static_cast<int>(rows.size());
             } else if (is(r, "table:table-rows")) {
-                rowsOf(r, tid, rows, nullptr, depth);
+                rowsOf(r, tid, rows, nullptr, depth + 1);
             } else if (is(r, "table:table-row")) {
                 if (auto a = r.attribute("table:number-rows-repeated"); a && a.as_llong() != 1)
                     fail(r, "repeated table rows are not read");
@@ -849,6 +1055,9 @@ class Reader {
                     if (!is(c, "table:table-cell") && !is(c, "table:covered-table-cell")) continue;
                     if (auto a = c.attribute("table:number-columns-repeated"); a && a.as_llong() != 1)
                         fail(c, "repeated table cells are not read");
+                    // A cell, and the paragraph an empty one gets, from the same budget.
+                    if (paragraphsLeft_ < 2) fail(c, "more table cells than a file of its size holds");
+                    paragraphsLeft_ -= 2;
                     Cell& cell = m_.make<Cell>(d_.id);
                     VsObjectId cid = cell.id;
                     cell.row = rid;
@@ -868,6 +1077,12 @@ class Reader {
         }
     }
 
+    // The document's colours by value, so that a colour is found in one look-up however many
+    // the document has.
+    std::unordered_map<std::string, VsObjectId> colorsByRgb_;
+    VsObjectId markRed_ = 0;
+    std::vector<VsObjectId> madeByValue_;  // colours made from a text style's value  // the colour list's "red"
+    uint64_t spacesLeft_ = 0, paragraphsLeft_ = 0;  // what the file may still add
     bool space_ = true;
     Positions spare_;  // the room the positions of the paragraph being read are read into
     // Properties interned lately, the oldest at nextRecent_ (index kNoStyle: none yet).
@@ -966,6 +1181,8 @@ class Reader {
     Source& s_;
     bool everyDeclaration_;
     std::vector<pugi::xml_node> readDeclarations_;  // the lists read before the content
+    // Notes and frames whose text is still to be read: the object and its text's element.
+    std::vector<std::pair<VsObjectId, pugi::xml_node>> queued_;
 };
 
 void readBook(Model& m, Book& b, Source& s) {
@@ -1051,20 +1268,28 @@ void readParts(Source& s, const std::string& bytes, const std::string& path) {
             bool required;
         } parts[] = {{&s.content, "content.xml", true}, {&s.styles, "styles.xml", false},
                      {&s.meta, "meta.xml", false}};
+        // The parts together within what a package inflates to at most.
+        uint64_t left = kMaxInflated;
         for (auto& p : parts) {
             p.part->entry = p.entry;
             if (!s.package.has(p.entry)) {
                 if (p.required) throw ReadError{p.entry, "missing"};
                 continue;
             }
-            auto text = s.package.read(p.entry, &error);
+            auto text = s.package.read(p.entry, &error, left);
+            if (!text && left < kMaxInflated && error.find("more than a document holds") != std::string::npos)
+                error = "the entry inflates to more than a document holds beside the entries before it";
+            if (text) left -= text->size();
             if (!text) throw ReadError{p.entry, error};
             p.part->original = std::move(*text);
             parsePart(*p.part, path);
         }
         if (!is(s.content.xml.document_element(), "office:document-content"))
             throw ReadError{where(s.content, 0), "no office:document-content"};
-        if (s.styles.present) s.officeStyles = s.styles.xml.document_element().child("office:styles");
+        if (s.styles.present) {
+            s.officeStyles = s.styles.xml.document_element().child("office:styles");
+            s.stylesAutoStyles = s.styles.xml.document_element().child("office:automatic-styles");
+        }
         if (s.meta.present) s.metaRoot = s.meta.xml.document_element().child("office:meta");
     }
     pugi::xml_node root = s.content.xml.document_element();
@@ -1101,6 +1326,11 @@ VsObjectId load(Model& model, const std::string& bytes, const std::string& path,
         model.eraseOwner(id);
         return load(model, bytes, path, source, error, true);
     }
+    if (!s->flat)
+        for (Part* part : {&s->content, &s->styles, &s->meta}) {
+            part->originalSize = part->original.size();
+            std::string().swap(part->original);
+        }
     if (source) *source = std::move(s);
     return id;
 }
@@ -1110,6 +1340,11 @@ VsObjectId load(Model& model, const std::string& bytes, const std::string& path,
 VsObjectId loadBytes(Model& model, const std::string& bytes, const std::string& path,
                      SourcePtr* source, std::string* error) {
     return load(model, bytes, path, source, error, false);
+}
+
+const std::string& packageBytes(const Source& source) {
+    static const std::string none;
+    return source.flat || source.master ? none : source.package.bytes();
 }
 
 VsObjectId loadFile(Model& model, const std::string& path, SourcePtr* source, std::string* error) {

@@ -2,6 +2,8 @@
 // element stands for which object, so that saving rewrites only what the commands changed.
 #pragma once
 
+#include <cstdint>
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -25,7 +27,10 @@ namespace hostsim::odf {
 // One XML part: content.xml, styles.xml or meta.xml of a package, or the whole flat file.
 struct Part {
     std::string entry;  // the entry name; "" for the flat file
+    // The text as read. A package's parts let it go once the document is loaded (the tree holds
+    // a copy, and the package the entry as it came): only a flat file writes it back as it is.
     std::string original;
+    size_t originalSize = 0;  // its size as read
     pugi::xml_document xml;
     bool present = false;
     bool dirty = false;
@@ -216,6 +221,17 @@ struct Source {
     // only once they hold more than tables.
     std::unordered_set<VsObjectId> synthetic;
     std::unordered_map<VsObjectId, FormatState> formats;
+    // The texts outside the main text (Document::outside): the element of the text each of
+    // their paragraphs belongs to (a note's body, a frame's text box, a page style's header or
+    // footer), and, for each block read in one, the footnote or frame it is the text of (the
+    // document: a header or footer). A block whose owner went, went with its owner's element.
+    std::unordered_map<VsObjectId, pugi::xml_node> texts;
+    std::unordered_map<VsObjectId, VsObjectId> ownerOf;
+    std::unordered_set<VsObjectId> textOwners;  // the notes and frames whose text was read
+    // The automatic text styles of styles.xml, which its headers and footers name (properties →
+    // style name, as loaded and as added); a flat file has one list of them, textStyles.
+    std::map<CharProps, std::string> stylesTextStyles;
+    pugi::xml_node stylesAutoStyles;
     // Document order of the block elements of the main text, for keeping their order: an
     // element as read stands where its text began in the part; one the writer put somewhere
     // takes the place of the element it went after (in placed); a new one is before all (-1).
@@ -277,6 +293,13 @@ std::string nameOfRgb(const std::string& rgb);
 
 // The text of a note's body: its paragraphs' whole text (fields, spans, links and all), one
 // line each; text:s, text:tab and text:line-break as the characters they stand for.
+// With limits, as a reader takes it from a file: the spaces its text:s add are taken from
+// spacesLeft, and the text is refused (std::nullopt, with why) past that or past kMaxDepth.
+struct NoteTextLimits {
+    uint64_t* spacesLeft = nullptr;
+    std::string refusal;  // why the text was refused
+};
+std::optional<std::string> noteText(pugi::xml_node body, NoteTextLimits* limits);
 std::string noteText(pugi::xml_node body);
 
 // The text properties of a style the model holds (colour, font, size, weight, italic): the

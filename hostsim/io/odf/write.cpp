@@ -13,7 +13,9 @@
 #include <unordered_set>
 
 #include "hostsim/colour.h"
+#include "hostsim/io/odf/limits.h"
 #include "hostsim/io/odf/source.h"
+#include "hostsim/io/system_path.h"
 
 namespace hostsim::odf {
 namespace {
@@ -101,7 +103,8 @@ std::string text(const Part& part) {
             out.append(static_cast<const char*>(data), size);
         }
     } into;
-    into.out.reserve(part.original.size() + part.original.size() / 8);
+    size_t size = std::max(part.original.size(), part.originalSize);
+    into.out.reserve(size + size / 8);
     part.xml.save(into, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     return std::move(into.out);
 }
@@ -125,12 +128,36 @@ class Writer {
         writeFormats();
         writeVarFmts();
         paragraphs(s_.officeText, d_.body, true);
+        outsideTexts();
         removeUnreached();
         s_.content.xml.document_element().remove_child(park_);
         s_.charProps = d_.styles;
     }
 
   private:
+    // The texts outside the main text, each in its element: their paragraphs stay where they
+    // are, and a changed one is written again like one of the main text, with the automatic
+    // styles of its part (a header's are those of styles.xml).
+    void outsideTexts() {
+        std::vector<VsObjectId> run;
+        pugi::xml_node text;
+        auto flushRun = [&] {
+            if (run.empty()) return;
+            inStyles_ = !s_.flat && s_.styles.present && text.root() == s_.styles.xml;
+            paragraphs(text, IdList(run), true);
+            inStyles_ = false;
+            run.clear();
+        };
+        for (VsObjectId pid : d_.outside) {
+            auto it = s_.texts.find(pid);
+            if (it == s_.texts.end()) continue;
+            if (it->second != text) flushRun();
+            text = it->second;
+            run.push_back(pid);
+        }
+        flushRun();
+    }
+
     // ---- changing the trees ----
     Part& partOf(pugi::xml_node n) {
         pugi::xml_node root = n.root();
@@ -220,6 +247,15 @@ class Writer {
     }
 
     pugi::xml_node autoStylesHolder() {
+        if (inStyles_) {
+            if (!s_.stylesAutoStyles) {
+                pugi::xml_node root = s_.styles.xml.document_element();
+                pugi::xml_node before = root.child("office:master-styles");
+                s_.stylesAutoStyles = before ? root.insert_child_before("office:automatic-styles", before)
+                                             : root.append_child("office:automatic-styles");
+            }
+            return s_.stylesAutoStyles;
+        }
         if (!s_.contentAutoStyles) {
             pugi::xml_node root = s_.content.xml.document_element();
             s_.contentAutoStyles = root.insert_child_before("office:automatic-styles", root.child("office:body"));
@@ -289,13 +325,14 @@ class Writer {
         CharProps tagOnly;
         tagOnly.tag = cp.tag;
         if (cp == tagOnly) return styleName("text", cp.tag);
-        auto it = s_.textStyles.find(cp);
-        if (it != s_.textStyles.end()) return it->second;
+        std::map<CharProps, std::string>& known = inStyles_ ? s_.stylesTextStyles : s_.textStyles;
+        auto it = known.find(cp);
+        if (it != known.end()) return it->second;
         std::set<std::string> used;
         for (pugi::xml_node st : autoStylesHolder().children("style:style"))
             used.insert(st.attribute("style:name").value());
         std::string name;
-        for (int n = 1; used.count(name = "T" + std::to_string(n)); ++n) {
+        for (int n = 1; used.count(name = (inStyles_ ? "MT" : "T") + std::to_string(n)); ++n) {
         }
         pugi::xml_node st;
         if (pugi::xml_node from = autoStyle(cp.extra)) {
@@ -317,7 +354,7 @@ class Writer {
         if (!cp.tag.empty()) st.append_attribute("style:parent-style-name") = styleName("text", cp.tag).c_str();
         textProperties(st, cp.color, cp.font, cp.size, cp.weight, cp.italic);
         touch(st);
-        s_.textStyles[cp] = name;
+        known[cp] = name;
         return name;
     }
 
@@ -450,6 +487,7 @@ class Writer {
                 node.append_child("table:table-column").append_attribute("table:style-name") =
                     (name + "." + std::to_string(c + 1)).c_str();
         }
+        addColumns(node, t);
         pugi::xml_node header = node.child("table:table-header-rows");
         if (t.headingRows > 0 && !header) {
             pugi::xml_node start = startOf(node);
@@ -485,6 +523,31 @@ class Writer {
             touch(node);
         }
         return node;
+    }
+
+    // A table that has more columns than its element declares (a column added at its end) gets
+    // a column element for each, in the style of the last one (the model gave them its width).
+    void addColumns(pugi::xml_node node, const Table& t) {
+        long declared = 0;
+        pugi::xml_node last;
+        auto count = [&](pugi::xml_node parent) {
+            for (pugi::xml_node c : parent.children("table:table-column")) {
+                declared += std::max(1LL, c.attribute("table:number-columns-repeated").as_llong(1));
+                last = c;
+            }
+        };
+        count(node);
+        count(node.child("table:table-header-columns"));
+        count(node.child("table:table-columns"));
+        if (!last || declared >= t.columns) return;
+        pugi::xml_node parent = last.parent();
+        for (; declared < t.columns; ++declared) {
+            pugi::xml_node c = parent.insert_child_after("table:table-column", last);
+            if (pugi::xml_attribute style = last.attribute("table:style-name"))
+                c.append_attribute("table:style-name") = style.value();
+            last = c;
+        }
+        touch(node);
     }
 
     // The automatic styles of a new table: its width, the sum of its columns', and each
@@ -525,6 +588,9 @@ class Writer {
             pugi::xml_node cn = s_.nodes.get(cid);
             if (!cn) {
                 cn = newBlock(cid, "table:table-cell");
+                // A cell added to a row of cells takes the style (the borders) of the one before.
+                if (pugi::xml_attribute style = cursor.node.attribute("table:style-name"))
+                    cn.append_attribute("table:style-name") = style.value();
                 cn.append_attribute("office:value-type") = "string";
             }
             place(node, cursor, Block{cn, cid}, false);
@@ -689,7 +755,10 @@ class Writer {
             }
             pugi::xml_node bodyNode = n.child("text:note-body");
             if (!bodyNode) bodyNode = n.append_child("text:note-body");
-            if (!old || noteText(bodyNode) != a->text) {
+            // A note read with its text holds it as paragraphs of its own (Document::outside),
+            // written in their places; another gets its text.
+            bool ownText = old && s_.textOwners.count(a->id) > 0;
+            if (!old || (!ownText && noteText(bodyNode) != a->text)) {
                 while (bodyNode.first_child()) bodyNode.remove_child(bodyNode.first_child());
                 size_t at = 0;
                 do {
@@ -877,8 +946,11 @@ class Writer {
         };
         for (auto [id, block] : gone) {
             // Elements of deleted variables, markers and the like went with their paragraph's
-            // old content (freed, it may be): they are not looked at.
+            // old content (freed, it may be): they are not looked at. So did the blocks of the
+            // text of a note or frame that went.
             if (!block) continue;
+            if (auto o = s_.ownerOf.find(id); o != s_.ownerOf.end() && o->second != d_.id && !m_.find(o->second))
+                continue;
             pugi::xml_node node = s_.nodes.get(id);
             if (node && node.parent() && !parked(node) && (m_.find(id) || isBlock(node))) doom(node);
             if (auto c = s_.captions.find(id); c != s_.captions.end()) {
@@ -934,12 +1006,16 @@ class Writer {
     bool made(VsObjectId id) const { return id >= made_.size() || made_[id]; }
     // The span style of each of the document's character properties, once asked for.
     std::vector<std::optional<std::string>> spanStyles_;
+    // Writing a text of styles.xml (a header or footer), whose automatic styles are its own.
+    bool inStyles_ = false;
+    std::vector<std::optional<std::string>> stylesSpanStyles_;
 
     const std::string& spanStyleOf(uint32_t style) {
         static const std::string none;
         if (style >= d_.styles.size()) return none;
-        if (spanStyles_.size() < d_.styles.size()) spanStyles_.resize(d_.styles.size());
-        std::optional<std::string>& name = spanStyles_[style];
+        auto& names = inStyles_ ? stylesSpanStyles_ : spanStyles_;
+        if (names.size() < d_.styles.size()) names.resize(d_.styles.size());
+        std::optional<std::string>& name = names[style];
         if (!name) name = spanStyle(d_.styles[style]);
         return *name;
     }
@@ -978,22 +1054,61 @@ void bringInLine(const Model& model, const Document& d, Source& s, bool kept) {
     if (kept) s.inLineAt = d.revision;
 }
 
+// What the reader would refuse is not written: the parts together within what a package
+// inflates to at most, and the spaces, paragraphs and cells within what a text part of that size
+// may hold. textBytes: the size of the part that holds the text, parts: of all.
+bool readableAgain(const Model& m, const Document& d, uint64_t textBytes, uint64_t parts,
+                   const std::string& target, std::string* error) {
+    auto refuse = [&](const std::string& what) {
+        if (error) *error = target + ": not saved: " + what + ", more than hostsim opens again";
+        return false;
+    };
+    if (parts > kMaxInflated)
+        return refuse("its content.xml, styles.xml and meta.xml would hold " + std::to_string(parts) +
+                      " bytes");
+    uint64_t paragraphs = 0, spaces = 0;
+    for (VsObjectId pid : m.searchOrder(d)) {
+        const Paragraph* p = m.pgf(pid);
+        if (!p) continue;
+        ++paragraphs;
+        uint64_t run = 0;
+        for (size_t i = 0; i < p->pos.size(); ++i) {
+            if (p->pos.ch(i) != ' ' || p->pos.anchor(i)) {
+                run = 0;
+                continue;
+            }
+            ++spaces;
+            // One space of a run is written as it is, the others as one text:s.
+            if (++run > kMaxSpaces + 1) return refuse("a run of more than " + std::to_string(kMaxSpaces) + " spaces");
+        }
+    }
+    for (VsObjectId tid : d.tables)
+        if (const Table* t = m.get<Table>(tid, Kind::Table))
+            for (VsObjectId rid : t->rows)
+                if (const Row* r = m.get<Row>(rid, Kind::Row)) paragraphs += 2 * r->cells.size();
+    if (spaces > spacesAllowed(textBytes)) return refuse(std::to_string(spaces) + " spaces in " + std::to_string(textBytes) + " bytes");
+    if (paragraphs > paragraphsAllowed(textBytes))
+        return refuse(std::to_string(paragraphs) + " paragraphs and cells in " + std::to_string(textBytes) + " bytes");
+    return true;
+}
+
 }  // namespace
 
 namespace {
 
 // A package's relative link names a file from the package's folder ("../x" is beside the file).
 // Saved as a copy at target, in another folder than from, each relative chapter link of a master
-// document is set to name the same file from the copy's folder: the attributes set, with what
-// they held.
+// document names the file at the same place beside the copy where there is one (a chapter saved
+// with the book into that folder), else it is set to name the chapter beside the book it was
+// saved from: the attributes set, with what they held.
 std::vector<std::pair<pugi::xml_attribute, std::string>> relink(Source& s, const std::string& from,
                                                                   const std::string& target) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path was = fs::absolute(fs::path(from), ec).lexically_normal().parent_path();
-    fs::path now = fs::absolute(fs::path(target), ec).lexically_normal().parent_path();
+    std::error_code wasError, nowError;
+    fs::path was = fs::absolute(pathOf(from), wasError).lexically_normal().parent_path();
+    fs::path now = fs::absolute(pathOf(target), nowError).lexically_normal().parent_path();
     std::vector<std::pair<pugi::xml_attribute, std::string>> out;
-    if (ec || was == now) return out;
+    if (wasError || nowError || was == now) return out;
     std::function<void(pugi::xml_node, int)> walk = [&](pugi::xml_node n, int depth) {
         if (depth > 64) return;
         for (pugi::xml_node c : n.children()) {
@@ -1002,12 +1117,17 @@ std::vector<std::pair<pugi::xml_attribute, std::string>> relink(Source& s, const
             std::string link = href.value();
             std::string path = decodeIri(link);
             bool relative = !link.empty() && link.find("://") == std::string::npos &&
-                            !fs::path(path).is_absolute();
+                            !pathOf(path).is_absolute();
             if (href && relative) {
                 if (path.rfind("../", 0) == 0) path = path.substr(3);
-                fs::path file = (was / path).lexically_normal();
-                std::string moved = "../" + encodeIri(file.lexically_relative(now).generic_string());
-                if (moved != link) {
+                std::error_code ec;
+                bool beside = fs::is_regular_file(systemPath(utf8Path((now / pathOf(path)).lexically_normal())), ec);
+                fs::path file = (was / pathOf(path)).lexically_normal();
+                fs::path fromCopy = file.lexically_relative(now);
+                // A chapter no relative path reaches (another drive) is named by its whole path.
+                std::string moved = fromCopy.empty() ? encodeIri(genericUtf8Path(file))
+                                                     : "../" + encodeIri(genericUtf8Path(fromCopy));
+                if (!beside && moved != link) {
                     out.emplace_back(href, link);
                     href.set_value(moved.c_str());
                 }
@@ -1095,6 +1215,17 @@ bool alignMasterDeclarations(const Model& model, Source& master,
     return differs;
 }
 
+void refreshNoteTexts(Model& model, VsObjectId doc, const Source* source) {
+    if (!source || !model.doc(doc)) return;
+    std::unordered_map<VsObjectId, pugi::xml_node> bodies;
+    for (const auto& [block, owner] : source->ownerOf) {
+        auto text = source->texts.find(block);
+        if (text != source->texts.end() && is(text->second, "text:note-body")) bodies.emplace(owner, text->second);
+    }
+    for (const auto& [owner, body] : bodies)
+        if (Anchored* note = model.get<Anchored>(owner, Kind::Footnote)) note->text = noteText(body);
+}
+
 bool serialize(const Model& model, VsObjectId id, Source* source, const std::string& target,
                std::string* bytes, std::string* error) {
     if (const Book* b = model.book(id)) {
@@ -1128,23 +1259,54 @@ bool serialize(const Model& model, VsObjectId id, Source* source, const std::str
     }
     bringInLine(model, *d, *s, s == source);
     if (s->flat) {
-        *bytes = s->content.dirty ? text(s->content) : s->content.original;
-        return true;
+        // The file as it was read opens again as it did.
+        if (!s->content.dirty) {
+            *bytes = s->content.original;
+            return true;
+        }
+        *bytes = text(s->content);
+        return readableAgain(model, *d, bytes->size(), 0, target, error);
     }
     std::map<std::string, std::string> replaced;
-    for (Part* part : {&s->content, &s->styles, &s->meta})
-        if (part->present && part->dirty) replaced[part->entry] = text(*part);
+    uint64_t parts = 0, textBytes = 0;
+    for (Part* part : {&s->content, &s->styles, &s->meta}) {
+        if (!part->present) continue;
+        if (part->dirty) replaced[part->entry] = text(*part);
+        uint64_t size = part->dirty ? replaced[part->entry].size() : part->originalSize;
+        parts += size;
+        if (part == &s->content) textBytes = size;
+    }
     bool fromBase = s == source && !s->package.bytes().empty();
     // Nothing changed: the package as it came (what libzip would write again, byte for byte).
     if (fromBase && replaced.empty()) {
         *bytes = s->package.bytes();
         return true;
     }
+    if (!readableAgain(model, *d, textBytes, parts, target, error)) return false;
     if (!fromBase) {
         replaced["mimetype"] = kTextMime;
         replaced["META-INF/manifest.xml"] = manifestText();
     }
     return writePackage(fromBase ? &s->package : nullptr, replaced, bytes, error);
+}
+
+}  // namespace hostsim::odf
+
+namespace hostsim::odf {
+
+bool markedReadOnly(const Source* s) {
+    if (!s || s->flat || !s->package.has("settings.xml")) return false;
+    std::string error;
+    auto settings = s->package.read("settings.xml", &error);
+    if (!settings) return false;
+    pugi::xml_document xml;
+    if (!xml.load_buffer(settings->data(), settings->size())) return false;
+    // pugixml walks the tree without recursion: any depth is safe.
+    pugi::xml_node item = xml.find_node([](pugi::xml_node n) {
+        return std::strcmp(n.name(), "config:config-item") == 0 &&
+               std::strcmp(n.attribute("config:name").value(), "LoadReadonly") == 0;
+    });
+    return item && std::strcmp(item.text().get(), "true") == 0;
 }
 
 }  // namespace hostsim::odf

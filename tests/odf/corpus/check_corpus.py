@@ -39,9 +39,10 @@ CASES = [
      [{"alert": "accept"}, {"chooser": "variable-list.odt"}] + SET),
     ("7", ["places.odt", "formatting.odt"], None, GERMAN),
     ("8", ["places.odt", "formatting.odt"], None, [{"chooser": "variable-list.odt"}]),
-    ("9", ["places.odt"], None, []),
+    # The second chapter declares a variable it shows nowhere.
+    ("9", ["places.odt", "book/" + CHAPTERS[1]], None, []),
     ("55", ["formatting.odt", "places.odt", "marks.odt", "colours.odt"], None, []),
-    ("10", ["formatting.odt"], 55, [{"alert": "accept"}]),
+    ("10", ["formatting.odt", "places.odt"], 55, [{"alert": "accept"}]),
     ("10, on a document no command marked", ["formatting.odt"], None, [{"alert": "accept"}]),
     ("12", ["book/Handbuch.odm"], None, GERMAN),
     ("14", ["book/Handbuch.odm"], None, [{"alert": "accept"}]),
@@ -50,10 +51,13 @@ CASES = [
 
 # Faults known and not mended yet, shown as OPEN in the table (and told, with what changed); each
 # must still show, or the check fails until it is taken off here.
-OPEN = {
-    ("9", "field values"): "fields in notes and frames are no variables to the host, so command 9 "
-                           "deletes the declarations of fields used only there",
-}
+OPEN = {}
+
+# What a command does to every variable of the list of places.odt, wherever it stands (body,
+# table, section, list, header, footer, footnote, endnote, frame, a table in a frame): the kind
+# of change each place that shows one must show (55 marks each of them, and 10 takes the marks
+# off again).
+REACH = {"7": "field values", "8": "variables", "55": "colours", "10": "colours"}
 
 
 def allowances(md):
@@ -90,6 +94,17 @@ def run_hostsim(hostsim, client, folder, opens, steps, answers, out, quiet=False
     if not quiet and (r.returncode != 0 or "script error" in r.stdout):
         sys.stdout.write(r.stdout + r.stderr)
     return r
+
+
+def links_as_sources(dumped, folder, out):
+    """The dump of a file the run saved, with each section's link to a file the run saved too
+    named as the file that one was saved from: a book's copy links the chapters saved with it
+    (from the copy, where the book links them from the book)."""
+    saved, source = uno.systemPathToFileUrl(out) + "/", uno.systemPathToFileUrl(folder) + "/"
+    d = dict(dumped)
+    d["sections"] = [(name, source + link[len(saved):] if link.startswith(saved) else link) + tuple(rest)
+                     for name, link, *rest in dumped["sections"]]
+    return d
 
 
 def outputs(folder, out):
@@ -139,7 +154,9 @@ def main():
             if not pairs and allowed[row]:
                 failures.append("%s: no document was saved" % row)
             for src, saved in pairs:
-                changes = compare.compare(dump(src), dump(saved))
+                after = links_as_sources(dump(saved), folder, out)
+                changes = compare.compare(dump(src), after)
+                failures += reached(row, os.path.relpath(src, folder), dump(src), after, changes)
                 # A declaration no row of the list names is no command's: it stays as it was.
                 listed = {name for name, _, _ in VARIABLES}
                 theirs = [[d for d in dump(p)["declarations"] if d[0] not in listed]
@@ -177,6 +194,36 @@ def main():
     for f in failures:
         print("FAILED " + f)
     sys.exit(1 if failures else 0)
+
+
+def places_of(dumped):
+    """Where the variables of the list stand: {place: [names]}."""
+    listed = {name for name, _, _ in VARIABLES}
+    places = {}
+    for where, name in dumped["variables"]:
+        if name in listed:
+            places.setdefault(where.split("/")[0], []).append(name)
+    return places
+
+
+def reached(row, name, before, after, changes):
+    """Every place of places.odt showing a variable of the list got what the command does to
+    each (REACH)."""
+    failures = []
+    if row in REACH and name == "places.odt":
+        kind = REACH[row]
+        for place in places_of(before):
+            if kind == "variables":
+                left = places_of(after).get(place, [])
+                if left:
+                    failures.append("%s: %s: %s still shows variables %s" % (row, name, place, left))
+            elif kind == "field values":
+                was = [v for v in before["field values"] if v[0].startswith(place)]
+                if not [v for v in was if v not in after["field values"]]:
+                    failures.append("%s: %s: no value changed in %s" % (row, name, place))
+            elif not any(c.startswith(place) for c in changes[kind]):
+                failures.append("%s: %s: no %s changed in %s" % (row, name, kind, place))
+    return failures
 
 
 def own_checks(hostsim, client, corpus, work):
@@ -269,6 +316,11 @@ def book_read_back(hostsim, client, corpus, work, office):
         if r.returncode != 0 or not os.path.exists(path):
             failures.append("%s: hostsim ended with %d: %s" % (how, r.returncode, r.stdout[-400:]))
             continue
+        # The chapters saved with it, beside it as beside the book.
+        want = [os.path.normpath(os.path.join(os.path.dirname(path), c)) for c in CHAPTERS]
+        got = chapter_links(office, path)
+        if got != want:
+            failures.append("%s: the saved book links %s, not the chapters saved with it %s" % (how, got, want))
         doc = office.open(path, update_links=True)
         try:
             shown = user_fields(doc)
@@ -279,6 +331,17 @@ def book_read_back(hostsim, client, corpus, work, office):
             failures.append("%s: the book with its links updated shows %s, not the German "
                             "values of the fields it showed before (%s)" % (how, shown, before))
     return failures
+
+
+def chapter_links(office, path):
+    """The files LibreOffice finds the chapters of a master document in, in its order."""
+    doc = office.open(path)
+    try:
+        return [uno.fileUrlToSystemPath(s.FileLink.FileURL) for s in
+                (doc.TextSections.getByName(n) for n in doc.TextSections.getElementNames())
+                if s.FileLink.FileURL]
+    finally:
+        doc.close(True)
 
 
 # Copies saved into other folders than the file's: (file, where the copy goes, from the copy).
@@ -297,13 +360,7 @@ def links_moved(hostsim, client, corpus, work, office):
     shutil.copytree(corpus, folder, ignore=shutil.ignore_patterns(".office", "out"))
 
     def links(path):
-        doc = office.open(path)
-        try:
-            return [uno.fileUrlToSystemPath(s.FileLink.FileURL) for s in
-                    (doc.TextSections.getByName(n) for n in doc.TextSections.getElementNames())
-                    if s.FileLink.FileURL]
-        finally:
-            doc.close(True)
+        return chapter_links(office, path)
     for name, to in MOVED:
         src, copy = os.path.join(folder, name), os.path.join(folder, to)
         os.makedirs(os.path.dirname(copy), exist_ok=True)

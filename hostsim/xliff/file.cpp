@@ -1,0 +1,460 @@
+// XLIFF 1.2 files: written from a list's units, and read back, checked as a whole first.
+//
+// pugixml parses the structure; it is lenient where XML is not (it keeps an unknown entity
+// reference as text, takes several root elements, does not look at duplicate attributes or at
+// characters XML forbids), so the reader parses without expanding references and checks and
+// expands every text and attribute itself: a file either is XML and XLIFF 1.2, or it is refused
+// at the place of its first fault.
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <unordered_map>
+#include <utility>
+
+#include "hostsim/xliff/xliff.h"
+
+namespace hostsim::xliff {
+
+// ---- writing ----
+
+std::string exportText(const ListUnits& list, const FileHeader& header) {
+    pugi::xml_document doc;
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node root = doc.append_child("xliff");
+    root.append_attribute("version") = "1.2";
+    root.append_attribute("xmlns") = std::string(kNamespace).c_str();
+    pugi::xml_node file = root.append_child("file");
+    file.append_attribute("original") = header.original.c_str();
+    file.append_attribute("source-language") = header.sourceLanguage.c_str();
+    file.append_attribute("target-language") = header.targetLanguage.c_str();
+    file.append_attribute("datatype") = "plaintext";
+    pugi::xml_node body = file.append_child("body");
+    for (const ListRow& r : list.rows) {
+        pugi::xml_node unit = body.append_child("trans-unit");
+        unit.append_attribute("id") = r.id.c_str();
+        unit.append_attribute("resname") = r.name.c_str();
+        // Blanks at either end of a text count in a list, so the tools must keep them.
+        unit.append_attribute("xml:space") = "preserve";
+        unit.append_child("source").text() = r.english.c_str();
+        pugi::xml_node target = unit.append_child("target");
+        // Any language text is a translation, the English one again too ("OK" is "OK" in German);
+        // an empty cell is a row not translated yet.
+        bool translated = !r.target.empty();
+        target.append_attribute("state") = translated ? "translated" : "needs-translation";
+        target.text() = (translated ? r.target : r.english).c_str();
+        if (!r.comment.empty()) unit.append_child("note").text() = r.comment.c_str();
+    }
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    return out.str();
+}
+
+// ---- reading ----
+
+namespace {
+
+// A fault at a byte offset of the file.
+struct Fault {
+    size_t offset;
+    std::string what;
+};
+
+// Where a node starts: pugixml answers where its name starts, after "<" or "<?".
+size_t offsetOf(const pugi::xml_node& n) {
+    ptrdiff_t o = n.offset_debug();
+    ptrdiff_t opening = n.type() == pugi::node_element       ? 1
+                        : n.type() == pugi::node_declaration ? 2
+                        : n.type() == pugi::node_pi          ? 2
+                                                             : 0;
+    return o < opening ? 0 : static_cast<size_t>(o - opening);
+}
+
+bool isXmlChar(char32_t c) {
+    return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0xd7ff) ||
+           (c >= 0xe000 && c <= 0xfffd) || (c >= 0x10000 && c <= 0x10ffff);
+}
+
+// The length of the well-formed UTF-8 sequence at bytes[i] and its character; 0 when it is not
+// one (overlong forms, surrogates and values past U+10FFFF included).
+size_t utf8At(std::string_view bytes, size_t i, char32_t* out) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > bytes.size()) return 0;
+    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : (c & 0x07);
+    for (size_t k = 1; k < len; ++k) {
+        unsigned char cc = static_cast<unsigned char>(bytes[i + k]);
+        if ((cc >> 6) != 2) return 0;
+        cp = (cp << 6) | (cc & 0x3f);
+    }
+    static const char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[len] || (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff) return 0;
+    *out = cp;
+    return len;
+}
+
+// Every byte of the file: UTF-8, and characters XML allows.
+std::optional<Fault> checkCharacters(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b >= 0x20 && b < 0x80) {  // most of a file
+            ++i;
+            continue;
+        }
+        char32_t c = 0;
+        size_t len = utf8At(bytes, i, &c);
+        if (len == 0) return Fault{i, "not UTF-8"};
+        if (!isXmlChar(c)) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "the character U+%04X is not allowed in XML",
+                          static_cast<unsigned>(c));
+            return Fault{i, buf};
+        }
+        i += len;
+    }
+    return std::nullopt;
+}
+
+// The text with its references expanded (&amp; &lt; &gt; &quot; &apos; &#N; &#xH;); false with
+// *what for a reference XML does not define or a character it does not allow.
+bool expand(std::string_view raw, std::string* out, std::string* what) {
+    if (raw.find('&') == std::string_view::npos) {
+        out->assign(raw);
+        return true;
+    }
+    out->clear();
+    out->reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '&') {
+            *out += raw[i];
+            continue;
+        }
+        size_t end = raw.find(';', i);
+        if (end == std::string_view::npos || end - i > 12) {
+            *what = "a '&' that starts no reference (write &amp;)";
+            return false;
+        }
+        std::string_view name = raw.substr(i + 1, end - i - 1);
+        i = end;
+        static const std::pair<std::string_view, char> kNamed[] = {
+            {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+        auto named = std::find_if(std::begin(kNamed), std::end(kNamed),
+                                  [&](const auto& e) { return e.first == name; });
+        if (named != std::end(kNamed)) {
+            *out += named->second;
+            continue;
+        }
+        bool hex = name.size() > 2 && name[0] == '#' && name[1] == 'x';
+        std::string_view digits = name.substr(hex ? 2 : 1);
+        bool number = !name.empty() && name[0] == '#' && !digits.empty() &&
+                      std::all_of(digits.begin(), digits.end(), [&](char c) {
+                          return hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0
+                                     : (c >= '0' && c <= '9');
+                      });
+        if (!number) {
+            *what = "the reference &" + std::string(name) + "; is not defined in XLIFF";
+            return false;
+        }
+        unsigned long value = std::stoul(std::string(digits), nullptr, hex ? 16 : 10);
+        if (!isXmlChar(static_cast<char32_t>(value))) {
+            *what = "the reference &" + std::string(name) + "; is to a character XML does not allow";
+            return false;
+        }
+        *out += encodeUtf8(static_cast<char32_t>(value));
+    }
+    return true;
+}
+
+// The namespace of an element or attribute name ("" none), from the declarations in scope.
+struct Scope {
+    std::vector<std::pair<std::string, std::string>> bindings;  // prefix, namespace
+    const std::string& lookup(std::string_view prefix) const {
+        static const std::string none;
+        for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
+            if (it->first == prefix) return it->second;
+        return none;
+    }
+};
+
+std::string_view prefixOf(std::string_view qname) {
+    size_t colon = qname.find(':');
+    return colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
+}
+std::string_view localOf(std::string_view qname) {
+    size_t colon = qname.find(':');
+    return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+}
+
+// The reader proper: the checked tree, then the XLIFF elements in it.
+class Reader {
+  public:
+    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+
+    std::optional<Fault> read(ParsedFile* file) {
+        if (auto f = checkCharacters(bytes_)) return f;
+        size_t start = bytes_.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+        // Blanks are text too: a cell may be a blank, and a blank may stand between two <g>s.
+        unsigned flags = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_declaration |
+                         pugi::parse_ws_pcdata;
+        pugi::xml_parse_result r = doc_.load_buffer(bytes_.data() + start, bytes_.size() - start,
+                                                    flags, pugi::encoding_utf8);
+        base_ = start;
+        if (!r) return Fault{start + static_cast<size_t>(r.offset),
+                             std::string("not well-formed XML: ") + r.description()};
+        if (auto f = checkTree()) return f;
+        // About a unit to every 150 bytes of a file that is mostly units.
+        ids_.reserve(bytes_.size() / 150);
+        file->units.reserve(bytes_.size() / 150);
+        return readXliff(file);
+    }
+
+  private:
+    Fault at(const pugi::xml_node& n, std::string what) const {
+        return Fault{base_ + offsetOf(n), std::move(what)};
+    }
+
+    // Every element, attribute and text of the document, without recursion: one root element,
+    // no text outside it, no attribute twice, every reference defined, the encoding UTF-8.
+    std::optional<Fault> checkTree() {
+        int roots = 0;
+        for (pugi::xml_node n : doc_.children()) {
+            if (n.type() == pugi::node_element) ++roots;
+            bool blank = std::string_view(n.value()).find_first_not_of(" \t\r\n") ==
+                         std::string_view::npos;
+            if ((n.type() == pugi::node_pcdata && !blank) || n.type() == pugi::node_cdata)
+                return at(n, "text outside the root element");
+            if (n.type() == pugi::node_element && roots > 1)
+                return at(n, "a second root element");
+            if (n.type() == pugi::node_declaration) {
+                std::string enc = n.attribute("encoding").value();
+                std::transform(enc.begin(), enc.end(), enc.begin(), ::tolower);
+                if (!enc.empty() && enc != "utf-8" && enc != "utf8")
+                    return at(n, "the file says it is in " + std::string(n.attribute("encoding").value()) +
+                                     "; it is read as UTF-8 only");
+            }
+        }
+        if (roots == 0) return Fault{base_, "no root element"};
+        std::string scratch, what;
+        pugi::xml_node n = doc_.document_element();
+        pugi::xml_node root = n;
+        while (n) {
+            if (n.type() == pugi::node_pcdata && std::strchr(n.value(), '&') &&
+                !expand(n.value(), &scratch, &what))
+                return at(n, what);
+            if (n.type() == pugi::node_element) {
+                for (pugi::xml_attribute a : n.attributes()) {
+                    if (std::strchr(a.value(), '&') && !expand(a.value(), &scratch, &what))
+                        return at(n, what + " (attribute " + a.name() + ")");
+                    for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
+                        if (std::string_view(a.name()) == b.name())
+                            return at(n, std::string("the attribute ") + a.name() + " twice");
+                }
+            }
+            // The next node in document order.
+            if (n.first_child()) {
+                n = n.first_child();
+                continue;
+            }
+            while (n != root && !n.next_sibling()) n = n.parent();
+            if (n == root) break;
+            n = n.next_sibling();
+        }
+        return std::nullopt;
+    }
+
+    std::string attr(const pugi::xml_node& n, const char* name) const {
+        std::string out, what;
+        expand(n.attribute(name).value(), &out, &what);
+        return out;
+    }
+
+    // The namespaces declared on an element, entered into the scope; answers how many.
+    size_t enter(const pugi::xml_node& n) {
+        size_t count = 0;
+        for (pugi::xml_attribute a : n.attributes()) {
+            std::string_view name = a.name();
+            if (name == "xmlns" || name.rfind("xmlns:", 0) == 0) {
+                scope_.bindings.emplace_back(name == "xmlns" ? "" : std::string(name.substr(6)),
+                                             attr(n, a.name()));
+                ++count;
+            }
+        }
+        return count;
+    }
+    void leave(size_t count) { scope_.bindings.resize(scope_.bindings.size() - count); }
+
+    bool isXliff(const pugi::xml_node& n, std::string_view local) const {
+        return n.type() == pugi::node_element && localOf(n.name()) == local &&
+               scope_.lookup(prefixOf(n.name())) == kNamespace;
+    }
+
+    std::optional<Fault> readXliff(ParsedFile* file) {
+        pugi::xml_node root = doc_.document_element();
+        size_t declared = enter(root);
+        std::string ns = scope_.lookup(prefixOf(root.name()));
+        std::string version = attr(root, "version");
+        if (localOf(root.name()) != "xliff")
+            return at(root, "not XLIFF: the root element is <" + std::string(root.name()) + ">");
+        if (ns != kNamespace || version != "1.2") {
+            std::string said = ns == kNamespace ? "version " + version
+                               : ns.empty()        ? "without a namespace"
+                               : version.empty()   ? "in the namespace " + ns
+                                                   : "version " + version + " in the namespace " + ns;
+            return at(root, "XLIFF " + said + ": this reads XLIFF 1.2 (" + std::string(kNamespace) +
+                                ")");
+        }
+        pugi::xml_node fileNode;
+        for (pugi::xml_node c : root.children()) {
+            size_t inner = enter(c);
+            bool isFile = isXliff(c, "file");
+            leave(inner);
+            if (!isFile) continue;
+            if (fileNode) return at(c, "a second <file>: one list a file");
+            fileNode = c;
+        }
+        if (!fileNode) return at(root, "no <file> element");
+        size_t inFile = enter(fileNode);
+        file->fileOffset = base_ + offsetOf(fileNode);
+        file->header.original = attr(fileNode, "original");
+        file->header.sourceLanguage = attr(fileNode, "source-language");
+        file->header.targetLanguage = attr(fileNode, "target-language");
+        if (file->header.sourceLanguage.empty())
+            return at(fileNode, "the <file> has no source-language");
+        if (file->header.targetLanguage.empty())
+            return at(fileNode, "the <file> has no target-language");
+        pugi::xml_node body;
+        for (pugi::xml_node c : fileNode.children()) {
+            size_t inner = enter(c);
+            if (isXliff(c, "body")) body = c;
+            leave(inner);
+        }
+        if (!body) return at(fileNode, "the <file> has no <body>");
+        size_t inBody = enter(body);
+        auto f = readUnits(body, file, 0);
+        leave(inBody);
+        leave(inFile);
+        leave(declared);
+        return f;
+    }
+
+    // The units of a body or group, groups within groups to a depth of 64.
+    std::optional<Fault> readUnits(const pugi::xml_node& parent, ParsedFile* file, int depth) {
+        if (depth > 64) return at(parent, "groups nested more than 64 deep");
+        for (pugi::xml_node c : parent.children()) {
+            if (c.type() != pugi::node_element) continue;
+            size_t inner = enter(c);
+            std::optional<Fault> f;
+            if (isXliff(c, "group"))
+                f = readUnits(c, file, depth + 1);
+            else if (isXliff(c, "trans-unit"))
+                f = readUnit(c, file);
+            leave(inner);
+            if (f) return f;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Fault> readUnit(const pugi::xml_node& n, ParsedFile* file) {
+        Unit u;
+        u.offset = base_ + offsetOf(n);
+        if (!n.attribute("id")) return at(n, "a <trans-unit> without an id");
+        u.id = attr(n, "id");
+        auto [was, fresh] = ids_.emplace(u.id, u.offset);
+        if (!fresh)
+            return at(n, "the id \"" + u.id + "\" again (first at " + lineColumn(bytes_, was->second) +
+                             "); ids are unique in a file");
+        pugi::xml_node source, target;
+        for (pugi::xml_node c : n.children()) {
+            if (c.type() != pugi::node_element) continue;
+            size_t inner = enter(c);
+            bool isSource = isXliff(c, "source"), isTarget = isXliff(c, "target");
+            std::optional<Fault> f;
+            if ((isSource && source) || (isTarget && target))
+                f = at(c, std::string("a second <") + (isSource ? "source" : "target") +
+                              "> in the unit \"" + u.id + "\"");
+            else if (isSource)
+                source = c, f = textOf(c, &u.source, 0);
+            else if (isTarget) {
+                target = c;
+                u.target.emplace();
+                u.state = attr(c, "state");
+                f = textOf(c, &*u.target, 0);
+            }
+            leave(inner);
+            if (f) return f;
+        }
+        if (!source) return at(n, "the unit \"" + u.id + "\" has no <source>");
+        file->units.push_back(std::move(u));
+        return std::nullopt;
+    }
+
+    // The text of a source or target: its characters, through the <g> and <mrk> elements that
+    // only mark text up; an inline code (a placeholder, a tag of the original) has no place in a
+    // list's cell.
+    std::optional<Fault> textOf(const pugi::xml_node& n, std::string* out, int depth) {
+        if (depth > 64) return at(n, "inline elements nested more than 64 deep");
+        std::string piece, what;
+        for (pugi::xml_node c : n.children()) {
+            if (c.type() == pugi::node_pcdata) {
+                if (!std::strchr(c.value(), '&')) {
+                    *out += c.value();
+                    continue;
+                }
+                expand(c.value(), &piece, &what);
+                *out += piece;
+            } else if (c.type() == pugi::node_cdata) {
+                *out += c.value();
+            } else if (c.type() == pugi::node_element) {
+                size_t inner = enter(c);
+                bool markup = isXliff(c, "g") || isXliff(c, "mrk");
+                std::optional<Fault> f =
+                    markup ? textOf(c, out, depth + 1)
+                           : at(c, "the inline element <" + std::string(c.name()) +
+                                       ">: a list's cell holds plain text only");
+                leave(inner);
+                if (f) return f;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::string_view bytes_;
+    size_t base_ = 0;
+    pugi::xml_document doc_;
+    Scope scope_;
+    std::unordered_map<std::string, size_t> ids_;
+};
+
+}  // namespace
+
+std::string lineColumn(std::string_view bytes, size_t offset) {
+    offset = std::min(offset, bytes.size());
+    size_t line = 1, column = 1;
+    size_t i = bytes.substr(0, 3) == "\xEF\xBB\xBF" && offset >= 3 ? 3 : 0;
+    for (; i < offset; ++i) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if ((c & 0xc0) != 0x80) {
+            ++column;
+        }
+    }
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+bool parseFile(std::string_view bytes, ParsedFile* file, std::string* error) {
+    ParsedFile parsed;
+    Reader reader(bytes);
+    if (auto f = reader.read(&parsed)) {
+        *error = lineColumn(bytes, f->offset) + ": " + f->what;
+        return false;
+    }
+    *file = std::move(parsed);
+    return true;
+}
+
+}  // namespace hostsim::xliff

@@ -1,0 +1,170 @@
+// The translators' round trip on a large list: `hostsim xliff export` and `import` of a list of
+// N rows, each beside opening the list and saving it again, which both commands must do anyway.
+// The list has no German column; the file imported translates every other unit, so that the
+// import makes the column and writes every row's cell (the translations and, for the others,
+// their English). At the end the ratios are printed: export / (load + save), import / (load +
+// save); each should stay at 2 or below.
+//
+// Run by hand: build/ci/bin/xliff_bench (ctest only makes one quick pass on 1,000 rows).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "hostsim/host.h"
+#include "hostsim/io/files.h"
+#include "hostsim/program/nobody_user.h"
+#include "hostsim/program/program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path folder() {
+    static const fs::path f = fs::temp_directory_path() / ("xliff_bench_" + std::to_string(getpid()));
+    return f;
+}
+
+// The list of n rows and the translated file for it, made once per size.
+struct Files {
+    std::string list, xlf;
+};
+
+Files filesFor(int n) {
+    static std::map<int, Files> made;
+    auto it = made.find(n);
+    if (it != made.end()) return it->second;
+    fs::create_directories(folder());
+    Files f{(folder() / ("list" + std::to_string(n) + ".hdoc")).string(),
+            (folder() / ("list" + std::to_string(n) + ".de.xlf")).string()};
+    std::string json = R"({"hdoc": 1, "text": [{"content": [{"table": {"title": "Variable list", "rows": [)"
+                       R"(["Set", "Variable name", "English", "Comment"])";
+    std::string units;
+    for (int i = 0; i < n; ++i) {
+        std::string name = "Name " + std::to_string(i), english = "The text of variable " + std::to_string(i);
+        std::string comment = i % 10 == 0 ? "chapter" + std::to_string(i % 7) + ".hdoc" : "";
+        json += ",\n[\"Yes\", \"" + name + "\", \"" + english + "\", \"" + comment + "\"]";
+        std::string target = i % 2 ? "Der Text der Variablen " + std::to_string(i) : english;
+        units += "<trans-unit id=\"" + name + "\" xml:space=\"preserve\"><source>" + english +
+                 "</source><target state=\"needs-translation\">" + target + "</target></trans-unit>\n";
+    }
+    json += "]}}]}]}";
+    std::string error;
+    if (!hostsim::writeFileAtomically(f.list, json, &error) ||
+        !hostsim::writeFileAtomically(
+            f.xlf,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\" "
+            "xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n<file original=\"list.hdoc\" "
+            "source-language=\"en-US\" target-language=\"de-DE\" datatype=\"plaintext\"><body>\n" +
+                units + "</body></file></xliff>\n",
+            &error))
+        std::fprintf(stderr, "xliff_bench: %s\n", error.c_str());
+    return made[n] = f;
+}
+
+// Opening the list and saving it under another name: what each command does besides its own
+// work.
+void BM_LoadSave(benchmark::State& state) {
+    Files f = filesFor(static_cast<int>(state.range(0)));
+    std::string out = (folder() / "copy.hdoc").string();
+    for (auto _ : state) {
+        hostsim::NobodyUser nobody;
+        hostsim::Host host(nobody);
+        std::string error;
+        VsObjectId id = host.open(f.list, &error);
+        if (!id || !host.save(id, out, &error)) state.SkipWithError(error.c_str());
+    }
+}
+
+// The same for the list an import writes (its German column made and filled), which is wider:
+// its rows no longer fit a line of the saved file, and each is spread over lines.
+void BM_LoadSaveImported(benchmark::State& state) {
+    Files f = filesFor(static_cast<int>(state.range(0)));
+    std::string imported = (folder() / "imported-once.hdoc").string();
+    std::ostringstream out, err;
+    if (hostsim::xliffCommand({"import", f.xlf, f.list, "--language", "German", "-o", imported},
+                              out, err) != 0)
+        state.SkipWithError(err.str().c_str());
+    std::string copy = (folder() / "copy.hdoc").string();
+    for (auto _ : state) {
+        hostsim::NobodyUser nobody;
+        hostsim::Host host(nobody);
+        std::string error;
+        VsObjectId id = host.open(imported, &error);
+        if (!id || !host.save(id, copy, &error)) state.SkipWithError(error.c_str());
+    }
+}
+
+void runCommand(benchmark::State& state, const std::vector<std::string>& args) {
+    for (auto _ : state) {
+        std::ostringstream out, err;
+        int status = hostsim::xliffCommand(args, out, err);
+        if (status != 0) state.SkipWithError((out.str() + err.str()).c_str());
+    }
+}
+
+void BM_Export(benchmark::State& state) {
+    Files f = filesFor(static_cast<int>(state.range(0)));
+    runCommand(state, {"export", f.list, "--language", "German", "-o",
+                       (folder() / "out.xlf").string()});
+}
+
+void BM_Import(benchmark::State& state) {
+    Files f = filesFor(static_cast<int>(state.range(0)));
+    runCommand(state, {"import", f.xlf, f.list, "--language", "German", "-o",
+                       (folder() / "imported.hdoc").string()});
+}
+
+BENCHMARK(BM_LoadSave)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSaveImported)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Import)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time (single runs, or the median of repetitions) for the ratios.
+std::map<std::string, double> g_times;  // "BM_Export/100000" -> ms
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (!(r.run_type == Run::RT_Iteration || median) || r.iterations == 0 || r.error_occurred)
+                continue;
+            std::string name = r.run_name.str();
+            g_times[name.substr(0, name.find('/', name.find('/') + 1))] = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* rows : {"1000", "100000"}) {
+        auto base = g_times.find(std::string("BM_LoadSave/") + rows);
+        if (base == g_times.end() || base->second <= 0) continue;
+        for (const char* what : {"Export", "Import"}) {
+            auto t = g_times.find(std::string("BM_") + what + "/" + rows);
+            if (t == g_times.end()) continue;
+            std::printf("%s / (load + save), %s rows: %.2f\n", what, rows, t->second / base->second);
+        }
+        auto wide = g_times.find(std::string("BM_LoadSaveImported/") + rows);
+        auto import = g_times.find(std::string("BM_Import/") + rows);
+        if (wide != g_times.end() && import != g_times.end() && wide->second > 0)
+            std::printf("Import / (load + save of the list it writes), %s rows: %.2f\n", rows,
+                        import->second / wide->second);
+    }
+    benchmark::Shutdown();
+    std::error_code ec;
+    if (!std::getenv("XLIFF_BENCH_KEEP")) fs::remove_all(folder(), ec);
+    return 0;
+}
