@@ -300,18 +300,29 @@ class FastTape {
                 return true;
             }
             case json_type::number: {
-                simdjson::ondemand::number number;
-                if (v.get_number().get(number)) return false;
-                switch (number.get_number_type()) {
-                    case simdjson::ondemand::number_type::signed_integer:
-                        t_.push(Tape::Int, 0, static_cast<uint64_t>(number.get_int64()));
+                // The kind first, then the value read as that kind: simdjson 3.0's get_number()
+                // gives 0 for a decimal number of more than 19 digits, which get_double() reads.
+                simdjson::ondemand::number_type type;
+                if (v.get_number_type().get(type)) return false;
+                switch (type) {
+                    case simdjson::ondemand::number_type::signed_integer: {
+                        int64_t i;
+                        if (v.get_int64().get(i)) return false;
+                        t_.push(Tape::Int, 0, static_cast<uint64_t>(i));
                         return true;
-                    case simdjson::ondemand::number_type::unsigned_integer:
-                        t_.push(Tape::Uint, 0, number.get_uint64());
+                    }
+                    case simdjson::ondemand::number_type::unsigned_integer: {
+                        uint64_t u;
+                        if (v.get_uint64().get(u)) return false;
+                        t_.push(Tape::Uint, 0, u);
                         return true;
-                    case simdjson::ondemand::number_type::floating_point_number:
-                        t_.pushDouble(number.get_double());
+                    }
+                    case simdjson::ondemand::number_type::floating_point_number: {
+                        double d;
+                        if (v.get_double().get(d)) return false;
+                        t_.pushDouble(d);
                         return true;
+                    }
                 }
                 return false;
             }

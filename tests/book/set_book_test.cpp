@@ -28,6 +28,7 @@ int32_t VS_CALL countingGetText(const VsHostServices* self, VsObjectId doc, VsOb
 // definitions of each file's formats ("-" for a name the file has no format of).
 struct Outcome {
     std::vector<std::string> alerts;
+    std::vector<std::string> console;
     int continueFlag = -1;
     int listReads = 0;
     std::map<std::string, std::map<std::string, std::string>> definitions;
@@ -84,6 +85,7 @@ class SetBookTest : public testsupport::HostFixture {
 
         Outcome outcome;
         outcome.alerts = runUser.alerts;
+        outcome.console = runUser.consoleLines;
         outcome.continueFlag = clientState.continueFlag;
         outcome.listReads = listTextReads;
         for (const std::string& file : files) {
@@ -173,6 +175,44 @@ TEST_F(SetBookTest, AListThatIsAChapterOfTheBookIsSetAsAChapter) {
         EXPECT_EQ(all.definitions[file]["Menu"], "Menü") << file;
     }
     EXPECT_EQ(all.definitions["list.hdoc"]["Version"], "-");
+}
+
+// A row whose German cell is empty is not translated yet: read once for the book, it leaves each
+// chapter's definition as it was, makes no format under "All", and each chapter that has or would
+// have had the format names it on the console, as a run on one document does.
+TEST_F(SetBookTest, AnEmptyCellLeavesEveryChapterAsItWas) {
+    writeList({{"Yes", "Product", "", "", "Produkt"},
+               {"Yes", "Menu", "", "", ""},
+               {"Yes", "Version", "", "", ""},
+               {"Yes", "Version", "", "", "4,2"}});
+    write("a.hdoc", chapter({{"Product", "Widget"}, {"Menu", "Menu"}, {"Version", "4.2"}}));
+    write("b.hdoc", chapter({{"Product", "Widget"}}));
+    write("book.hbook", book({"a.hdoc", "b.hdoc"}));
+    const std::vector<std::string> files = {"a.hdoc", "b.hdoc"};
+    const std::vector<std::string> names = {"Product", "Menu", "Version"};
+    struct Case {
+        bool all;
+        std::map<std::string, std::string> a, b;
+        std::vector<std::string> console;
+    };
+    const Case cases[] = {
+        {false,
+         {{"Product", "Produkt"}, {"Menu", "Menu"}, {"Version", "4,2"}},
+         {{"Product", "Produkt"}, {"Menu", "-"}, {"Version", "-"}},
+         {"Not translated in a.hdoc: Menu\n"}},
+        {true,
+         {{"Product", "Produkt"}, {"Menu", "Menu"}, {"Version", "4,2"}},
+         {{"Product", "Produkt"}, {"Menu", "-"}, {"Version", "4,2"}},
+         {"Not translated in a.hdoc: Menu\n", "Not translated in b.hdoc: Menu\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.all ? "All" : "Used Only");
+        Outcome outcome = run(c.all, files, names);
+        EXPECT_EQ(outcome.continueFlag, 1);
+        EXPECT_EQ(outcome.definitions["a.hdoc"], c.a);
+        EXPECT_EQ(outcome.definitions["b.hdoc"], c.b);
+        EXPECT_EQ(outcome.console, c.console);
+    }
 }
 
 // A list whose walk stops part way: the first chapter receives the rows before the stop (or,

@@ -207,6 +207,10 @@ TEST_F(ParsersTest, TheFastParserAndNlohmannJsonReadTheSameAndRefuseTheSame) {
             "text": ["\u00e4\ud83d\ude00", {"content": [{"text": "x", "size": 1e1}]}]})",
         "\xef\xbb\xbf{\"hdoc\": 1, \"text\": [\"after a byte order mark\"]}",
         R"({"hdoc": 1, "text": [{"content": [{"text": "x", "size": 99999999999999999999}]}]})",
+        // Decimal numbers of more than 19 digits, in range and past it.
+        R"({"hdoc": 1, "text": [{"content": [{"text": "x", "size": 12.039215087890625001}]}]})",
+        R"({"hdoc": 1, "text": [{"content": [{"table": {"widths": [146285.03921508789063],
+            "rows": [["a"]]}}]}]})",
         R"({"hdoc": 1, "props": {"32": 18446744073709551615}})",
         R"({"hdoc": 1, "props": {"32": -9223372036854775809}})",
         R"({"hdoc": 1, "text": ["a"], "text": ["last one wins"]})",
