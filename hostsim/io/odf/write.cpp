@@ -1217,10 +1217,13 @@ bool alignMasterDeclarations(const Model& model, Source& master,
 
 void refreshNoteTexts(Model& model, VsObjectId doc, const Source* source) {
     if (!source || !model.doc(doc)) return;
+    // A note's body by the note, from the paragraphs of the texts outside the main text (fewer
+    // than the objects in them, which ownerOf lists).
     std::unordered_map<VsObjectId, pugi::xml_node> bodies;
-    for (const auto& [block, owner] : source->ownerOf) {
-        auto text = source->texts.find(block);
-        if (text != source->texts.end() && is(text->second, "text:note-body")) bodies.emplace(owner, text->second);
+    for (const auto& [block, text] : source->texts) {
+        if (!is(text, "text:note-body")) continue;
+        if (auto owner = source->ownerOf.find(block); owner != source->ownerOf.end())
+            bodies.emplace(owner->second, text);
     }
     for (const auto& [owner, body] : bodies)
         if (Anchored* note = model.get<Anchored>(owner, Kind::Footnote)) note->text = noteText(body);
