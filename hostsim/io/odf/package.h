@@ -1,5 +1,6 @@
-// The zip package of an OpenDocument file, through libzip: the entries read with a cap on what
-// is inflated, and a package written again with only the changed entries replaced.
+// The zip package of an OpenDocument file: read through libzip, the entries with a cap on what
+// is inflated; written by hostsim itself, entry by entry, the unchanged ones copied as their
+// compressed bytes and the changed ones deflated (libdeflate) in their places.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,10 @@ struct ZipCloser {
     void operator()(zip* z) const;
 };
 
+class Package;
+bool writePackage(const Package* base, const std::map<std::string, std::string>& replaced,
+                  std::string* out, std::string* error);
+
 class Package {
   public:
     Package() = default;
@@ -40,15 +45,20 @@ class Package {
     const std::string& bytes() const { return bytes_; }
 
   private:
+    friend bool writePackage(const Package*, const std::map<std::string, std::string>&,
+                             std::string*, std::string*);
     std::string bytes_;
     std::vector<std::string> names_;
     std::unordered_set<std::string> nameSet_;  // the same, for has()
     std::unique_ptr<zip, ZipCloser> zip_;
 };
 
-// Writes a package: every entry of base (when given) in its order and bytes, except those in
-// replaced, which get the new content (deflated; "mimetype" stored) and follow at the end
-// ("mimetype" first when base is empty). false with *error.
+// Writes a package: every entry of base (when given) in its order, its compressed bytes as they
+// are, except those in replaced, which get the new content in their places (deflated;
+// "mimetype" stored); the entries of replaced that base lacks follow at the end, in name order
+// ("mimetype" first of all). Names are written in UTF-8 and flagged so, with no extra fields;
+// an entry encrypted in the zip archive, or a package past the limits of a zip archive without
+// ZIP64 (4 GiB, 65534 entries), is refused. false with *error.
 bool writePackage(const Package* base, const std::map<std::string, std::string>& replaced,
                   std::string* out, std::string* error);
 
