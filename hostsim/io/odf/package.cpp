@@ -315,10 +315,11 @@ class Writer {
         const char* raw = zip_get_name(z, i, ZIP_FL_ENC_RAW);
         std::string what = raw ? raw : "an entry";
         zip_uint64_t need = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
-        if (zip_stat_index(z, i, 0, &st) != 0 || (st.valid & need) != need)
-            return fail(what + ": " + zip_strerror(z));
+        if (zip_stat_index(z, i, 0, &st) != 0) return fail(what + ": " + zip_strerror(z));
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
             return fail(what + ": the entry is encrypted in the zip archive, which hostsim does not write");
+        if ((st.valid & need) != need)
+            return fail(what + ": the entry's sizes or checksum are unknown (a damaged zip archive)");
         // Its bytes lie within the package: a claim beyond it is damage, never an allocation.
         if (st.comp_size > baseSize)
             return fail(what + ": the package ends before its entries do (a truncated zip archive)");
