@@ -1,6 +1,7 @@
 // The package writer: changed entries in their places, the others as their compressed bytes, on
 // a package LibreOffice wrote and on packages of what other zip writers make; each result read
 // again by libzip (every entry inflated, its checksum checked) and by hostsim's reader.
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -265,8 +266,8 @@ TEST_F(PackageWriter, WhatOtherZipWritersMakeIsCopiedAsItIs) {
 }
 
 // What the writer refuses, saying why: an entry encrypted in the zip archive (its bytes cannot be
-// copied without its keys), two entries that would have one name, more entries than a zip archive
-// without ZIP64 holds.
+// copied without its keys), two entries that would have one name, entries sharing their bytes,
+// more entries than a zip archive without ZIP64 holds.
 TEST_F(PackageWriter, RefusesWhatItCannotWrite) {
     std::string error, written;
     {
@@ -291,6 +292,51 @@ TEST_F(PackageWriter, RefusesWhatItCannotWrite) {
         ASSERT_TRUE(base.open(bytes, &error)) << error;
         EXPECT_FALSE(odf::writePackage(&base, {{"\xc3\xa4.xml", "y"}}, &written, &error));
         EXPECT_EQ(error, "\xc3\xa4.xml: two entries of the package would have one name");
+    }
+    {
+        // Entries sharing their bytes: "outer" holds the whole of "inner", header and all. Each
+        // record matches its local header, so the archive opens; written again, a small file
+        // would give a large one (a thousand such entries, a file a thousand times its size).
+        auto le = [](std::string& out, uint32_t v, int n) {
+            for (int i = 0; i < n; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+        };
+        auto header = [&](bool central, const std::string& name, const std::string& data, uint32_t offset) {
+            std::string h;
+            le(h, central ? 0x02014b50 : 0x04034b50, 4);
+            if (central) le(h, 20, 2);
+            for (uint32_t v : {20u, 0u, 0u, 0u}) le(h, v, 2);  // version, flags, stored, time
+            le(h, 0x21, 2);                                        // date
+            le(h, libdeflate_crc32(0, data.data(), data.size()), 4);
+            le(h, static_cast<uint32_t>(data.size()), 4);
+            le(h, static_cast<uint32_t>(data.size()), 4);
+            le(h, static_cast<uint32_t>(name.size()), 2);
+            le(h, 0, 2);
+            if (central) {
+                for (int k = 0; k < 3; ++k) le(h, 0, 2);
+                le(h, 0, 4);
+                le(h, offset, 4);
+            }
+            return h + name;
+        };
+        std::string innerData(4000, 'i');
+        std::string inner = header(false, "inner", innerData, 0) + innerData;
+        std::string bytes = header(false, "outer", inner, 0) + inner;
+        uint32_t innerAt = static_cast<uint32_t>(bytes.size() - inner.size());
+        std::string central = header(true, "outer", inner, 0) + header(true, "inner", innerData, innerAt);
+        uint32_t centralAt = static_cast<uint32_t>(bytes.size());
+        bytes += central;
+        le(bytes, 0x06054b50, 4);
+        le(bytes, 0, 4);
+        le(bytes, 2, 2);
+        le(bytes, 2, 2);
+        le(bytes, static_cast<uint32_t>(central.size()), 4);
+        le(bytes, centralAt, 4);
+        le(bytes, 0, 2);
+        odf::Package base;
+        ASSERT_TRUE(base.open(bytes, &error)) << error;
+        EXPECT_EQ(base.read("inner", &error).value_or(error), innerData);
+        EXPECT_FALSE(odf::writePackage(&base, {{"content.xml", "<a/>"}}, &written, &error));
+        EXPECT_EQ(error, "inner: the entries claim more bytes than the package holds (a damaged zip archive)");
     }
     std::map<std::string, std::string> many;
     for (int i = 0; i < 0xffff; ++i) many["e" + std::to_string(i)] = "";

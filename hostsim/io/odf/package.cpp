@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <unordered_set>
@@ -320,9 +321,12 @@ class Writer {
             return fail(what + ": the entry is encrypted in the zip archive, which hostsim does not write");
         if ((st.valid & need) != need)
             return fail(what + ": the entry's sizes or checksum are unknown (a damaged zip archive)");
-        // Its bytes lie within the package: a claim beyond it is damage, never an allocation.
-        if (st.comp_size > baseSize)
-            return fail(what + ": the package ends before its entries do (a truncated zip archive)");
+        // Its bytes lie within the package, beside the others': entries that claim more together
+        // (a truncated archive, or entries sharing their bytes, which would make a small file
+        // write a huge one) are damage, never an allocation.
+        if (st.comp_size > baseSize - std::min(copied_, baseSize))
+            return fail(what + ": the entries claim more bytes than the package holds (a damaged zip archive)");
+        copied_ += st.comp_size;
         if (st.size > kMax32 || st.comp_size > kMax32) return tooLarge();
         Entry e = described(z, i);
         e.method = st.comp_method;
@@ -414,6 +418,7 @@ class Writer {
     std::string* error_;
     std::vector<Entry> entries_;
     std::unordered_set<std::string> names_;
+    uint64_t copied_ = 0;  // the compressed bytes of base's entries copied so far
 };
 
 }  // namespace
