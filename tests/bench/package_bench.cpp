@@ -27,6 +27,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "hostsim/io/odf/package.h"
 
@@ -95,6 +96,28 @@ size_t libdeflateDeflate(libdeflate_compressor* c, const std::string& in, std::s
     return libdeflate_deflate_compress(c, in.data(), in.size(), out.data(), out.size());
 }
 
+// Times mine and theirs in each iteration, in turns (each first in every other one), so that the
+// machine's slow spells fall on both; their total times. mine returns false to stop.
+template <typename Mine, typename Theirs>
+std::pair<Clock::duration, Clock::duration> sideBySide(benchmark::State& state, Mine mine, Theirs theirs) {
+    Clock::duration mineTime{}, theirTime{};
+    bool first = true;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            auto t0 = Clock::now();
+            if ((k == 0) == first) {
+                if (!mine()) return {mineTime, theirTime};
+                mineTime += Clock::now() - t0;
+            } else {
+                theirs();
+                theirTime += Clock::now() - t0;
+            }
+        }
+        first = !first;
+    }
+    return {mineTime, theirTime};
+}
+
 // level > 0: libdeflate at that level; level < 0: zlib at -level.
 void BM_Deflate(benchmark::State& state, const std::string& name, int level) {
     Input& in = input(name);
@@ -104,24 +127,14 @@ void BM_Deflate(benchmark::State& state, const std::string& name, int level) {
     }
     libdeflate_compressor* c = level > 0 ? libdeflate_alloc_compressor(level) : nullptr;
     std::string out, base;
-    Clock::duration mine{}, theirs{};
     size_t mineSize = 0, theirSize = 0;
-    bool first = true;
-    for (auto _ : state) {
-        // Both in each iteration, in turns, so that the machine's slow spells fall on both.
-        for (int k = 0; k < 2; ++k) {
-            auto t0 = Clock::now();
-            if ((k == 0) == first) {
-                mineSize = c ? libdeflateDeflate(c, in.content, out) : zlibDeflate(in.content, -level, out);
-                mine += Clock::now() - t0;
-            } else {
-                theirSize = zlibDeflate(in.content, 1, base);
-                theirs += Clock::now() - t0;
-            }
-        }
-        first = !first;
-        benchmark::DoNotOptimize(out.data());
-    }
+    auto [mine, theirs] = sideBySide(
+        state,
+        [&] {
+            mineSize = c ? libdeflateDeflate(c, in.content, out) : zlibDeflate(in.content, -level, out);
+            return true;
+        },
+        [&] { theirSize = zlibDeflate(in.content, 1, base); });
     if (c) libdeflate_free_compressor(c);
     state.counters["time/zlib1"] = static_cast<double>(mine.count()) / static_cast<double>(theirs.count());
     state.counters["size/zlib1"] = static_cast<double>(mineSize) / static_cast<double>(theirSize);
@@ -163,27 +176,20 @@ void BM_Save(benchmark::State& state, const std::string& name) {
         return;
     }
     std::map<std::string, std::string> replaced{{"content.xml", in.content}};
-    Clock::duration mine{}, theirs{};
     size_t mineSize = 0, theirSize = 0;
-    bool first = true;
-    for (auto _ : state) {
-        for (int k = 0; k < 2; ++k) {
-            auto t0 = Clock::now();
-            if ((k == 0) == first) {
-                std::string out, error;
-                if (!hostsim::odf::writePackage(&in.package, replaced, &out, &error)) {
-                    state.SkipWithError(error.c_str());
-                    return;
-                }
-                mineSize = out.size();
-                mine += Clock::now() - t0;
-            } else {
-                theirSize = libzipSave(in.file, in.content).size();
-                theirs += Clock::now() - t0;
+    auto [mine, theirs] = sideBySide(
+        state,
+        [&] {
+            std::string out, error;
+            if (!hostsim::odf::writePackage(&in.package, replaced, &out, &error)) {
+                state.SkipWithError(error.c_str());
+                return false;
             }
-        }
-        first = !first;
-    }
+            mineSize = out.size();
+            return true;
+        },
+        [&] { theirSize = libzipSave(in.file, in.content).size(); });
+    if (mineSize == 0) return;
     state.counters["time/libzip"] = static_cast<double>(mine.count()) / static_cast<double>(theirs.count());
     state.counters["size/libzip"] = static_cast<double>(mineSize) / static_cast<double>(theirSize);
     state.counters["size/LibreOffice"] = static_cast<double>(mineSize) / static_cast<double>(in.file.size());

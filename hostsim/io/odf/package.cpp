@@ -13,7 +13,8 @@ namespace {
 
 using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 
-// A fixed time for new and replaced entries, so that the same document gives the same bytes.
+// A fixed time for new and replaced entries, so that the same document gives the same bytes (on
+// any machine: written as the UTC time it is).
 constexpr time_t kEntryTime = 1767225600;  // 2026-01-01 00:00 UTC
 // The deflate level of new and replaced entries (libdeflate's 1 to 12), chosen by measurement
 // (docs/odf.md): a document's XML shrinks nearly as well as at the slow levels, in far less time.
@@ -45,7 +46,7 @@ std::string zipMessage(zip_error_t* e) {
     return s;
 }
 
-// Opens bytes as an archive; the source stays with the caller (kept) when keep is set.
+// Opens the source as an archive, which then owns it; on failure it stays the caller's.
 ZipPtr openArchive(zip_source_t* src, int flags, std::string* error) {
     zip_error_t ze;
     zip_error_init(&ze);
@@ -214,8 +215,9 @@ struct Entry {
     uint16_t flags() const { return ascii(name) && ascii(comment) ? 0 : kUtf8Names; }
 };
 
-void localHeader(std::string& out, const Entry& e) {
-    put32(out, 0x04034b50);
+// What a local header and a central record both hold, from the version needed to the length of
+// the extra fields (none).
+void sharedFields(std::string& out, const Entry& e) {
     put16(out, versionNeeded(e.method));
     put16(out, e.flags());
     put16(out, e.method);
@@ -226,22 +228,18 @@ void localHeader(std::string& out, const Entry& e) {
     put32(out, e.size);
     put16(out, static_cast<uint32_t>(e.name.size()));
     put16(out, 0);  // no extra fields
+}
+
+void localHeader(std::string& out, const Entry& e) {
+    put32(out, 0x04034b50);
+    sharedFields(out, e);
     out += e.name;
 }
 
 void centralRecord(std::string& out, const Entry& e) {
     put32(out, 0x02014b50);
     put16(out, e.madeBy);
-    put16(out, versionNeeded(e.method));
-    put16(out, e.flags());
-    put16(out, e.method);
-    put16(out, e.when.time);
-    put16(out, e.when.date);
-    put32(out, e.crc);
-    put32(out, e.compressed);
-    put32(out, e.size);
-    put16(out, static_cast<uint32_t>(e.name.size()));
-    put16(out, 0);  // no extra fields
+    sharedFields(out, e);
     put16(out, static_cast<uint32_t>(e.comment.size()));
     put16(out, 0);  // disk
     put16(out, 0);  // internal attributes

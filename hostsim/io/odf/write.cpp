@@ -1280,7 +1280,7 @@ bool serialize(const Model& model, VsObjectId id, Source* source, const std::str
         if (part == &s->content) textBytes = size;
     }
     bool fromBase = s == source && !s->package.bytes().empty();
-    // Nothing changed: the package as it came (what libzip would write again, byte for byte).
+    // Nothing changed: the package as it came, byte for byte.
     if (fromBase && replaced.empty()) {
         *bytes = s->package.bytes();
         return true;
