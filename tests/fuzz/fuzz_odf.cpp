@@ -1,6 +1,6 @@
 // The OpenDocument reader: any bytes, as a flat file, a package and a master document, either
 // load or give one error. What loads is written back unchanged (the same bytes: nothing changed),
-// written into the other form and read again.
+// a package also with its content.xml changed, written into the other form and read again.
 //
 // The same input is also read as a program that builds the text of a well-formed document in a
 // valid package (buildText): raw bytes seldom get past the XML parser and the zip archive, and
@@ -12,6 +12,7 @@
 #include "hostsim/io/files.h"
 #include "hostsim/io/odf/odf.h"
 #include "hostsim/io/odf/package.h"
+#include "hostsim/io/odf/source.h"
 #include "hostsim/model/model.h"
 
 namespace {
@@ -38,6 +39,19 @@ void roundTrip(const std::string& bytes, const std::string& path, const std::str
         return;
     }
     if (same != bytes) __builtin_trap();  // an unchanged file is written back as it was read
+    // A package with its content.xml changed: written, or refused as the writer says why; what
+    // is written opens again.
+    if (!source->flat) {
+        auto content = source->package.read("content.xml", &error);
+        std::string rewritten;
+        if (!content) __builtin_trap();  // it was read once already
+        if (hostsim::odf::writePackage(&source->package, {{"content.xml", *content + " "}}, &rewritten, &error)) {
+            hostsim::Model again;
+            if (!hostsim::odf::loadBytes(again, rewritten, path, nullptr, &error)) __builtin_trap();
+        } else if (error.empty()) {
+            __builtin_trap();
+        }
+    }
     if (model.book(id)) return;
     std::string converted;
     if (!hostsim::odf::serialize(model, id, nullptr, other, &converted, &error)) {
