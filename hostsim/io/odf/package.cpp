@@ -260,7 +260,8 @@ libdeflate_compressor* compressor() {
     return c.get();
 }
 
-// Writes the package, the entries' records gathered in *central; false with *error.
+// Writes a package entry by entry, each record kept for the central directory at the end; each
+// step false with *error.
 class Writer {
   public:
     explicit Writer(std::string* out, std::string* error) : out_(*out), error_(error) {}
