@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -873,6 +874,128 @@ TEST_F(MasterDeclarations, ACopyLinksTheChaptersSavedBesideItAndElseTheBooks) {
     std::string problem = reopenProblem(host.model(), book, copy);
     EXPECT_NE(problem.find("opens to another document than was saved"), std::string::npos) << problem;
     EXPECT_NE(problem.find("ch2.odt"), std::string::npos) << problem;
+}
+
+// The links of a file, in the order its parts hold them (content, styles, meta).
+std::vector<std::string> linksOf(const std::string& bytes, bool flat) {
+    std::vector<std::string> out;
+    for (const char* part : {"content.xml", "styles.xml", "meta.xml"}) {
+        if (flat && std::strcmp(part, "content.xml") != 0) break;
+        std::string xml = flat ? bytes : entry(bytes, part);
+        pugi::xml_document d;
+        d.load_string(xml.c_str());
+        for (pugi::xpath_node n : d.select_nodes("//@xlink:href")) out.push_back(n.attribute().value());
+    }
+    return out;
+}
+
+// A copy saved into another folder links the same files as the file it was saved from: each
+// relative link that leaves the file (in a package one starting with "../": a package's links
+// are relative to it as a folder) names that file from the copy's folder, in the text, the
+// styles and the metadata; links into the package, absolute IRIs, paths from the root and
+// fragments stay. The file's own links stay as they were.
+TEST_F(OdfTest, ACopyInAnotherFolderLinksTheSameFiles) {
+    struct Link {
+        const char* what;
+        std::string package, flat;            // in doc.odt and doc.fodt of dir()
+        std::string packageCopy, flatCopy;    // in their copies in dir()/copy/sub
+    } links[] = {
+        {"an image beside the file", "../my%20logo.png", "my%20logo.png", "../../../my%20logo.png", "../../my%20logo.png"},
+        {"a file in a folder beside it, with its fragment", "../docs/Kapitel%201%20Einf%C3%BChrung.odt#Intro",
+         "docs/Kapitel%201%20Einf%C3%BChrung.odt#Intro", "../../../docs/Kapitel%201%20Einführung.odt#Intro",
+         "../../docs/Kapitel%201%20Einführung.odt#Intro"},
+        {"a file in the copy's folder", "../copy/sub/x.png", "copy/sub/x.png", "../x.png", "x.png"},
+        {"a file above the file's folder", "../../up.odt", "../up.odt", "../../../../up.odt", "../../../up.odt"},
+        {"an entry of the package", "Pictures/in.png", "", "Pictures/in.png", ""},
+        {"a document inside the package", "./Object%201", "", "./Object%201", ""},
+        {"a file beside a flat file, from \"./\"", "", "./my%20logo.png", "", "../../my%20logo.png"},
+        {"an absolute IRI", "https://example.org/a%20b", "https://example.org/a%20b", "https://example.org/a%20b",
+         "https://example.org/a%20b"},
+        {"a file IRI", "file:///srv/logo.png", "file:///srv/logo.png", "file:///srv/logo.png", "file:///srv/logo.png"},
+        {"a path from the root", "/srv/logo.png", "/srv/logo.png", "/srv/logo.png", "/srv/logo.png"},
+        {"a place in the file itself", "#Intro", "#Intro", "#Intro", "#Intro"},
+    };
+    // Each link in each kind of element that holds one: an image, a hyperlink, a linked section;
+    // in styles.xml a page's background image, in meta.xml the template.
+    auto body = [&](bool flat) {
+        std::string b = "<text:p>Links: ";
+        for (const Link& l : links) {
+            const std::string& href = flat ? l.flat : l.package;
+            if (href.empty()) continue;
+            b += "<draw:frame><draw:image xlink:href=\"" + href + "\"/></draw:frame><text:a xlink:href=\"" + href +
+                 "\">link</text:a>";
+        }
+        b += "</text:p>";
+        for (const Link& l : links)
+            if (!(flat ? l.flat : l.package).empty())
+                b += "<text:section text:name=\"s\"><text:section-source xlink:href=\"" + (flat ? l.flat : l.package) +
+                     "\"/><text:p/></text:section>";
+        return b;
+    };
+    auto want = [&](bool flat, bool copy) {
+        std::vector<std::string> out;
+        auto each = [&](int times) {
+            for (const Link& l : links) {
+                const std::string& href = flat ? (copy ? l.flatCopy : l.flat) : (copy ? l.packageCopy : l.package);
+                if (!href.empty())
+                    for (int i = 0; i < times; ++i) out.push_back(href);
+            }
+        };
+        const Link& image = links[0];
+        // The template and the background: a flat file holds them before the text, a
+        // package in styles.xml and meta.xml.
+        std::vector<std::string> outside(2, flat ? (copy ? image.flatCopy : image.flat)
+                                                 : (copy ? image.packageCopy : image.package));
+        if (flat) out = outside;
+        each(2);  // image and hyperlink
+        each(1);  // sections
+        if (!flat) out.insert(out.end(), outside.begin(), outside.end());
+        return out;
+    };
+    auto styles = [](const std::string& href) {
+        return "<office:styles><style:style style:name=\"Standard\" style:family=\"paragraph\"/></office:styles>"
+               "<office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties>"
+               "<style:background-image xlink:href=\"" + href + "\"/></style:page-layout-properties>"
+               "</style:page-layout></office:automatic-styles>";
+    };
+    auto meta = [](const std::string& href) {
+        return "<office:meta><meta:template xlink:href=\"" + href + "\" xlink:title=\"t\"/></office:meta>";
+    };
+    const std::string ns = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                           "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+                           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                           "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+                           "xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\" "
+                           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" office:version=\"1.3\"";
+    std::string packaged = package(
+        {{"mimetype", kMime},
+         {"content.xml", content(body(false))},
+         {"styles.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles " + ns + ">" +
+                            styles(links[0].package) + "</office:document-styles>"},
+         {"meta.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-meta " + ns + ">" +
+                          meta(links[0].package) + "</office:document-meta>"},
+         {"Pictures/in.png", "x"}});
+    std::string flatFile = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document " + ns +
+                           " office:mimetype=\"" + kMime + "\">" + meta(links[0].flat) + styles(links[0].flat) +
+                           "<office:body><office:text>" + body(true) + "</office:text></office:body></office:document>";
+    std::filesystem::create_directories(dir() / "copy" / "sub");
+    for (bool flat : {false, true})
+        for (bool changed : {false, true}) {
+            SCOPED_TRACE(std::string(flat ? "flat" : "package") + (changed ? ", changed" : ", as it came"));
+            std::string name = std::string(changed ? "changed" : "doc") + (flat ? ".fodt" : ".odt");
+            std::string error, path = write(name, flat ? flatFile : packaged);
+            VsObjectId doc = host.open(path, &error);
+            ASSERT_NE(doc, 0u) << error;
+            ASSERT_EQ(linksOf(readFile(path), flat), want(flat, false));
+            if (changed) replaceByVariable(doc, 0, 0, 1, "Page Count");
+            std::string copy = (dir() / "copy" / "sub" / name).string();
+            std::string bytes = changed ? save(doc, "copy/sub/" + name) : saveAsCounted(doc, "copy/sub/" + name);
+            EXPECT_EQ(linksOf(bytes, flat), want(flat, true));
+            // The check of a saved file takes the copy's links for the files they are.
+            EXPECT_EQ(reopenProblem(host.model(), doc, copy), "");
+            // The document's own links are as they were: saved beside it again.
+            EXPECT_EQ(linksOf(saveAsCounted(doc, "again-" + name), flat), want(flat, false));
+        }
 }
 
 TEST_F(OdfTest, MissingImagesAndSectionsSetTheOpenStatus) {

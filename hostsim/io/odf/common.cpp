@@ -238,6 +238,32 @@ std::string decodeIri(const std::string& href) {
     return out;
 }
 
+bool isAbsoluteIri(const std::string& link) {
+    // A scheme: a letter, then letters, digits, "+", "-" or "."; one letter alone before ":" is
+    // a drive ("C:/Daten").
+    if (link.size() < 3 || !std::isalpha(static_cast<unsigned char>(link[0]))) return false;
+    for (size_t i = 1; i < link.size(); ++i) {
+        auto c = static_cast<unsigned char>(link[i]);
+        if (c == ':') return i > 1;
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return false;
+}
+
+std::optional<std::string> linkedFile(const Source& s, const std::string& href) {
+    if (href.empty() || isAbsoluteIri(href)) return std::nullopt;
+    std::string named = href.substr(0, href.find_first_of("?#"));
+    std::string path = decodeIri(named);
+    if (path.empty()) return std::nullopt;  // a place in the file itself
+    if (s.flat) return path;
+    if (path.rfind("../", 0) == 0) return path.substr(3);
+    // What the package holds is its own, and so is a name from "./" (a document inside it,
+    // "./Object 1"); another name is taken from its folder too.
+    if (path.rfind("./", 0) == 0 || s.package.has(href) || s.package.has(named) || s.package.has(path))
+        return std::nullopt;
+    return path;
+}
+
 std::string encodeIri(const std::string& path) {
     static const char* digits = "0123456789ABCDEF";
     std::string out;

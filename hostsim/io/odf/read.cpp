@@ -44,18 +44,6 @@ std::string joinPath(const std::string& folder, const std::string& rel) {
     return (std::filesystem::path(folder) / rel).lexically_normal().string();
 }
 
-// A link of a package is relative to the package as a folder: "../x" is beside the file. A link
-// is an IRI: "%20" in it is a blank of the file's name.
-std::string linkPath(const Source& s, const std::string& href) {
-    std::string path = decodeIri(href);
-    if (!s.flat && path.rfind("../", 0) == 0) return path.substr(3);
-    return path;
-}
-
-bool isExternal(const std::string& href) {
-    return href.find("://") != std::string::npos || href.rfind("data:", 0) == 0;
-}
-
 // Where a stretch of plain text from s ends, read eight bytes at a time: what appendChars
 // takes in at once (ASCII that is no control character, spaces one at a time). It stops at the
 // first byte of a word that is none of that, or that is a space after a space; the rest, and
@@ -622,7 +610,7 @@ class Reader {
             } else if (named("text:section")) {
                 if (pugi::xml_node src = n.child("text:section-source")) {
                     std::string href = src.attribute("xlink:href").value();
-                    if (!href.empty() && !isExternal(href)) d_.files.push_back({"text", linkPath(s_, href)});
+                    if (std::optional<std::string> file = linkedFile(s_, href)) d_.files.push_back({"text", *file});
                 }
                 blocks(n, container, list, depth + 1);
             } else if (named("text:list")) {
@@ -926,9 +914,8 @@ class Reader {
                 VsObjectId id = a.id;
                 std::string href = n.child("draw:image").attribute("xlink:href").value();
                 std::string file = href.empty() ? n.attribute("draw:name").value() : href;
-                if (!href.empty() && !isExternal(href) && !s_.package.has(href) &&
-                    !s_.package.has(decodeIri(href))) {
-                    file = linkPath(s_, href);
+                if (std::optional<std::string> linked = linkedFile(s_, href)) {
+                    file = *linked;
                     d_.files.push_back({"graphic", file});
                 }
                 m_.get<Anchored>(id, Kind::Frame)->name = file;
@@ -1205,9 +1192,10 @@ void readBook(Model& m, Book& b, Source& s) {
         pugi::xml_node src = sec.child("text:section-source");
         std::string href = src.attribute("xlink:href").value();
         auto at = [&] { return where(s.content, src.offset_debug()); };
-        if (href.empty() || isExternal(href)) throw ReadError{at(), "a section links no chapter file"};
+        std::optional<std::string> file = linkedFile(s, href);
+        if (!file) throw ReadError{at(), "a section links no chapter file"};
         Component& c = m.make<Component>(b.id);
-        c.path = linkPath(s, href);
+        c.path = *file;
         c.resolved = joinPath(folderOf(b.path), c.path);
         if (std::filesystem::weakly_canonical(c.resolved, ec) == self)
             throw ReadError{at(), "the master document links itself"};

@@ -312,6 +312,15 @@ bool isModelledTextProperty(const char* attribute);
 // blank among it, as "%XX"; letters beyond ASCII stay).
 std::string decodeIri(const std::string& href);
 std::string encodeIri(const std::string& path);
+// Whether a link is an absolute IRI, one that begins with a scheme ("https:", "file:", "mailto:",
+// "data:"): the others are relative references (a path, "../x.png", or "#x" in the file itself).
+bool isAbsoluteIri(const std::string& link);
+// The file a link names, from the folder of the document: none for an absolute IRI, a place in
+// the file itself ("#x") or an entry of the package ("Pictures/...", "./Object 1"). A package's
+// links are relative to the package as a folder ("../x.png" is beside it; a name it does not
+// hold is taken from its folder all the same); what follows "#" or "?" is no part of the name,
+// and "%20" in it is a blank.
+std::optional<std::string> linkedFile(const Source& s, const std::string& href);
 
 // Style names: display name ⇄ the encoded style:name ("Heading 1" ⇄ "Heading_20_1").
 std::string encodeStyleName(const std::string& display);

@@ -4,9 +4,10 @@
 // the elements of deleted ones go. A document that came from no OpenDocument file starts from an
 // empty one.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -779,7 +780,12 @@ class Writer {
                 n.append_attribute("svg:width") = "2cm";
                 n.append_attribute("svg:height") = "2cm";
                 pugi::xml_node img = n.append_child("draw:image");
-                img.append_attribute("xlink:href") = encodeIri(a->name).c_str();
+                // An image file beside the document (a name from its folder) is linked from the
+                // package as a folder.
+                bool linked = !s_.flat && std::any_of(d_.files.begin(), d_.files.end(), [&](const FileRef& f) {
+                    return f.kind == "graphic" && f.path == a->name;
+                });
+                img.append_attribute("xlink:href") = ((linked ? "../" : "") + encodeIri(a->name)).c_str();
                 img.append_attribute("xlink:type") = "simple";
                 img.append_attribute("xlink:show") = "embed";
                 img.append_attribute("xlink:actuate") = "onLoad";
@@ -1096,46 +1102,102 @@ bool readableAgain(const Model& m, const Document& d, uint64_t textBytes, uint64
 
 namespace {
 
-// A package's relative link names a file from the package's folder ("../x" is beside the file).
-// Saved as a copy at target, in another folder than from, each relative chapter link of a master
-// document names the file at the same place beside the copy where there is one (a chapter saved
-// with the book into that folder), else it is set to name the chapter beside the book it was
-// saved from: the attributes set, with what they held.
-std::vector<std::pair<pugi::xml_attribute, std::string>> relink(Source& s, const std::string& from,
-                                                                  const std::string& target) {
-    namespace fs = std::filesystem;
-    std::error_code wasError, nowError;
-    fs::path was = fs::absolute(pathOf(from), wasError).lexically_normal().parent_path();
-    fs::path now = fs::absolute(pathOf(target), nowError).lexically_normal().parent_path();
-    std::vector<std::pair<pugi::xml_attribute, std::string>> out;
-    if (wasError || nowError || was == now) return out;
-    std::function<void(pugi::xml_node, int)> walk = [&](pugi::xml_node n, int depth) {
-        if (depth > 64) return;
+// The links of a file saved as a copy into another folder than its own, set to name from the
+// copy what they named from the file, for as long as the copy is written: the source stays the
+// file's, and the attributes get back what they held when this goes.
+//
+// A link that names a file (linkedFile: a relative one that leaves the file) is set to name the
+// same file from the copy's folder, its "#..." or "?..." as it was; absolute IRIs, paths from the
+// root, the package's own entries and links within the file stay. A master document's chapter link names the file at the same place beside
+// the copy where there is one (a chapter saved with the book into that folder), else the chapter
+// beside the book it was saved from.
+class Relinked {
+  public:
+    Relinked(Source& s, const std::string& from, const std::string& target) {
+        namespace fs = std::filesystem;
+        if (from.empty()) return;  // a new document: its links are the ones it was given
+        std::error_code wasError, nowError;
+        was_ = fs::absolute(pathOf(from), wasError).lexically_normal().parent_path();
+        now_ = fs::absolute(pathOf(target), nowError).lexically_normal().parent_path();
+        if (wasError || nowError || was_ == now_) return;
+        package_ = !s.flat;
+        std::unordered_set<pugi::xml_node_struct*> chapters;
+        if (s.master) chapterLinks(s.officeText, 0, &chapters);
+        for (Part* part : {&s.content, &s.styles, &s.meta}) {
+            if (!part->present) continue;
+            size_t before = set_.size();
+            // The whole tree, without recursion: a part may nest deeply.
+            pugi::xml_node root = part->xml.document_element(), n = root;
+            while (n) {
+                if (n.type() == pugi::node_element)
+                    if (pugi::xml_attribute href = n.attribute("xlink:href"))
+                        relink(s, href, chapters.count(n.internal_object()) > 0);
+                if (pugi::xml_node c = n.first_child()) {
+                    n = c;
+                    continue;
+                }
+                while (n && n != root && !n.next_sibling()) n = n.parent();
+                n = n && n != root ? n.next_sibling() : pugi::xml_node();
+            }
+            if (set_.size() != before) parts_.push_back(part);
+        }
+    }
+    ~Relinked() {
+        for (auto& [attr, was] : set_) attr.set_value(was.c_str());
+    }
+    Relinked(const Relinked&) = delete;
+    Relinked& operator=(const Relinked&) = delete;
+
+    bool any() const { return !set_.empty(); }
+    // The parts whose links were set.
+    const std::vector<Part*>& parts() const { return parts_; }
+
+  private:
+    // The section links of a master document that are its chapters (those the book reads).
+    static void chapterLinks(pugi::xml_node n, int depth, std::unordered_set<pugi::xml_node_struct*>* out) {
+        if (depth > kMaxDepth) return;
         for (pugi::xml_node c : n.children()) {
             if (!is(c, "text:section")) continue;
-            pugi::xml_attribute href = c.child("text:section-source").attribute("xlink:href");
-            std::string link = href.value();
-            std::string path = decodeIri(link);
-            bool relative = !link.empty() && link.find("://") == std::string::npos &&
-                            !pathOf(path).is_absolute();
-            if (href && relative) {
-                if (path.rfind("../", 0) == 0) path = path.substr(3);
-                std::error_code ec;
-                bool beside = fs::is_regular_file(systemPath(utf8Path((now / pathOf(path)).lexically_normal())), ec);
-                fs::path file = (was / pathOf(path)).lexically_normal();
-                fs::path fromCopy = file.lexically_relative(now);
-                // A chapter no relative path reaches (another drive) is named by its whole path.
-                std::string moved = fromCopy.empty() ? encodeIri(genericUtf8Path(file))
-                                                     : "../" + encodeIri(genericUtf8Path(fromCopy));
-                if (!beside && moved != link) {
-                    out.emplace_back(href, link);
-                    href.set_value(moved.c_str());
-                }
-            }
-            walk(c, depth + 1);
+            if (pugi::xml_node src = c.child("text:section-source")) out->insert(src.internal_object());
+            chapterLinks(c, depth + 1, out);
         }
-    };
-    walk(s.officeText, 0);
+    }
+
+    void relink(Source& s, pugi::xml_attribute href, bool chapter) {
+        namespace fs = std::filesystem;
+        std::string link = href.value();
+        std::optional<std::string> named = linkedFile(s, link);
+        if (!named || pathOf(*named).is_absolute() || (*named)[0] == '/') return;
+        const std::string& path = *named;
+        size_t end = link.find_first_of("?#");
+        std::string rest = end == std::string::npos ? "" : link.substr(end);
+        std::error_code ec;
+        if (chapter && fs::is_regular_file(systemPath(utf8Path((now_ / pathOf(path)).lexically_normal())), ec))
+            return;  // the chapter saved beside the copy
+        fs::path file = (was_ / pathOf(path)).lexically_normal();
+        fs::path fromCopy = file.lexically_relative(now_);
+        // A file no relative path reaches (another drive) is named by its whole path.
+        std::string moved = fromCopy.empty() ? encodeIri(genericUtf8Path(file))
+                                             : (package_ ? "../" : "") + encodeIri(genericUtf8Path(fromCopy));
+        moved += rest;
+        if (moved == link) return;
+        set_.emplace_back(href, link);
+        href.set_value(moved.c_str());
+    }
+
+    std::filesystem::path was_, now_;
+    bool package_ = true;
+    std::vector<std::pair<pugi::xml_attribute, std::string>> set_;
+    std::vector<Part*> parts_;
+};
+
+// The entries of the parts a save writes again: the changed ones and those whose links a copy
+// sets (relinked).
+std::map<std::string, std::string> changedParts(Source& s, const Relinked& relinked) {
+    std::map<std::string, std::string> out;
+    for (Part* part : {&s.content, &s.styles, &s.meta})
+        if (part->present && part->dirty) out[part->entry] = text(*part);
+    for (Part* part : relinked.parts()) out[part->entry] = text(*part);
     return out;
 }
 
@@ -1235,13 +1297,12 @@ bool serialize(const Model& model, VsObjectId id, Source* source, const std::str
         if (source && source->master && endsWith(target, ".odm")) {
             // Only the declarations are ever rewritten (alignMasterDeclarations), and in a copy
             // saved into another folder the chapters' links, which keep naming the same files.
-            std::vector<std::pair<pugi::xml_attribute, std::string>> relinked = relink(*source, b->path, target);
-            bool same = !source->content.dirty && relinked.empty();
+            Relinked relinked(*source, b->path, target);
+            std::map<std::string, std::string> replaced = changedParts(*source, relinked);
+            bool same = replaced.empty();
             bool ok = same || source->package.bytes().empty() ||
-                      writePackage(&source->package, {{source->content.entry, text(source->content)}},
-                                   bytes, error);
+                      writePackage(&source->package, replaced, bytes, error);
             if (same || source->package.bytes().empty()) *bytes = source->package.bytes();
-            for (auto& [attr, was] : relinked) attr.set_value(was.c_str());  // the book's own again
             return ok;
         }
         if (error) *error = b->path + ": a book is saved as the master document it came from";
@@ -1261,21 +1322,23 @@ bool serialize(const Model& model, VsObjectId id, Source* source, const std::str
         s = &fresh;
     }
     bringInLine(model, *d, *s, s == source);
+    // A copy in another folder names the files its links name from there.
+    Relinked relinked(*s, d->path, target);
     if (s->flat) {
         // The file as it was read opens again as it did.
-        if (!s->content.dirty) {
+        if (!s->content.dirty && !relinked.any()) {
             *bytes = s->content.original;
             return true;
         }
         *bytes = text(s->content);
         return readableAgain(model, *d, bytes->size(), 0, target, error);
     }
-    std::map<std::string, std::string> replaced;
+    std::map<std::string, std::string> replaced = changedParts(*s, relinked);
     uint64_t parts = 0, textBytes = 0;
     for (Part* part : {&s->content, &s->styles, &s->meta}) {
         if (!part->present) continue;
-        if (part->dirty) replaced[part->entry] = text(*part);
-        uint64_t size = part->dirty ? replaced[part->entry].size() : part->originalSize;
+        auto written = replaced.find(part->entry);
+        uint64_t size = written != replaced.end() ? written->second.size() : part->originalSize;
         parts += size;
         if (part == &s->content) textBytes = size;
     }

@@ -349,18 +349,41 @@ MOVED = [
     ("book/Handbuch.odm", "elsewhere/Handbuch.odm"),
     ("book/Handbuch.odm", "Handbuch.odm"),
     ("book/Handbuch.odm", "a/b/c/Handbuch Kopie.odm"),
+    ("marks.odt", "elsewhere/marks.odt"),
+    ("marks.odt", "a/b/c/marks Kopie.odt"),
+    ("marks.fodt", "elsewhere/marks.fodt"),
 ]
+
+
+def linked_files(office, path):
+    """The files LibreOffice finds a document's links in, in its order: its sections' (a master
+    document's chapters), its linked images' and its hyperlinks' to files."""
+    doc = office.open(path)
+    try:
+        dumped = compare.dump(doc)
+    finally:
+        doc.close(True)
+    at = compare.CHAR_PROPS.index("HyperLinkURL")
+    urls = [link for _, link, *_ in dumped["sections"]]
+    urls += [image[5] for image in dumped["images"]]
+    for _, _, tokens in dumped["paragraphs"]:
+        for _, props in tokens:
+            link = props[at] if props else ""
+            if link and (not urls or urls[-1] != link):
+                urls.append(link)
+    return [uno.fileUrlToSystemPath(u) for u in urls if u and u.startswith("file:")]
 
 
 def links_moved(hostsim, client, corpus, work, office):
     """A copy saved into another folder (save N PATH) links the same files as the file: the
-    chapters LibreOffice finds from the copy are the ones it finds from the original."""
+    chapters, images and files of hyperlinks LibreOffice finds from the copy are the ones it
+    finds from the original, and they are there."""
     failures = []
     folder = os.path.join(work, "moved")
     shutil.copytree(corpus, folder, ignore=shutil.ignore_patterns(".office", "out"))
 
     def links(path):
-        return chapter_links(office, path)
+        return linked_files(office, path)
     for name, to in MOVED:
         src, copy = os.path.join(folder, name), os.path.join(folder, to)
         os.makedirs(os.path.dirname(copy), exist_ok=True)

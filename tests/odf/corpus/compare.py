@@ -176,8 +176,9 @@ class Dumper:
         for name in images.getElementNames():
             g = images.getByName(name)
             gr = g.Graphic
+            # A linked image's file: where LibreOffice finds it ("" for one the file holds).
             self.out["images"].append((name, value(g.AnchorType), g.Size.Width, g.Size.Height,
-                                       gr.MimeType if gr else None))
+                                       gr.MimeType if gr else None, gr.OriginURL if gr else None))
         sections = doc.TextSections
         for name in sections.getElementNames():
             s = sections.getByName(name)

@@ -139,10 +139,15 @@ def png(path, rgb=(200, 30, 30), size=8):
                 + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
-def graphic(b, text, path):
-    """An image, embedded (LibreOffice 7.4 embeds what UNO inserts, whatever the way)."""
+def graphic(b, text, path, linked=False):
+    """An image, embedded, or linked: a graphic the graphic provider loads as a link (LibreOffice
+    7.4 embeds what a GraphicURL or the dispatcher's InsertGraphic gives, AsLink or not)."""
     g = b.doc.createInstance("com.sun.star.text.TextGraphicObject")
-    g.GraphicURL = url(path)
+    if linked:
+        provider = b.office.service("com.sun.star.graphic.GraphicProvider")
+        g.Graphic = provider.queryGraphic((prop("URL", url(path)), prop("LoadAsLink", True)))
+    else:
+        g.GraphicURL = url(path)
     g.AnchorType = uno.Enum("com.sun.star.text.TextContentAnchorType", "AS_CHARACTER")
     size = uno.createUnoStruct("com.sun.star.awt.Size")
     size.Width = size.Height = 800
@@ -300,10 +305,23 @@ def doc_colours(office, out):
     doc.close(True)
 
 
+def doc_part(office, out):
+    """A text of its own, which marks.odt shows in a linked section."""
+    doc = office.new()
+    Builder.add(doc.Text, "A part kept in a file of its own.")
+    save(doc, os.path.join(out, PART), WRITER)
+    doc.close(True)
+
+
+PART = "a part.odt"
+
+
 def doc_marks(office, out, image_dir):
     """Between two texts command 1 turns into variables (Widget Pro ... Acme Tools): a reference
     mark (and a cross-reference to it), a ranged index entry, a
-    bookmark, a tracked insertion, a hyperlink, an embedded and a linked image."""
+    bookmark, a tracked insertion, a hyperlink, an embedded and a linked image; after them the
+    links to files beside it that a copy elsewhere must keep naming: a hyperlink to a chapter of
+    the book (LibreOffice writes it relative), the linked image and a section linked to a file."""
     doc = office.new()
     b, text = Builder(office, doc), doc.Text
     b.add(text, "Use Widget Pro with care")
@@ -331,6 +349,8 @@ def doc_marks(office, out, image_dir):
     text.insertTextContent(text.getEnd(), ref, False)
     b.add(text, ". Logo: ")
     graphic(b, text, os.path.join(image_dir, "my logo.png"))
+    b.add(text, ", linked: ")
+    graphic(b, text, os.path.join(image_dir, "my logo.png"), linked=True)
     b.add(text, ".")
     b.para(text)
     # A tracked deletion of a field.
@@ -343,6 +363,21 @@ def doc_marks(office, out, image_dir):
     cursor.goLeft(1, True)
     cursor.setString("")
     doc.RecordChanges = False
+    b.para(text)
+    b.add(text, "Read ")
+    cursor = text.createTextCursorByRange(text.getEnd())
+    text.insertString(cursor, "the first chapter", True)
+    cursor.HyperLinkURL = url(os.path.join(out, "book", CHAPTERS[0]))
+    cursor.collapseToEnd()
+    cursor.HyperLinkURL = ""
+    b.add(text, ".")
+    section = doc.createInstance("com.sun.star.text.TextSection")
+    section.Name = "Part"
+    link = SectionFileLink()
+    link.FileURL = url(os.path.join(out, PART))
+    link.FilterName = WRITER
+    section.FileLink = link
+    text.insertTextContent(text.getEnd(), section, False)
     doc.refresh()
     save(doc, os.path.join(out, "marks.odt"), WRITER)
     save(doc, os.path.join(out, "marks.fodt"), FLAT)
@@ -428,6 +463,7 @@ def build(out):
         doc_places(office, out)
         doc_formatting(office, out)
         doc_colours(office, out)
+        doc_part(office, out)
         doc_marks(office, out, out)
         doc_encrypted(office, out)
         doc_book(office, out)
