@@ -998,6 +998,112 @@ TEST_F(OdfTest, ACopyInAnotherFolderLinksTheSameFiles) {
         }
 }
 
+// A tracked deletion's text is no text of the document, whether the file holds it in the
+// deletion's changed region (a text:change where it was) or, as LibreOffice writes a document
+// that shows its changes, in the text between a text:change-start and a text:change-end: either
+// way the document reads the same, and a paragraph written again keeps the deleted text where it
+// stood.
+TEST_F(OdfTest, TextInATrackedDeletionIsDeletedText) {
+    auto region = [](const std::string& deleted) {
+        return "<text:tracked-changes><text:changed-region text:id=\"ct1\"><text:deletion><office:change-info>"
+               "<dc:creator>A</dc:creator></office:change-info>" + deleted +
+               "</text:deletion></text:changed-region></text:tracked-changes>";
+    };
+    const std::string decls =
+        "<text:user-field-decls><text:user-field-decl office:value-type=\"string\" office:string-value=\"Acme Tools\" "
+        "text:name=\"Company\"/></text:user-field-decls>";
+    const std::string field = "<text:user-field-get text:name=\"Company\">Acme Tools</text:user-field-get>";
+    struct Case {
+        const char* what;
+        std::string inRegion, deleted;  // the text with a text:change, and what the region holds
+        std::string inline_;             // the text holding it between change-start and change-end
+    } cases[] = {
+        {"a field", "<text:p>Deleted: <text:change text:change-id=\"ct1\"/><text:s/>end.</text:p>",
+         "<text:p>" + field + "</text:p>",
+         "<text:p>Deleted: <text:change-start text:change-id=\"ct1\"/>" + field +
+             "<text:change-end text:change-id=\"ct1\"/><text:s/>end.</text:p>"},
+        {"text and a span the deletion ends in",
+         "<text:p>Before <text:change text:change-id=\"ct1\"/><text:span text:style-name=\"T1\">stays</text:span>.</text:p>",
+         "<text:p>gone <text:span text:style-name=\"T1\">also " + field + "</text:span></text:p>",
+         "<text:p>Before <text:change-start text:change-id=\"ct1\"/>gone <text:span text:style-name=\"T1\">also " +
+             field + "<text:change-end text:change-id=\"ct1\"/>stays</text:span>.</text:p>"},
+        {"a hyperlink the deletion starts in",
+         "<text:p><text:a xlink:href=\"https://example.org\">Kept <text:change text:change-id=\"ct1\"/></text:a>end.</text:p>",
+         "<text:p><text:a xlink:href=\"https://example.org\">" + field + "</text:a> and</text:p>",
+         "<text:p><text:a xlink:href=\"https://example.org\">Kept <text:change-start text:change-id=\"ct1\"/>" + field +
+             "</text:a> and<text:change-end text:change-id=\"ct1\"/>end.</text:p>"},
+    };
+    const std::string dc = " xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
+    auto withDc = [&](std::string xml) { return xml.replace(xml.find(" office:version"), 0, dc); };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The same document four ways: the deleted text in the region or in the text, in a
+        // package and in a flat file.
+        std::vector<std::string> shown;
+        for (bool inText : {false, true})
+            for (bool flat : {false, true}) {
+                std::string body = region(inText ? "" : c.deleted) + decls + (inText ? c.inline_ : c.inRegion);
+                std::string xml = withDc(content(
+                    body, "<style:style style:name=\"T1\" style:family=\"text\"><style:text-properties "
+                          "fo:font-weight=\"bold\"/></style:style>"));
+                std::string name = "deletion" + std::to_string(n++) + (flat ? ".fodt" : ".odt");
+                if (flat) {
+                    xml.replace(xml.find("<office:document-content"), std::strlen("<office:document-content"),
+                                "<office:document office:mimetype=\"" + std::string(kMime) + "\"");
+                    xml.replace(xml.rfind("</office:document-content>"), std::string::npos, "</office:document>");
+                }
+                std::string error, path = write(name, flat ? xml : package({{"mimetype", kMime}, {"content.xml", xml}}));
+                VsObjectId doc = host.open(path, &error);
+                ASSERT_NE(doc, 0u) << error;
+                EXPECT_TRUE(document(doc).vars.empty()) << "a deleted field is no variable";
+                std::string show = host.show(doc);
+                shown.push_back(show.substr(show.find('\n')));
+                if (!inText) continue;
+                // A change elsewhere in the paragraph writes it again around the deleted text.
+                replaceByVariable(doc, 0, 0, 1, "Page Count");
+                std::string saved = save(doc, "saved-" + name);
+                std::string text = flat ? saved : entry(saved, "content.xml");
+                size_t start = text.find("<text:change-start"), gone = text.find(field, start),
+                       end = text.find("<text:change-end", gone);
+                EXPECT_TRUE(start != std::string::npos && gone != std::string::npos && end != std::string::npos)
+                    << text;
+                pugi::xml_document tree;
+                tree.load_string(text.c_str());
+                EXPECT_TRUE(tree.select_nodes("//text:a//text:a").empty()) << "a hyperlink in a hyperlink: " << text;
+                // The deleted text keeps its span.
+                std::string deleted = text.substr(start, end - start);
+                EXPECT_EQ(deleted.find("also") == std::string::npos, deleted.find("T1\">also") == std::string::npos)
+                    << deleted;
+                EXPECT_EQ(reopenProblem(host.model(), doc, (dir() / ("saved-" + name)).string()), "");
+            }
+        for (const std::string& s : shown) EXPECT_EQ(s, shown[0]);
+    }
+}
+
+// A deletion may run over paragraphs: the text between its two ends is deleted text in each of
+// them, and a deletion whose end the text does not hold ends with that text.
+TEST_F(OdfTest, ADeletionOverParagraphsAndOneWithoutItsEnd) {
+    std::string field = "<text:user-field-get text:name=\"Product\">Widget Pro</text:user-field-get>";
+    std::string body = "<text:tracked-changes><text:changed-region text:id=\"d\"><text:deletion/></text:changed-region>"
+                       "<text:changed-region text:id=\"open\"><text:deletion/></text:changed-region>"
+                       "<text:changed-region text:id=\"i\"><text:insertion/></text:changed-region></text:tracked-changes>" +
+                       kDecls + "<text:p>One " + field + "<text:change-start text:change-id=\"d\"/>" + field +
+                       "</text:p><text:p>" + field + "</text:p><text:p>" + field +
+                       "<text:change-end text:change-id=\"d\"/>three <text:change-start text:change-id=\"i\"/>" + field +
+                       "<text:change-end text:change-id=\"i\"/></text:p>"
+                       "<text:p>Four<text:note text:note-class=\"footnote\"><text:note-body><text:p>"
+                       "<text:change-start text:change-id=\"open\"/>" + field + "</text:p></text:note-body></text:note></text:p>"
+                       "<text:p>Five " + field + "</text:p>";
+    VsObjectId doc = openPackage({{"mimetype", kMime}, {"content.xml", content(body)}});
+    // One's first field, the inserted one of three and Five's: not those deleted, nor the note's
+    // after a start without an end.
+    EXPECT_EQ(document(doc).vars.size(), 3u);
+    std::string show = host.show(doc);
+    EXPECT_NE(show.find("\"three \""), std::string::npos) << show;
+    EXPECT_NE(show.find("\"Five \""), std::string::npos) << show;
+}
+
 TEST_F(OdfTest, MissingImagesAndSectionsSetTheOpenStatus) {
     std::string body =
         "<text:p>x<draw:frame><draw:image xlink:href=\"../missing.png\"/></draw:frame>"

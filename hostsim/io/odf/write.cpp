@@ -909,8 +909,19 @@ class Writer {
             }
         };
         size_t next = 0;
+        // Whether a kept element stood inside a hyperlink (it is still where it stood).
+        auto inLink = [&](pugi::xml_node n) {
+            for (pugi::xml_node up = n.parent(); up && up != node; up = up.parent())
+                if (is(up, "text:a")) return true;
+            return false;
+        };
         auto emitKept = [&](size_t upto) {
             while (next < st.kept.size() && static_cast<size_t>(st.kept[next].second) <= upto) {
+                // One that stood outside the hyperlinks goes after a hyperlink that ends here.
+                if (e.wrap && static_cast<size_t>(st.wrappers[wrapper].to) <= upto && !inLink(st.kept[next].first)) {
+                    reset();
+                    ++wrapper;
+                }
                 flush(e);
                 target(e).append_move(st.kept[next].first);
                 ++next;

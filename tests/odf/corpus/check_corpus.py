@@ -38,10 +38,11 @@ CASES = [
     ("1, after 55", ["colours.odt"], 55,
      [{"alert": "accept"}, {"chooser": "variable-list.odt"}] + SET),
     ("7", ["places.odt", "formatting.odt"], None, GERMAN),
-    ("8", ["places.odt", "formatting.odt"], None, [{"chooser": "variable-list.odt"}]),
+    # marks.odt and marks.fodt: the same document, a field in a tracked deletion.
+    ("8", ["places.odt", "formatting.odt", "marks.odt", "marks.fodt"], None, [{"chooser": "variable-list.odt"}]),
     # The second chapter declares a variable it shows nowhere.
     ("9", ["places.odt", "book/" + CHAPTERS[1]], None, []),
-    ("55", ["formatting.odt", "places.odt", "marks.odt", "colours.odt"], None, []),
+    ("55", ["formatting.odt", "places.odt", "marks.odt", "marks.fodt", "colours.odt"], None, []),
     ("10", ["formatting.odt", "places.odt"], 55, [{"alert": "accept"}]),
     ("10, on a document no command marked", ["formatting.odt"], None, [{"alert": "accept"}]),
     ("12", ["book/Handbuch.odm"], None, GERMAN),
@@ -157,6 +158,7 @@ def main():
                 after = links_as_sources(dump(saved), folder, out)
                 changes = compare.compare(dump(src), after)
                 failures += reached(row, os.path.relpath(src, folder), dump(src), after, changes)
+                failures += deletions_kept(row, os.path.relpath(src, folder), dump(src), after)
                 # A declaration no row of the list names is no command's: it stays as it was.
                 listed = {name for name, _, _ in VARIABLES}
                 theirs = [[d for d in dump(p)["declarations"] if d[0] not in listed]
@@ -224,6 +226,30 @@ def reached(row, name, before, after, changes):
             elif not any(c.startswith(place) for c in changes[kind]):
                 failures.append("%s: %s: no %s changed in %s" % (row, name, kind, place))
     return failures
+
+
+def deleted(dumped):
+    """What stands in each tracked deletion, with its properties: [(paragraph, tokens)]."""
+    out = []
+    for where, _, tokens in dumped["paragraphs"]:
+        inside = None
+        for key, props in tokens:
+            if key.startswith("{Redline Delete start"):
+                inside = []
+            elif key.startswith("{Redline Delete end") and inside is not None:
+                out.append((where, tuple(inside)))
+                inside = None
+            elif inside is not None:
+                inside.append((key, props))
+    return out
+
+
+def deletions_kept(row, name, before, after):
+    """No command changes the text in a tracked deletion: it is no text of the document."""
+    was, now = deleted(before), deleted(after)
+    if was != now:
+        return ["%s: %s: the text in a tracked deletion changed: %s -> %s" % (row, name, was[:3], now[:3])]
+    return []
 
 
 def own_checks(hostsim, client, corpus, work):
