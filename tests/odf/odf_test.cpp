@@ -998,6 +998,45 @@ TEST_F(OdfTest, ACopyInAnotherFolderLinksTheSameFiles) {
         }
 }
 
+// When two places of a paragraph change ("Widget Pro" and "Acme Tools" become variables), what
+// the model does not hold keeps its place among the characters that stayed, and a range whose
+// ends stand in unchanged text keeps its range: also one that starts or ends right beside a
+// changed place.
+TEST_F(OdfTest, RangesBesideAChangedPlaceKeepTheirRange) {
+    struct Case {
+        const char* what;
+        std::string start, end;  // the range's two ends, or a hyperlink's
+        const char* inside;      // the text between them after the change
+    } cases[] = {
+        {"a comment starting right after the first place",
+         "<office:annotation office:name=\"c\"><dc:creator>R</dc:creator><text:p>Which?</text:p></office:annotation>",
+         "<office:annotation-end office:name=\"c\"/>", " with care"},
+        {"a reference mark", "<text:reference-mark-start text:name=\"r\"/>", "<text:reference-mark-end text:name=\"r\"/>",
+         " with care"},
+        {"a hyperlink", "<text:a xlink:href=\"https://example.org\">", "</text:a>", " with care"},
+    };
+    const std::string decls =
+        "<text:user-field-decls><text:user-field-decl office:value-type=\"string\" office:string-value=\"Widget Pro\" "
+        "text:name=\"Product\"/><text:user-field-decl office:value-type=\"string\" office:string-value=\"Acme Tools\" "
+        "text:name=\"Company\"/></text:user-field-decls>";
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string body = decls + "<text:p>Use Widget Pro" + c.start + " with care" + c.end + " from Acme Tools.</text:p>";
+        std::string xml = content(body);
+        xml.replace(xml.find(" office:version"), 0, " xmlns:dc=\"http://purl.org/dc/elements/1.1/\"");
+        VsObjectId doc = openPackage({{"mimetype", kMime}, {"content.xml", xml}}, "ranges" + std::to_string(n++) + ".odt");
+        replaceByVariable(doc, 0, 30, 40, "Company");  // "Acme Tools"
+        replaceByVariable(doc, 0, 4, 14, "Product");   // "Widget Pro"
+        std::string text = entry(save(doc, "ranges-saved.odt"), "content.xml");
+        std::string para = text.substr(text.find("<text:p>"));
+        size_t var = para.find("</text:user-field-get>"), start = para.find(c.start), end = para.find(c.end, start);
+        ASSERT_TRUE(var != std::string::npos && start != std::string::npos && end != std::string::npos) << para;
+        EXPECT_LT(var, start) << "the range takes in the new variable: " << para;
+        EXPECT_EQ(para.substr(start + c.start.size(), end - start - c.start.size()), c.inside) << para;
+    }
+}
+
 // A tracked deletion's text is no text of the document, whether the file holds it in the
 // deletion's changed region (a text:change where it was) or, as LibreOffice writes a document
 // that shows its changes, in the text between a text:change-start and a text:change-end: either

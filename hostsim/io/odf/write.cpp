@@ -858,6 +858,9 @@ class Writer {
             if (k >= oldLen - suffix) return static_cast<int>(k - oldLen + newLen);
             if (!at.empty()) {
                 size_t i = k - prefix;  // the offset before old position k
+                // Right after a changed stretch, it stays before the position after it that
+                // stayed (a comment that starts there keeps its range).
+                if (at[i] >= 0 && at[i - 1] < 0) return at[i];
                 int left = static_cast<int>(prefix) - 1;  // where the last stayed position before is
                 for (size_t x = i; x-- > 0;)
                     if (at[x] >= 0) {

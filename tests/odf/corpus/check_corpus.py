@@ -188,6 +188,7 @@ def main():
             if allowed[row] and not did:
                 failures.append("%s: the command changed nothing it is for (%s)" % (row, sorted(allowed[row])))
             columns.append((row, column))
+        failures += comments_there(corpus, dump)
         failures += notes_read_back(hostsim, client, corpus, office)
         failures += book_read_back(hostsim, client, corpus, work, office)
         failures += links_moved(hostsim, client, corpus, work, office)
@@ -276,6 +277,21 @@ def own_checks(hostsim, client, corpus, work):
     if r.returncode == 0 or "encrypted.odt: content.xml: the document is encrypted" not in said:
         failures.append("encrypted.odt: not refused as encrypted (%d): %s" % (r.returncode, said[-300:]))
     return failures
+
+
+# The comments make_corpus.py wrote, as LibreOffice reads them: (file, author, text, range).
+COMMENTS = [
+    ("marks.odt", "Reviewer", "Which care?", " with care"),
+    ("marks.odt", "Editor", "A note on the bookmark.", ""),
+    ("formatting.odt", "Reviewer", "How dry?", " dry"),
+]
+
+
+def comments_there(corpus, dump):
+    """The comments row of the table holds real comments: the corpus has them."""
+    got = sorted((name, author, content, anchor) for name in {c[0] for c in COMMENTS}
+                 for _, author, content, anchor in dump(os.path.join(corpus, name))["comments"])
+    return [] if got == sorted(COMMENTS) else ["the corpus's comments are %s, not %s" % (got, COMMENTS)]
 
 
 def notes_read_back(hostsim, client, corpus, office):

@@ -123,6 +123,13 @@ class Dumper:
                     self.out["variables"].append((where, f.TextFieldMaster.Name))
                     self.out["field values"].append((where, f.TextFieldMaster.Name,
                                                      f.getPresentation(False)))
+            elif kind == "Annotation":
+                # A comment, at its place: ranged, it ends at an AnnotationEnd.
+                f = portion.TextField
+                tokens.append(("{Annotation %s}" % f.Author, None))
+                self.out["comments"].append((where, f.Author, f.Content, f.getAnchor().getString()))
+            elif kind == "AnnotationEnd":
+                tokens.append(("{Annotation end}", None))
             elif kind == "Bookmark":
                 tokens.append(("{Bookmark %s %s}" % (portion.Bookmark.getName(),
                                                       "start" if portion.IsStart else "end"), None))

@@ -113,6 +113,19 @@ class Builder:
         del start
         return content
 
+    def comment(self, text, s, after, author, content):
+        """s and after at the end of text, a comment over s, selected from its start. (LibreOffice
+        7.4 refused, "no SwTextAttr inserted?", comments over text selected backwards and over
+        the last characters of a paragraph that held no field yet.)"""
+        self.add(text, s + after)
+        cursor = text.createTextCursorByRange(text.getEnd())
+        cursor.goLeft(len(after) + len(s), False)
+        cursor.goRight(len(s), True)
+        content_ = self.doc.createInstance(ANNOTATION)
+        set_props(content_, {"Author": author, "Content": content})
+        text.insertTextContent(cursor, content_, True)
+        return content_
+
     def point(self, text, service, **props):
         content = self.doc.createInstance(service)
         set_props(content, props)
@@ -239,8 +252,8 @@ def doc_places(office, out):
 def doc_formatting(office, out):
     """Direct formatting beside variables and beside the texts command 1 makes variables of:
     underline, superscript, subscript, strike-through, language, highlighting; the standard
-    palette's colours; a warning in the writer's own red."""
-    doc = office.new()
+    palette's colours; a warning in the writer's own red, with a comment after its variable."""
+    doc = office.new_model()
     b, text = Builder(office, doc), doc.Text
     b.add(text, "Widget Pro")
     b.formatted(text, "\u00ae", CharEscapement=33, CharEscapementHeight=58)
@@ -261,7 +274,7 @@ def doc_formatting(office, out):
     b.formatted(text, "Warning: ", CharColor=0xFF0000)
     b.add(text, "keep the ")
     b.field(text, "Product")
-    b.add(text, " dry.")
+    b.comment(text, " dry", ".", "Reviewer", "How dry?")
     b.para(text)
     # Colours of every kind of value; each a span of its own.
     for i, rgb in enumerate([0x1A2B3C, 0x729FCF, 0x3465A4, 0xC9211E, 0xFF8000, 0x77BC65,
@@ -305,6 +318,9 @@ def doc_colours(office, out):
     doc.close(True)
 
 
+ANNOTATION = "com.sun.star.text.textfield.Annotation"
+
+
 def doc_part(office, out):
     """A text of its own, which marks.odt shows in a linked section."""
     doc = office.new()
@@ -321,16 +337,19 @@ def doc_marks(office, out, image_dir):
     mark (and a cross-reference to it), a ranged index entry, a
     bookmark, a tracked insertion, a hyperlink, an embedded and a linked image; after them the
     links to files beside it that a copy elsewhere must keep naming: a hyperlink to a chapter of
-    the book (LibreOffice writes it relative), the linked image and a section linked to a file."""
-    doc = office.new()
+    the book (LibreOffice writes it relative), the linked image and a section linked to a file.
+    Comments: one over " with care", right after the first text, one at a point between the two;
+    a model without a view (Office.new_model), which comments do not end."""
+    doc = office.new_model()
     b, text = Builder(office, doc), doc.Text
-    b.add(text, "Use Widget Pro with care")
-    b.add(text, " and ")
+    b.add(text, "Use Widget Pro")
+    b.comment(text, " with care", " and ", "Reviewer", "Which care?")
     b.ranged(text, "the cable", "com.sun.star.text.ReferenceMark", Name="cable")
     b.add(text, ", ")
     b.ranged(text, "power supply", "com.sun.star.text.DocumentIndexMark")
     b.add(text, ", ")
     b.point(text, "com.sun.star.text.Bookmark", Name="here")
+    b.point(text, ANNOTATION, Author="Editor", Content="A note on the bookmark.")
     doc.RecordChanges = True
     b.add(text, "newly added ")
     doc.RecordChanges = False
