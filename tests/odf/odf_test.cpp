@@ -998,6 +998,40 @@ TEST_F(OdfTest, ACopyInAnotherFolderLinksTheSameFiles) {
         }
 }
 
+// A note's text follows its fields as soon as a value changes (a command's 7 or 12), not only
+// at the next save: a field of a changed format shows its definition, one whose value did not
+// change what the file showed ("1,234.50" of a number field), and a value set back the text as
+// read; after a save the text is what was written.
+TEST_F(OdfTest, ANotesTextFollowsItsFieldsBeforeASave) {
+    std::string decls =
+        "<text:user-field-decls><text:user-field-decl office:value-type=\"string\" office:string-value=\"Widget Pro\" "
+        "text:name=\"Product\"/><text:user-field-decl office:value-type=\"float\" office:value=\"1234.5\" "
+        "text:name=\"Price\"/></text:user-field-decls>";
+    std::string body = decls +
+                       "<text:p>Buy it<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+                       "<text:note-body><text:p>Made for <text:user-field-get text:name=\"Product\">Widget Pro"
+                       "</text:user-field-get> at <text:user-field-get text:name=\"Price\">1,234.50</text:user-field-get>."
+                       "</text:p></text:note-body></text:note></text:p>";
+    VsObjectId doc = openPackage({{"mimetype", kMime}, {"content.xml", content(body)}});
+    auto note = [&] {
+        std::string show = host.show(doc);
+        size_t at = show.find("<footnote \"");
+        return at == std::string::npos ? show : show.substr(at, show.find("\">", at) + 2 - at);
+    };
+    EXPECT_EQ(note(), "<footnote \"Made for Widget Pro at 1,234.50.\">");
+    VsObjectId product = host.model().namedObject(document(doc), code::kVarFmt, "Product");
+    ASSERT_EQ(s->setString(s, doc, product, code::kDefinition, "Widget Profi"), 0);
+    EXPECT_EQ(note(), "<footnote \"Made for Widget Profi at 1,234.50.\">");
+    ASSERT_EQ(s->setString(s, doc, product, code::kDefinition, "Widget Pro"), 0);
+    EXPECT_EQ(note(), "<footnote \"Made for Widget Pro at 1,234.50.\">");
+    ASSERT_EQ(s->setString(s, doc, product, code::kDefinition, "Gadget"), 0);
+    saveAsCounted(doc, "saved.odt");
+    EXPECT_EQ(note(), "<footnote \"Made for Gadget at 1,234.50.\">");
+    VsObjectId price = host.model().namedObject(document(doc), code::kVarFmt, "Price");
+    ASSERT_EQ(s->setString(s, doc, price, code::kDefinition, "999"), 0);
+    EXPECT_EQ(note(), "<footnote \"Made for Gadget at 999.\">");
+}
+
 // When two places of a paragraph change ("Widget Pro" and "Acme Tools" become variables), what
 // the model does not hold keeps its place among the characters that stayed, and a range whose
 // ends stand in unchanged text keeps its range: also one that starts or ends right beside a

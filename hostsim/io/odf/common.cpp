@@ -283,7 +283,10 @@ std::string encodeIri(const std::string& path) {
 
 namespace {
 // False when the limits refuse the text (limits->refusal says why).
-bool appendText(pugi::xml_node n, std::string& out, int depth, NoteTextLimits* limits) {
+using FieldValues = std::unordered_map<std::string, std::string>;
+
+bool appendText(pugi::xml_node n, std::string& out, int depth, NoteTextLimits* limits,
+                const FieldValues* values) {
     if (depth > kMaxDepth) {
         if (!limits) return true;
         limits->refusal = "elements nested too deeply";
@@ -307,27 +310,30 @@ bool appendText(pugi::xml_node n, std::string& out, int depth, NoteTextLimits* l
             out += '\t';
         } else if (is(c, "text:line-break")) {
             out += ' ';
+        } else if (values && is(c, "text:user-field-get") &&
+                   values->count(attributeValue(c, "text:name"))) {
+            out += values->at(attributeValue(c, "text:name"));
         } else if (c.type() == pugi::node_element && !is(c, "text:note")) {
-            if (!appendText(c, out, depth + 1, limits)) return false;
+            if (!appendText(c, out, depth + 1, limits, values)) return false;
         }
     }
     return true;
 }
 
 bool appendNoteBody(pugi::xml_node n, std::string& out, bool& first, int depth,
-                    NoteTextLimits* limits) {
+                    NoteTextLimits* limits, const FieldValues* values) {
     for (pugi::xml_node p : n.children()) {
         if (is(p, "text:p") || is(p, "text:h")) {
             if (!first) out += '\n';
             first = false;
-            if (!appendText(p, out, depth + 1, limits)) return false;
+            if (!appendText(p, out, depth + 1, limits, values)) return false;
         } else if (p.type() == pugi::node_element) {
             if (depth + 1 > kMaxDepth) {
                 if (!limits) continue;
                 limits->refusal = "elements nested too deeply";
                 return false;
             }
-            if (!appendNoteBody(p, out, first, depth + 1, limits)) return false;
+            if (!appendNoteBody(p, out, first, depth + 1, limits, values)) return false;
         }
     }
     return true;
@@ -337,11 +343,18 @@ bool appendNoteBody(pugi::xml_node n, std::string& out, bool& first, int depth,
 std::optional<std::string> noteText(pugi::xml_node body, NoteTextLimits* limits) {
     std::string out;
     bool first = true;
-    if (!appendNoteBody(body, out, first, 0, limits)) return std::nullopt;
+    if (!appendNoteBody(body, out, first, 0, limits, nullptr)) return std::nullopt;
     return out;
 }
 
 std::string noteText(pugi::xml_node body) { return noteText(body, nullptr).value_or(""); }
+
+std::string noteText(pugi::xml_node body, const FieldValues& values) {
+    std::string out;
+    bool first = true;
+    appendNoteBody(body, out, first, 0, nullptr, &values);
+    return out;
+}
 
 bool isModelledTextProperty(const char* attribute) {
     for (const char* name : {"fo:color", "style:font-name", "fo:font-family", "fo:font-size",

@@ -228,6 +228,11 @@ struct Source {
     std::unordered_map<VsObjectId, pugi::xml_node> texts;
     std::unordered_map<VsObjectId, VsObjectId> ownerOf;
     std::unordered_set<VsObjectId> textOwners;  // the notes and frames whose text was read
+    // The notes whose bodies show a user field, by the field's name: found when a value first
+    // changes after the trees were read or saved (notesByFieldKnown), for the notes' texts to
+    // follow their fields (followNoteFields).
+    std::unordered_map<std::string, std::vector<std::pair<VsObjectId, pugi::xml_node>>> notesByField;
+    bool notesByFieldKnown = false;
     // The automatic text styles of styles.xml, which its headers and footers name (properties →
     // style name, as loaded and as added); a flat file has one list of them, textStyles.
     std::map<CharProps, std::string> stylesTextStyles;
@@ -301,6 +306,8 @@ struct NoteTextLimits {
 };
 std::optional<std::string> noteText(pugi::xml_node body, NoteTextLimits* limits);
 std::string noteText(pugi::xml_node body);
+// The same with the user fields of the names given showing those values.
+std::string noteText(pugi::xml_node body, const std::unordered_map<std::string, std::string>& values);
 
 // The text properties of a style the model holds (colour, font, size, weight, italic): the
 // others of an automatic style are kept with its text (CharProps::extra).

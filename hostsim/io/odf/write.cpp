@@ -726,14 +726,16 @@ class Writer {
             const char* element = "text:user-field-get";
             for (const SystemField& sf : systemFields())
                 if (f->system && f->name == sf.format) element = sf.element;
-            if (old && std::strcmp(old.name(), element) == 0) {
-                n = parent.append_move(old);
-            } else {
-                n = parent.append_child(element);
-            }
+            bool kept = old && std::strcmp(old.name(), element) == 0;
+            n = kept ? parent.append_move(old) : parent.append_child(element);
             if (std::strcmp(element, "text:user-field-get") == 0) {
+                // A field shows its format's definition; one of a format no command changed
+                // shows what it showed (a number field's "1,234.50" of 1234.5).
+                bool renamed = f->name != n.attribute("text:name").value();
+                bool changed = f->id < changes_.varFmts.size() && changes_.varFmts[f->id];
                 setAttr(n, "text:name", f->name);
-                if (n.text().get() != f->definition) n.text().set(f->definition.c_str());
+                if ((!kept || renamed || changed) && n.text().get() != f->definition)
+                    n.text().set(f->definition.c_str());
             }
         } else if (a->kind == Kind::Marker) {
             bool same = old && ((a->name == "Bookmark" && std::string(old.attribute("text:name").value()) == a->text) ||
@@ -1051,6 +1053,9 @@ constexpr bool kCheckRevisions = true;
 // Brings the trees in line with the model, unless nothing of the document changed since they
 // last were (kept: the source stays with the document after this save).
 void bringInLine(const Model& model, const Document& d, Source& s, bool kept) {
+    // The notes' bodies may be written again: which shows which field is found anew.
+    s.notesByField.clear();
+    s.notesByFieldKnown = false;
     bool inLine = kept && s.inLineAt && *s.inLineAt == d.revision;
     if (!inLine) {
         Writer(model, d, s).write();
@@ -1291,8 +1296,11 @@ bool alignMasterDeclarations(const Model& model, Source& master,
     return differs;
 }
 
-void refreshNoteTexts(Model& model, VsObjectId doc, const Source* source) {
+void refreshNoteTexts(Model& model, VsObjectId doc, Source* source) {
     if (!source || !model.doc(doc)) return;
+    // The trees were written again: which note shows which field is found anew when asked.
+    source->notesByField.clear();
+    source->notesByFieldKnown = false;
     // A note's body by the note, from the paragraphs of the texts outside the main text (fewer
     // than the objects in them, which ownerOf lists).
     std::unordered_map<VsObjectId, pugi::xml_node> bodies;
@@ -1303,6 +1311,35 @@ void refreshNoteTexts(Model& model, VsObjectId doc, const Source* source) {
     }
     for (const auto& [owner, body] : bodies)
         if (Anchored* note = model.get<Anchored>(owner, Kind::Footnote)) note->text = noteText(body);
+}
+
+void followNoteFields(Model& model, VsObjectId doc, Source* source, VsObjectId varFmt) {
+    if (!source || !model.doc(doc) || source->textOwners.empty()) return;
+    auto was = std::find_if(source->varFmts.begin(), source->varFmts.end(),
+                            [&](const VarFmtState& f) { return f.id == varFmt; });
+    if (was == source->varFmts.end() || was->system) return;  // no field of the trees shows it
+    if (!source->notesByFieldKnown) {
+        source->notesByFieldKnown = true;
+        std::unordered_set<VsObjectId> seen;
+        for (const auto& [block, text] : source->texts) {
+            if (!is(text, "text:note-body")) continue;
+            auto owner = source->ownerOf.find(block);
+            if (owner == source->ownerOf.end() || !seen.insert(owner->second).second) continue;
+            std::set<std::string> names;
+            for (pugi::xpath_node f : text.select_nodes(".//text:user-field-get"))
+                names.insert(f.node().attribute("text:name").value());
+            for (const std::string& name : names) source->notesByField[name].push_back({owner->second, text});
+        }
+    }
+    auto notes = source->notesByField.find(was->name);
+    if (notes == source->notesByField.end()) return;
+    // What each field the trees hold shows now: its format's definition, where that changed.
+    std::unordered_map<std::string, std::string> values;
+    for (const VarFmtState& f : source->varFmts)
+        if (const VarFmt* now = model.get<VarFmt>(f.id, Kind::VarFmt); now && !f.system && now->definition != f.definition)
+            values.emplace(f.name, now->definition);
+    for (const auto& [note, body] : notes->second)
+        if (Anchored* a = model.get<Anchored>(note, Kind::Footnote)) a->text = noteText(body, values);
 }
 
 bool serialize(const Model& model, VsObjectId id, Source* source, const std::string& target,
