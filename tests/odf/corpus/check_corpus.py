@@ -190,6 +190,7 @@ def main():
             columns.append((row, column))
         failures += comments_there(corpus, dump)
         failures += notes_read_back(hostsim, client, corpus, office)
+        failures += notes_follow(hostsim, client, corpus, work, office)
         failures += book_read_back(hostsim, client, corpus, work, office)
         failures += links_moved(hostsim, client, corpus, work, office)
     failures += own_checks(hostsim, client, corpus, work)
@@ -309,6 +310,36 @@ def notes_read_back(hostsim, client, corpus, office):
     got = re.findall(r'<footnote "((?:[^"\\]|\\.)*)">', r.stdout)
     return [] if sorted(got) == sorted(want) and want else [
         "places.odt: the notes' texts are %s, LibreOffice shows %s" % (got, want)]
+
+
+def note_texts(doc):
+    """What LibreOffice shows in each footnote and endnote of a document."""
+    return sorted([doc.Footnotes.getByIndex(i).getString() for i in range(doc.Footnotes.getCount())] +
+                  [doc.Endnotes.getByIndex(i).getString() for i in range(doc.Endnotes.getCount())])
+
+
+def notes_follow(hostsim, client, corpus, work, office):
+    """After command 7 (German), before any save, the notes' texts the host shows are what
+    LibreOffice shows in them once the document is saved: they follow their fields."""
+    folder = os.path.join(work, "notes")
+    shutil.copytree(corpus, folder, ignore=shutil.ignore_patterns(".office", "out"))
+    r = subprocess.run([hostsim, "shell", "places.odt", "--client", client],
+                       input="command 7\ny\nvariable-list.odt\nchoose 1 German\npress Set\nshow\n"
+                             "save 1 saved.odt\nquit\n", capture_output=True, text=True, timeout=60, cwd=folder)
+    shown = sorted(re.findall(r'<footnote "((?:[^"\\]|\\.)*)">', r.stdout))
+    path = os.path.join(folder, "saved.odt")
+    if not os.path.exists(path):
+        return ["places.odt after 7: not saved: %s" % r.stdout[-300:]]
+    doc = office.open(path)
+    try:
+        want = note_texts(doc)
+    finally:
+        doc.close(True)
+    german = [de for _, _, de in VARIABLES]
+    if shown != want or not any(de in t for t in want for de in german):
+        return ["places.odt after 7, before the save: the host shows the notes %s, LibreOffice shows "
+                "%s once saved" % (shown, want)]
+    return []
 
 
 def user_fields(doc):
