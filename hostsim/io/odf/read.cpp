@@ -586,18 +586,11 @@ class Reader {
         std::vector<pugi::xml_node> marks;
         for (Part* part : {&s_.content, &s_.styles}) {
             if (!part->present) continue;
-            pugi::xml_node root = part->xml.document_element(), n = root;
-            while (n) {
+            forEachNode(part->xml.document_element(), [&](pugi::xml_node n) {
                 if ((is(n, "text:change-start") || is(n, "text:change-end")) &&
                     deletions_.count(attributeValue(n, "text:change-id")))
                     marks.push_back(n);
-                if (pugi::xml_node c = n.first_child()) {
-                    n = c;
-                    continue;
-                }
-                while (n && n != root && !n.next_sibling()) n = n.parent();
-                n = n && n != root ? n.next_sibling() : pugi::xml_node();
-            }
+            });
         }
         for (pugi::xml_node mark : marks)
             for (int depth = 0; depth < kMaxDepth && (is(mark.parent(), "text:span") || is(mark.parent(), "text:a"));

@@ -369,6 +369,21 @@ inline std::vector<pugi::xml_node> childElements(pugi::xml_node parent, const ch
     return out;
 }
 
+// f(node) for every node below root and root itself, in document order, without recursion: a
+// part may nest deeply.
+template <class F>
+void forEachNode(pugi::xml_node root, F f) {
+    for (pugi::xml_node n = root; n;) {
+        f(n);
+        if (pugi::xml_node c = n.first_child()) {
+            n = c;
+            continue;
+        }
+        while (n && n != root && !n.next_sibling()) n = n.parent();
+        n = n && n != root ? n.next_sibling() : pugi::xml_node();
+    }
+}
+
 // Whether an element is one of those that come before the content of its container: the
 // declarations and forms before a text, the columns and heading rows before a table's rows.
 bool leadsContent(pugi::xml_node n);

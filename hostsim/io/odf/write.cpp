@@ -1145,19 +1145,11 @@ class Relinked {
         for (Part* part : {&s.content, &s.styles, &s.meta}) {
             if (!part->present) continue;
             size_t before = set_.size();
-            // The whole tree, without recursion: a part may nest deeply.
-            pugi::xml_node root = part->xml.document_element(), n = root;
-            while (n) {
+            forEachNode(part->xml.document_element(), [&](pugi::xml_node n) {
                 if (n.type() == pugi::node_element)
                     if (pugi::xml_attribute href = n.attribute("xlink:href"))
                         relink(s, href, chapters.count(n.internal_object()) > 0);
-                if (pugi::xml_node c = n.first_child()) {
-                    n = c;
-                    continue;
-                }
-                while (n && n != root && !n.next_sibling()) n = n.parent();
-                n = n && n != root ? n.next_sibling() : pugi::xml_node();
-            }
+            });
             if (set_.size() != before) parts_.push_back(part);
         }
     }
