@@ -301,6 +301,16 @@ bool Host::bytesToSave(VsObjectId id, const std::string& target, std::string* by
     return false;
 }
 
+void Host::fieldValueChanged(VsObjectId doc, VsObjectId varFmt) {
+#if HOSTSIM_ODF
+    if (auto source = odfSources_.find(doc); source != odfSources_.end())
+        odf::followNoteFields(*model_, doc, source->second.get(), varFmt);
+#else
+    (void)doc;
+    (void)varFmt;
+#endif
+}
+
 bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
     ensureLoaded(id);
     Document* d = model_->doc(id);

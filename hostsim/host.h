@@ -84,6 +84,9 @@ class Host {
     // checks them; false with *error as a save's. Nothing is written, the changed flag stays.
     bool bytesToSave(VsObjectId doc, const std::string& target, std::string* bytes,
                      std::string* error);
+    // A variable format's definition changed: the texts of the document's notes that show its
+    // fields follow (an OpenDocument file's notes; see odf::followNoteFields).
+    void fieldValueChanged(VsObjectId doc, VsObjectId varFmt);
     // A new document without a path that was just saved to path takes it as its own: its path
     // and name from now on, and it is no longer changed (the file holds it).
     void adoptPath(VsObjectId doc, const std::string& path);

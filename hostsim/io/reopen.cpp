@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "hostsim/io/files.h"
@@ -73,12 +74,43 @@ ojson chaptersMeant(const Model& model, const Book& b, const std::string& target
     return out;
 }
 
+// A document names the files it refers to (linked images and sections) from its folder, and a
+// copy saved into another folder names the same files from there: each is compared as the whole
+// path of the file it is, from the folder given (of the file the model was read from, or of the
+// copy opened again). A frame is named after its linked image.
+void filesAsWhole(ojson& j, const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    if (!j.contains("files")) return;
+    std::set<std::string> images;
+    auto whole = [&](const std::string& path) {
+        std::error_code ec;
+        fs::path p = folder / pathOf(path);
+        fs::path a = fs::absolute(p, ec);
+        return genericUtf8Path((ec ? p : a).lexically_normal());
+    };
+    for (auto& f : j["files"])
+        for (auto& [kind, path] : f.items()) {
+            if (!path.is_string()) continue;
+            if (kind == "graphic") images.insert(path.get<std::string>());
+            path = whole(path.get<std::string>());
+        }
+    auto frames = [&](auto& self, ojson& v) -> void {
+        if (v.is_object())
+            if (auto it = v.find("frame"); it != v.end() && it->is_string() && images.count(it->template get<std::string>()))
+                *it = whole(it->template get<std::string>());
+        if (v.is_structured())
+            for (auto& c : v) self(self, c);
+    };
+    if (j.contains("text")) frames(frames, j["text"]);
+}
+
 // What a file of the target's form holds of the document, in the canonical JSON text. An
 // OpenDocument file keeps no text selection (it opens at the start of the text), no page of a
 // new document and none of the codes the host only keeps; its built-in fields are always there
 // (the system formats are not compared, a variable of one is), and the style of its table
-// captions is a paragraph format of its own. Of a master document, its chapters as the files
-// they are (chaptersMeant; saved: the model the file was saved from).
+// captions is a paragraph format of its own; the files a document refers to are the files they
+// are (filesAsWhole). Of a master document, its chapters as the files they are (chaptersMeant;
+// saved: the model the file was saved from).
 std::string heldByTheForm(const Model& model, VsObjectId id, const std::string& target, bool saved) {
     std::string text = serialize(model, id);
     if (!odfForm(target)) return text;
@@ -94,6 +126,8 @@ std::string heldByTheForm(const Model& model, VsObjectId id, const std::string& 
     j.erase("selection");
     j.erase("page");
     asHeld(j);
+    const std::string& from = model.doc(id)->path;
+    filesAsWhole(j, pathOf(saved && !from.empty() ? from : target).parent_path());
     auto dropWhere = [&](const char* key, auto drop) {
         if (!j.contains(key)) return;
         ojson kept = ojson::array();

@@ -514,6 +514,7 @@ class Writer {
             case code::kDefinition:
                 if (v.type != Value::String) return err::kWrongFunction;
                 f.definition = v.s;
+                h_.fieldValueChanged(d.id, f.id);
                 return changed(&d);
             case code::kIsSystemFmt:
                 return -6;

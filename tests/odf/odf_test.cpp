@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -873,6 +874,307 @@ TEST_F(MasterDeclarations, ACopyLinksTheChaptersSavedBesideItAndElseTheBooks) {
     std::string problem = reopenProblem(host.model(), book, copy);
     EXPECT_NE(problem.find("opens to another document than was saved"), std::string::npos) << problem;
     EXPECT_NE(problem.find("ch2.odt"), std::string::npos) << problem;
+}
+
+// The links of a file, in the order its parts hold them (content, styles, meta).
+std::vector<std::string> linksOf(const std::string& bytes, bool flat) {
+    std::vector<std::string> out;
+    for (const char* part : {"content.xml", "styles.xml", "meta.xml"}) {
+        if (flat && std::strcmp(part, "content.xml") != 0) break;
+        std::string xml = flat ? bytes : entry(bytes, part);
+        pugi::xml_document d;
+        d.load_string(xml.c_str());
+        for (pugi::xpath_node n : d.select_nodes("//@xlink:href")) out.push_back(n.attribute().value());
+    }
+    return out;
+}
+
+// A copy saved into another folder links the same files as the file it was saved from: each
+// relative link that leaves the file (in a package one starting with "../": a package's links
+// are relative to it as a folder) names that file from the copy's folder, in the text, the
+// styles and the metadata; links into the package, absolute IRIs, paths from the root and
+// fragments stay. The file's own links stay as they were.
+TEST_F(OdfTest, ACopyInAnotherFolderLinksTheSameFiles) {
+    struct Link {
+        const char* what;
+        std::string package, flat;            // in doc.odt and doc.fodt of dir()
+        std::string packageCopy, flatCopy;    // in their copies in dir()/copy/sub
+    } links[] = {
+        {"an image beside the file", "../my%20logo.png", "my%20logo.png", "../../../my%20logo.png", "../../my%20logo.png"},
+        {"a file in a folder beside it, with its fragment", "../docs/Kapitel%201%20Einf%C3%BChrung.odt#Intro",
+         "docs/Kapitel%201%20Einf%C3%BChrung.odt#Intro", "../../../docs/Kapitel%201%20Einführung.odt#Intro",
+         "../../docs/Kapitel%201%20Einführung.odt#Intro"},
+        {"a file in the copy's folder", "../copy/sub/x.png", "copy/sub/x.png", "../x.png", "x.png"},
+        {"a file above the file's folder", "../../up.odt", "../up.odt", "../../../../up.odt", "../../../up.odt"},
+        {"an entry of the package", "Pictures/in.png", "", "Pictures/in.png", ""},
+        {"a document inside the package", "./Object%201", "", "./Object%201", ""},
+        {"a file beside a flat file, from \"./\"", "", "./my%20logo.png", "", "../../my%20logo.png"},
+        {"an absolute IRI", "https://example.org/a%20b", "https://example.org/a%20b", "https://example.org/a%20b",
+         "https://example.org/a%20b"},
+        {"a file IRI", "file:///srv/logo.png", "file:///srv/logo.png", "file:///srv/logo.png", "file:///srv/logo.png"},
+        {"a path from the root", "/srv/logo.png", "/srv/logo.png", "/srv/logo.png", "/srv/logo.png"},
+        {"a place in the file itself", "#Intro", "#Intro", "#Intro", "#Intro"},
+    };
+    // Each link in each kind of element that holds one: an image, a hyperlink, a linked section;
+    // in styles.xml a page's background image, in meta.xml the template.
+    auto body = [&](bool flat) {
+        std::string b = "<text:p>Links: ";
+        for (const Link& l : links) {
+            const std::string& href = flat ? l.flat : l.package;
+            if (href.empty()) continue;
+            b += "<draw:frame><draw:image xlink:href=\"" + href + "\"/></draw:frame><text:a xlink:href=\"" + href +
+                 "\">link</text:a>";
+        }
+        b += "</text:p>";
+        for (const Link& l : links)
+            if (!(flat ? l.flat : l.package).empty())
+                b += "<text:section text:name=\"s\"><text:section-source xlink:href=\"" + (flat ? l.flat : l.package) +
+                     "\"/><text:p/></text:section>";
+        return b;
+    };
+    auto want = [&](bool flat, bool copy) {
+        std::vector<std::string> out;
+        auto each = [&](int times) {
+            for (const Link& l : links) {
+                const std::string& href = flat ? (copy ? l.flatCopy : l.flat) : (copy ? l.packageCopy : l.package);
+                if (!href.empty())
+                    for (int i = 0; i < times; ++i) out.push_back(href);
+            }
+        };
+        const Link& image = links[0];
+        // The template and the background: a flat file holds them before the text, a
+        // package in styles.xml and meta.xml.
+        std::vector<std::string> outside(2, flat ? (copy ? image.flatCopy : image.flat)
+                                                 : (copy ? image.packageCopy : image.package));
+        if (flat) out = outside;
+        each(2);  // image and hyperlink
+        each(1);  // sections
+        if (!flat) out.insert(out.end(), outside.begin(), outside.end());
+        return out;
+    };
+    auto styles = [](const std::string& href) {
+        return "<office:styles><style:style style:name=\"Standard\" style:family=\"paragraph\"/></office:styles>"
+               "<office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties>"
+               "<style:background-image xlink:href=\"" + href + "\"/></style:page-layout-properties>"
+               "</style:page-layout></office:automatic-styles>";
+    };
+    auto meta = [](const std::string& href) {
+        return "<office:meta><meta:template xlink:href=\"" + href + "\" xlink:title=\"t\"/></office:meta>";
+    };
+    const std::string ns = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                           "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+                           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                           "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+                           "xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\" "
+                           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" office:version=\"1.3\"";
+    std::string packaged = package(
+        {{"mimetype", kMime},
+         {"content.xml", content(body(false))},
+         {"styles.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles " + ns + ">" +
+                            styles(links[0].package) + "</office:document-styles>"},
+         {"meta.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-meta " + ns + ">" +
+                          meta(links[0].package) + "</office:document-meta>"},
+         {"Pictures/in.png", "x"}});
+    std::string flatFile = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document " + ns +
+                           " office:mimetype=\"" + kMime + "\">" + meta(links[0].flat) + styles(links[0].flat) +
+                           "<office:body><office:text>" + body(true) + "</office:text></office:body></office:document>";
+    std::filesystem::create_directories(dir() / "copy" / "sub");
+    for (bool flat : {false, true})
+        for (bool changed : {false, true}) {
+            SCOPED_TRACE(std::string(flat ? "flat" : "package") + (changed ? ", changed" : ", as it came"));
+            std::string name = std::string(changed ? "changed" : "doc") + (flat ? ".fodt" : ".odt");
+            std::string error, path = write(name, flat ? flatFile : packaged);
+            VsObjectId doc = host.open(path, &error);
+            ASSERT_NE(doc, 0u) << error;
+            ASSERT_EQ(linksOf(readFile(path), flat), want(flat, false));
+            if (changed) replaceByVariable(doc, 0, 0, 1, "Page Count");
+            std::string copy = (dir() / "copy" / "sub" / name).string();
+            std::string bytes = changed ? save(doc, "copy/sub/" + name) : saveAsCounted(doc, "copy/sub/" + name);
+            EXPECT_EQ(linksOf(bytes, flat), want(flat, true));
+            // The check of a saved file takes the copy's links for the files they are.
+            EXPECT_EQ(reopenProblem(host.model(), doc, copy), "");
+            // The document's own links are as they were: saved beside it again.
+            EXPECT_EQ(linksOf(saveAsCounted(doc, "again-" + name), flat), want(flat, false));
+        }
+}
+
+// A note's text follows its fields as soon as a value changes (a command's 7 or 12), not only
+// at the next save: a field of a changed format shows its definition, one whose value did not
+// change what the file showed ("1,234.50" of a number field), and a value set back the text as
+// read; after a save the text is what was written.
+TEST_F(OdfTest, ANotesTextFollowsItsFieldsBeforeASave) {
+    std::string decls =
+        "<text:user-field-decls><text:user-field-decl office:value-type=\"string\" office:string-value=\"Widget Pro\" "
+        "text:name=\"Product\"/><text:user-field-decl office:value-type=\"float\" office:value=\"1234.5\" "
+        "text:name=\"Price\"/></text:user-field-decls>";
+    std::string body = decls +
+                       "<text:p>Buy it<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+                       "<text:note-body><text:p>Made for <text:user-field-get text:name=\"Product\">Widget Pro"
+                       "</text:user-field-get> at <text:user-field-get text:name=\"Price\">1,234.50</text:user-field-get>."
+                       "</text:p></text:note-body></text:note></text:p>";
+    VsObjectId doc = openPackage({{"mimetype", kMime}, {"content.xml", content(body)}});
+    auto note = [&] {
+        std::string show = host.show(doc);
+        size_t at = show.find("<footnote \"");
+        return at == std::string::npos ? show : show.substr(at, show.find("\">", at) + 2 - at);
+    };
+    EXPECT_EQ(note(), "<footnote \"Made for Widget Pro at 1,234.50.\">");
+    VsObjectId product = host.model().namedObject(document(doc), code::kVarFmt, "Product");
+    ASSERT_EQ(s->setString(s, doc, product, code::kDefinition, "Widget Profi"), 0);
+    EXPECT_EQ(note(), "<footnote \"Made for Widget Profi at 1,234.50.\">");
+    ASSERT_EQ(s->setString(s, doc, product, code::kDefinition, "Widget Pro"), 0);
+    EXPECT_EQ(note(), "<footnote \"Made for Widget Pro at 1,234.50.\">");
+    ASSERT_EQ(s->setString(s, doc, product, code::kDefinition, "Gadget"), 0);
+    saveAsCounted(doc, "saved.odt");
+    EXPECT_EQ(note(), "<footnote \"Made for Gadget at 1,234.50.\">");
+    VsObjectId price = host.model().namedObject(document(doc), code::kVarFmt, "Price");
+    ASSERT_EQ(s->setString(s, doc, price, code::kDefinition, "999"), 0);
+    EXPECT_EQ(note(), "<footnote \"Made for Gadget at 999.\">");
+}
+
+// When two places of a paragraph change ("Widget Pro" and "Acme Tools" become variables), what
+// the model does not hold keeps its place among the characters that stayed, and a range whose
+// ends stand in unchanged text keeps its range: also one that starts or ends right beside a
+// changed place.
+TEST_F(OdfTest, RangesBesideAChangedPlaceKeepTheirRange) {
+    struct Case {
+        const char* what;
+        std::string start, end;  // the range's two ends, or a hyperlink's
+        const char* inside;      // the text between them after the change
+    } cases[] = {
+        {"a comment starting right after the first place",
+         "<office:annotation office:name=\"c\"><dc:creator>R</dc:creator><text:p>Which?</text:p></office:annotation>",
+         "<office:annotation-end office:name=\"c\"/>", " with care"},
+        {"a reference mark", "<text:reference-mark-start text:name=\"r\"/>", "<text:reference-mark-end text:name=\"r\"/>",
+         " with care"},
+        {"a hyperlink", "<text:a xlink:href=\"https://example.org\">", "</text:a>", " with care"},
+    };
+    const std::string decls =
+        "<text:user-field-decls><text:user-field-decl office:value-type=\"string\" office:string-value=\"Widget Pro\" "
+        "text:name=\"Product\"/><text:user-field-decl office:value-type=\"string\" office:string-value=\"Acme Tools\" "
+        "text:name=\"Company\"/></text:user-field-decls>";
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string body = decls + "<text:p>Use Widget Pro" + c.start + " with care" + c.end + " from Acme Tools.</text:p>";
+        std::string xml = content(body);
+        xml.replace(xml.find(" office:version"), 0, " xmlns:dc=\"http://purl.org/dc/elements/1.1/\"");
+        VsObjectId doc = openPackage({{"mimetype", kMime}, {"content.xml", xml}}, "ranges" + std::to_string(n++) + ".odt");
+        replaceByVariable(doc, 0, 30, 40, "Company");  // "Acme Tools"
+        replaceByVariable(doc, 0, 4, 14, "Product");   // "Widget Pro"
+        std::string text = entry(save(doc, "ranges-saved.odt"), "content.xml");
+        std::string para = text.substr(text.find("<text:p>"));
+        size_t var = para.find("</text:user-field-get>"), start = para.find(c.start), end = para.find(c.end, start);
+        ASSERT_TRUE(var != std::string::npos && start != std::string::npos && end != std::string::npos) << para;
+        EXPECT_LT(var, start) << "the range takes in the new variable: " << para;
+        EXPECT_EQ(para.substr(start + c.start.size(), end - start - c.start.size()), c.inside) << para;
+    }
+}
+
+// A tracked deletion's text is no text of the document, whether the file holds it in the
+// deletion's changed region (a text:change where it was) or, as LibreOffice writes a document
+// that shows its changes, in the text between a text:change-start and a text:change-end: either
+// way the document reads the same, and a paragraph written again keeps the deleted text where it
+// stood.
+TEST_F(OdfTest, TextInATrackedDeletionIsDeletedText) {
+    auto region = [](const std::string& deleted) {
+        return "<text:tracked-changes><text:changed-region text:id=\"ct1\"><text:deletion><office:change-info>"
+               "<dc:creator>A</dc:creator></office:change-info>" + deleted +
+               "</text:deletion></text:changed-region></text:tracked-changes>";
+    };
+    const std::string decls =
+        "<text:user-field-decls><text:user-field-decl office:value-type=\"string\" office:string-value=\"Acme Tools\" "
+        "text:name=\"Company\"/></text:user-field-decls>";
+    const std::string field = "<text:user-field-get text:name=\"Company\">Acme Tools</text:user-field-get>";
+    struct Case {
+        const char* what;
+        std::string inRegion, deleted;  // the text with a text:change, and what the region holds
+        std::string inline_;             // the text holding it between change-start and change-end
+    } cases[] = {
+        {"a field", "<text:p>Deleted: <text:change text:change-id=\"ct1\"/><text:s/>end.</text:p>",
+         "<text:p>" + field + "</text:p>",
+         "<text:p>Deleted: <text:change-start text:change-id=\"ct1\"/>" + field +
+             "<text:change-end text:change-id=\"ct1\"/><text:s/>end.</text:p>"},
+        {"text and a span the deletion ends in",
+         "<text:p>Before <text:change text:change-id=\"ct1\"/><text:span text:style-name=\"T1\">stays</text:span>.</text:p>",
+         "<text:p>gone <text:span text:style-name=\"T1\">also " + field + "</text:span></text:p>",
+         "<text:p>Before <text:change-start text:change-id=\"ct1\"/>gone <text:span text:style-name=\"T1\">also " +
+             field + "<text:change-end text:change-id=\"ct1\"/>stays</text:span>.</text:p>"},
+        {"a hyperlink the deletion starts in",
+         "<text:p><text:a xlink:href=\"https://example.org\">Kept <text:change text:change-id=\"ct1\"/></text:a>end.</text:p>",
+         "<text:p><text:a xlink:href=\"https://example.org\">" + field + "</text:a> and</text:p>",
+         "<text:p><text:a xlink:href=\"https://example.org\">Kept <text:change-start text:change-id=\"ct1\"/>" + field +
+             "</text:a> and<text:change-end text:change-id=\"ct1\"/>end.</text:p>"},
+    };
+    const std::string dc = " xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
+    auto withDc = [&](std::string xml) { return xml.replace(xml.find(" office:version"), 0, dc); };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The same document four ways: the deleted text in the region or in the text, in a
+        // package and in a flat file.
+        std::vector<std::string> shown;
+        for (bool inText : {false, true})
+            for (bool flat : {false, true}) {
+                std::string body = region(inText ? "" : c.deleted) + decls + (inText ? c.inline_ : c.inRegion);
+                std::string xml = withDc(content(
+                    body, "<style:style style:name=\"T1\" style:family=\"text\"><style:text-properties "
+                          "fo:font-weight=\"bold\"/></style:style>"));
+                std::string name = "deletion" + std::to_string(n++) + (flat ? ".fodt" : ".odt");
+                if (flat) {
+                    xml.replace(xml.find("<office:document-content"), std::strlen("<office:document-content"),
+                                "<office:document office:mimetype=\"" + std::string(kMime) + "\"");
+                    xml.replace(xml.rfind("</office:document-content>"), std::string::npos, "</office:document>");
+                }
+                std::string error, path = write(name, flat ? xml : package({{"mimetype", kMime}, {"content.xml", xml}}));
+                VsObjectId doc = host.open(path, &error);
+                ASSERT_NE(doc, 0u) << error;
+                EXPECT_TRUE(document(doc).vars.empty()) << "a deleted field is no variable";
+                std::string show = host.show(doc);
+                shown.push_back(show.substr(show.find('\n')));
+                if (!inText) continue;
+                // A change elsewhere in the paragraph writes it again around the deleted text.
+                replaceByVariable(doc, 0, 0, 1, "Page Count");
+                std::string saved = save(doc, "saved-" + name);
+                std::string text = flat ? saved : entry(saved, "content.xml");
+                size_t start = text.find("<text:change-start"), gone = text.find(field, start),
+                       end = text.find("<text:change-end", gone);
+                EXPECT_TRUE(start != std::string::npos && gone != std::string::npos && end != std::string::npos)
+                    << text;
+                pugi::xml_document tree;
+                tree.load_string(text.c_str());
+                EXPECT_TRUE(tree.select_nodes("//text:a//text:a").empty()) << "a hyperlink in a hyperlink: " << text;
+                // The deleted text keeps its span.
+                std::string deleted = text.substr(start, end - start);
+                EXPECT_EQ(deleted.find("also") == std::string::npos, deleted.find("T1\">also") == std::string::npos)
+                    << deleted;
+                EXPECT_EQ(reopenProblem(host.model(), doc, (dir() / ("saved-" + name)).string()), "");
+            }
+        for (const std::string& s : shown) EXPECT_EQ(s, shown[0]);
+    }
+}
+
+// A deletion may run over paragraphs: the text between its two ends is deleted text in each of
+// them, and a deletion whose end the text does not hold ends with that text.
+TEST_F(OdfTest, ADeletionOverParagraphsAndOneWithoutItsEnd) {
+    std::string field = "<text:user-field-get text:name=\"Product\">Widget Pro</text:user-field-get>";
+    std::string body = "<text:tracked-changes><text:changed-region text:id=\"d\"><text:deletion/></text:changed-region>"
+                       "<text:changed-region text:id=\"open\"><text:deletion/></text:changed-region>"
+                       "<text:changed-region text:id=\"i\"><text:insertion/></text:changed-region></text:tracked-changes>" +
+                       kDecls + "<text:p>One " + field + "<text:change-start text:change-id=\"d\"/>" + field +
+                       "</text:p><text:p>" + field + "</text:p><text:p>" + field +
+                       "<text:change-end text:change-id=\"d\"/>three <text:change-start text:change-id=\"i\"/>" + field +
+                       "<text:change-end text:change-id=\"i\"/></text:p>"
+                       "<text:p>Four<text:note text:note-class=\"footnote\"><text:note-body><text:p>"
+                       "<text:change-start text:change-id=\"open\"/>" + field + "</text:p></text:note-body></text:note></text:p>"
+                       "<text:p>Five " + field + "</text:p>";
+    VsObjectId doc = openPackage({{"mimetype", kMime}, {"content.xml", content(body)}});
+    // One's first field, the inserted one of three and Five's: not those deleted, nor the note's
+    // after a start without an end.
+    EXPECT_EQ(document(doc).vars.size(), 3u);
+    std::string show = host.show(doc);
+    EXPECT_NE(show.find("\"three \""), std::string::npos) << show;
+    EXPECT_NE(show.find("\"Five \""), std::string::npos) << show;
 }
 
 TEST_F(OdfTest, MissingImagesAndSectionsSetTheOpenStatus) {

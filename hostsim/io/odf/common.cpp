@@ -238,6 +238,32 @@ std::string decodeIri(const std::string& href) {
     return out;
 }
 
+bool isAbsoluteIri(const std::string& link) {
+    // A scheme: a letter, then letters, digits, "+", "-" or "."; one letter alone before ":" is
+    // a drive ("C:/Daten").
+    if (link.size() < 3 || !std::isalpha(static_cast<unsigned char>(link[0]))) return false;
+    for (size_t i = 1; i < link.size(); ++i) {
+        auto c = static_cast<unsigned char>(link[i]);
+        if (c == ':') return i > 1;
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return false;
+}
+
+std::optional<std::string> linkedFile(const Source& s, const std::string& href) {
+    if (href.empty() || isAbsoluteIri(href)) return std::nullopt;
+    std::string named = href.substr(0, href.find_first_of("?#"));
+    std::string path = decodeIri(named);
+    if (path.empty()) return std::nullopt;  // a place in the file itself
+    if (s.flat) return path;
+    if (path.rfind("../", 0) == 0) return path.substr(3);
+    // What the package holds is its own, and so is a name from "./" (a document inside it,
+    // "./Object 1"); another name is taken from its folder too.
+    if (path.rfind("./", 0) == 0 || s.package.has(href) || s.package.has(named) || s.package.has(path))
+        return std::nullopt;
+    return path;
+}
+
 std::string encodeIri(const std::string& path) {
     static const char* digits = "0123456789ABCDEF";
     std::string out;
@@ -257,7 +283,10 @@ std::string encodeIri(const std::string& path) {
 
 namespace {
 // False when the limits refuse the text (limits->refusal says why).
-bool appendText(pugi::xml_node n, std::string& out, int depth, NoteTextLimits* limits) {
+using FieldValues = std::unordered_map<std::string, std::string>;
+
+bool appendText(pugi::xml_node n, std::string& out, int depth, NoteTextLimits* limits,
+                const FieldValues* values) {
     if (depth > kMaxDepth) {
         if (!limits) return true;
         limits->refusal = "elements nested too deeply";
@@ -281,27 +310,30 @@ bool appendText(pugi::xml_node n, std::string& out, int depth, NoteTextLimits* l
             out += '\t';
         } else if (is(c, "text:line-break")) {
             out += ' ';
+        } else if (values && is(c, "text:user-field-get") &&
+                   values->count(attributeValue(c, "text:name"))) {
+            out += values->at(attributeValue(c, "text:name"));
         } else if (c.type() == pugi::node_element && !is(c, "text:note")) {
-            if (!appendText(c, out, depth + 1, limits)) return false;
+            if (!appendText(c, out, depth + 1, limits, values)) return false;
         }
     }
     return true;
 }
 
 bool appendNoteBody(pugi::xml_node n, std::string& out, bool& first, int depth,
-                    NoteTextLimits* limits) {
+                    NoteTextLimits* limits, const FieldValues* values) {
     for (pugi::xml_node p : n.children()) {
         if (is(p, "text:p") || is(p, "text:h")) {
             if (!first) out += '\n';
             first = false;
-            if (!appendText(p, out, depth + 1, limits)) return false;
+            if (!appendText(p, out, depth + 1, limits, values)) return false;
         } else if (p.type() == pugi::node_element) {
             if (depth + 1 > kMaxDepth) {
                 if (!limits) continue;
                 limits->refusal = "elements nested too deeply";
                 return false;
             }
-            if (!appendNoteBody(p, out, first, depth + 1, limits)) return false;
+            if (!appendNoteBody(p, out, first, depth + 1, limits, values)) return false;
         }
     }
     return true;
@@ -311,11 +343,18 @@ bool appendNoteBody(pugi::xml_node n, std::string& out, bool& first, int depth,
 std::optional<std::string> noteText(pugi::xml_node body, NoteTextLimits* limits) {
     std::string out;
     bool first = true;
-    if (!appendNoteBody(body, out, first, 0, limits)) return std::nullopt;
+    if (!appendNoteBody(body, out, first, 0, limits, nullptr)) return std::nullopt;
     return out;
 }
 
 std::string noteText(pugi::xml_node body) { return noteText(body, nullptr).value_or(""); }
+
+std::string noteText(pugi::xml_node body, const FieldValues& values) {
+    std::string out;
+    bool first = true;
+    appendNoteBody(body, out, first, 0, nullptr, &values);
+    return out;
+}
 
 bool isModelledTextProperty(const char* attribute) {
     for (const char* name : {"fo:color", "style:font-name", "fo:font-family", "fo:font-size",

@@ -67,7 +67,13 @@ bool alignMasterDeclarations(const Model& model, Source& master,
 // After serialize brought the source in line: each note whose text was read as paragraphs of its
 // own gets its text again from them as written (a field in it may show a new value), as the
 // next open reads it.
-void refreshNoteTexts(Model& model, VsObjectId doc, const Source* source);
+void refreshNoteTexts(Model& model, VsObjectId doc, Source* source);
+
+// A variable format's definition changed (varFmt, of the document): each note whose text was read
+// from its body and shows a user field of the format's name as the trees hold it gets its text
+// again, every field in it showing its format's definition where that changed since the trees
+// were last in line (read or saved), as the next save writes it.
+void followNoteFields(Model& model, VsObjectId doc, Source* source, VsObjectId varFmt);
 
 // Does the document ask to be opened read-only (LibreOffice's "LoadReadonly" setting in
 // settings.xml)? Its own file is then not replaced by a save.

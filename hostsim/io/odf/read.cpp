@@ -44,18 +44,6 @@ std::string joinPath(const std::string& folder, const std::string& rel) {
     return (std::filesystem::path(folder) / rel).lexically_normal().string();
 }
 
-// A link of a package is relative to the package as a folder: "../x" is beside the file. A link
-// is an IRI: "%20" in it is a blank of the file's name.
-std::string linkPath(const Source& s, const std::string& href) {
-    std::string path = decodeIri(href);
-    if (!s.flat && path.rfind("../", 0) == 0) return path.substr(3);
-    return path;
-}
-
-bool isExternal(const std::string& href) {
-    return href.find("://") != std::string::npos || href.rfind("data:", 0) == 0;
-}
-
 // Where a stretch of plain text from s ends, read eight bytes at a time: what appendChars
 // takes in at once (ASCII that is no control character, spaces one at a time). It stops at the
 // first byte of a word that is none of that, or that is a space after a space; the rest, and
@@ -174,7 +162,9 @@ class Reader {
         if (s_.officeStyles) readStyles(s_.officeStyles);
         if (s_.contentAutoStyles) readAutoStyles(s_.contentAutoStyles, s_.textStyles);
         readVarFmts();
+        readDeletions();
         blocks(s_.officeText, 0, d_.body, 0);
+        deleting_.clear();  // a deletion whose end the main text does not hold ends with it
         readOutside();
         dropUnusedColours();
         if (d_.body.empty()) {
@@ -513,7 +503,9 @@ class Reader {
     void outsideText(pugi::xml_node text, VsObjectId owner) {
         VsObjectId first = m_.peekNextId();
         IdList list;
+        deleting_.clear();
         blocks(text, owner, list, 1);
+        deleting_.clear();
         s_.textOwners.insert(owner);
         for (VsObjectId pid : list) {
             d_.outside.push_back(pid);
@@ -571,6 +563,54 @@ class Reader {
     }
 
     // ---- the text ----
+
+    // The tracked deletions. A deletion's text is either in its changed region, where the text
+    // has a text:change for it (and so none of it is read), or, as LibreOffice writes a
+    // document that shows its changes (a .fodt, say), in the text between a text:change-start
+    // and a text:change-end of that change: that text is deleted text too, kept as it is and
+    // not read into the model. A start or end inside a span or hyperlink is put between two
+    // halves of it first, so that the deleted text keeps its span where a paragraph is written
+    // again.
+    void readDeletions() {
+        for (pugi::xml_node list : childElements(s_.officeText, "text:tracked-changes"))
+            for (pugi::xml_node region : list.children("text:changed-region")) {
+                pugi::xml_node deletion = region.child("text:deletion");
+                bool held = false;  // the region holds the deleted text
+                for (pugi::xml_node c : deletion.children())
+                    held = held || (c.type() == pugi::node_element && !is(c, "office:change-info"));
+                if (!deletion || held) continue;
+                for (const char* id : {"text:id", "xml:id"})
+                    if (*region.attribute(id).value()) deletions_.insert(region.attribute(id).value());
+            }
+        if (deletions_.empty()) return;
+        std::vector<pugi::xml_node> marks;
+        for (Part* part : {&s_.content, &s_.styles}) {
+            if (!part->present) continue;
+            forEachNode(part->xml.document_element(), [&](pugi::xml_node n) {
+                if ((is(n, "text:change-start") || is(n, "text:change-end")) &&
+                    deletions_.count(attributeValue(n, "text:change-id")))
+                    marks.push_back(n);
+            });
+        }
+        for (pugi::xml_node mark : marks)
+            for (int depth = 0; depth < kMaxDepth && (is(mark.parent(), "text:span") || is(mark.parent(), "text:a"));
+                 ++depth) {
+                pugi::xml_node half = mark.parent(), grand = half.parent();
+                pugi::xml_node rest = grand.insert_child_after(half.name(), half);
+                for (pugi::xml_attribute a : half.attributes()) rest.append_attribute(a.name()) = a.value();
+                while (mark.next_sibling()) rest.append_move(mark.next_sibling());
+                grand.insert_move_after(mark, half);
+                if (!half.first_child()) grand.remove_child(half);
+                if (!rest.first_child()) grand.remove_child(rest);
+            }
+    }
+
+    // Whether an element holds the end of the deletion being read.
+    bool holdsDeletionEnd(pugi::xml_node n) const {
+        return n.find_node([&](pugi::xml_node c) {
+            return is(c, "text:change-end") && deleting_ == attributeValue(c, "text:change-id");
+        });
+    }
     void blocks(pugi::xml_node parent, VsObjectId container, IdList& list, int depth) {
         if (depth > kMaxDepth) fail(parent, "elements nested too deeply");
         pugi::xml_node caption;
@@ -622,7 +662,7 @@ class Reader {
             } else if (named("text:section")) {
                 if (pugi::xml_node src = n.child("text:section-source")) {
                     std::string href = src.attribute("xlink:href").value();
-                    if (!href.empty() && !isExternal(href)) d_.files.push_back({"text", linkPath(s_, href)});
+                    if (std::optional<std::string> file = linkedFile(s_, href)) d_.files.push_back({"text", *file});
                 }
                 blocks(n, container, list, depth + 1);
             } else if (named("text:list")) {
@@ -854,12 +894,25 @@ class Reader {
     void inlineNode(VsObjectId pid, pugi::xml_node n, pugi::xml_node_type type, const CharProps& cp,
                     VsObjectId ranged, size_t skip, int depth) {
         if (depth > kMaxDepth) fail(n, "elements nested too deeply");
-        if (type == pugi::node_pcdata || type == pugi::node_cdata)
+        if ((type == pugi::node_pcdata || type == pugi::node_cdata) && deleting_.empty())
             return appendChars(pid, n.value(), skip, cp, ranged, n);
-        if (type != pugi::node_element) return;
+        if (type != pugi::node_element && deleting_.empty()) return;
+        int before = static_cast<int>(spare_.size());
+        if (!deleting_.empty()) {
+            // Deleted text: kept as it is, but for a span or link that holds the deletion's end,
+            // whose content after the end is read.
+            bool end = type == pugi::node_element &&
+                       ((is(n, "text:change-end") && deleting_ == attributeValue(n, "text:change-id")) ||
+                        holdsDeletionEnd(n));
+            if (!end || is(n, "text:change-end") || !(is(n, "text:span") || is(n, "text:a"))) {
+                if (type == pugi::node_pcdata || type == pugi::node_cdata || type == pugi::node_element)
+                    s_.paragraphs[pid].more().kept.push_back({n, before});
+                if (end) deleting_.clear();
+                return;
+            }
+        }
         const SystemField* system = nullptr;
         Inline kind = inlineKind(n.name(), &system);
-        int before = static_cast<int>(spare_.size());
         switch (kind) {
             case Inline::Span: {
                 CharProps inner = spanProps(n, cp);
@@ -926,9 +979,8 @@ class Reader {
                 VsObjectId id = a.id;
                 std::string href = n.child("draw:image").attribute("xlink:href").value();
                 std::string file = href.empty() ? n.attribute("draw:name").value() : href;
-                if (!href.empty() && !isExternal(href) && !s_.package.has(href) &&
-                    !s_.package.has(decodeIri(href))) {
-                    file = linkPath(s_, href);
+                if (std::optional<std::string> linked = linkedFile(s_, href)) {
+                    file = *linked;
                     d_.files.push_back({"graphic", file});
                 }
                 m_.get<Anchored>(id, Kind::Frame)->name = file;
@@ -956,6 +1008,9 @@ class Reader {
                 return;
             }
             case Inline::Other:
+                if (!deletions_.empty() && is(n, "text:change-start") &&
+                    deletions_.count(attributeValue(n, "text:change-id")))
+                    deleting_ = attributeValue(n, "text:change-id");
                 break;
         }
         // Anything else is kept as it is, at its place among the positions.
@@ -1081,6 +1136,8 @@ class Reader {
     // the document has.
     std::unordered_map<std::string, VsObjectId> colorsByRgb_;
     VsObjectId markRed_ = 0;
+    std::unordered_set<std::string> deletions_;  // the ids of the tracked deletions
+    std::string deleting_;                       // the deletion whose text is being read
     std::vector<VsObjectId> madeByValue_;  // colours made from a text style's value  // the colour list's "red"
     uint64_t spacesLeft_ = 0, paragraphsLeft_ = 0;  // what the file may still add
     bool space_ = true;
@@ -1205,9 +1262,10 @@ void readBook(Model& m, Book& b, Source& s) {
         pugi::xml_node src = sec.child("text:section-source");
         std::string href = src.attribute("xlink:href").value();
         auto at = [&] { return where(s.content, src.offset_debug()); };
-        if (href.empty() || isExternal(href)) throw ReadError{at(), "a section links no chapter file"};
+        std::optional<std::string> file = linkedFile(s, href);
+        if (!file) throw ReadError{at(), "a section links no chapter file"};
         Component& c = m.make<Component>(b.id);
-        c.path = linkPath(s, href);
+        c.path = *file;
         c.resolved = joinPath(folderOf(b.path), c.path);
         if (std::filesystem::weakly_canonical(c.resolved, ec) == self)
             throw ReadError{at(), "the master document links itself"};

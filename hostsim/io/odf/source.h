@@ -228,6 +228,11 @@ struct Source {
     std::unordered_map<VsObjectId, pugi::xml_node> texts;
     std::unordered_map<VsObjectId, VsObjectId> ownerOf;
     std::unordered_set<VsObjectId> textOwners;  // the notes and frames whose text was read
+    // The notes whose bodies show a user field, by the field's name: found when a value first
+    // changes after the trees were read or saved (notesByFieldKnown), for the notes' texts to
+    // follow their fields (followNoteFields).
+    std::unordered_map<std::string, std::vector<std::pair<VsObjectId, pugi::xml_node>>> notesByField;
+    bool notesByFieldKnown = false;
     // The automatic text styles of styles.xml, which its headers and footers name (properties →
     // style name, as loaded and as added); a flat file has one list of them, textStyles.
     std::map<CharProps, std::string> stylesTextStyles;
@@ -301,6 +306,8 @@ struct NoteTextLimits {
 };
 std::optional<std::string> noteText(pugi::xml_node body, NoteTextLimits* limits);
 std::string noteText(pugi::xml_node body);
+// The same with the user fields of the names given showing those values.
+std::string noteText(pugi::xml_node body, const std::unordered_map<std::string, std::string>& values);
 
 // The text properties of a style the model holds (colour, font, size, weight, italic): the
 // others of an automatic style are kept with its text (CharProps::extra).
@@ -312,6 +319,15 @@ bool isModelledTextProperty(const char* attribute);
 // blank among it, as "%XX"; letters beyond ASCII stay).
 std::string decodeIri(const std::string& href);
 std::string encodeIri(const std::string& path);
+// Whether a link is an absolute IRI, one that begins with a scheme ("https:", "file:", "mailto:",
+// "data:"): the others are relative references (a path, "../x.png", or "#x" in the file itself).
+bool isAbsoluteIri(const std::string& link);
+// The file a link names, from the folder of the document: none for an absolute IRI, a place in
+// the file itself ("#x") or an entry of the package ("Pictures/...", "./Object 1"). A package's
+// links are relative to the package as a folder ("../x.png" is beside it; a name it does not
+// hold is taken from its folder all the same); what follows "#" or "?" is no part of the name,
+// and "%20" in it is a blank.
+std::optional<std::string> linkedFile(const Source& s, const std::string& href);
 
 // Style names: display name ⇄ the encoded style:name ("Heading 1" ⇄ "Heading_20_1").
 std::string encodeStyleName(const std::string& display);
@@ -351,6 +367,21 @@ inline std::vector<pugi::xml_node> childElements(pugi::xml_node parent, const ch
     for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
         if (sameName(c.name(), name) && c.type() == pugi::node_element) out.push_back(c);
     return out;
+}
+
+// f(node) for every node below root and root itself, in document order, without recursion: a
+// part may nest deeply.
+template <class F>
+void forEachNode(pugi::xml_node root, F f) {
+    for (pugi::xml_node n = root; n;) {
+        f(n);
+        if (pugi::xml_node c = n.first_child()) {
+            n = c;
+            continue;
+        }
+        while (n && n != root && !n.next_sibling()) n = n.parent();
+        n = n && n != root ? n.next_sibling() : pugi::xml_node();
+    }
 }
 
 // Whether an element is one of those that come before the content of its container: the

@@ -4,9 +4,10 @@
 // the elements of deleted ones go. A document that came from no OpenDocument file starts from an
 // empty one.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -725,14 +726,16 @@ class Writer {
             const char* element = "text:user-field-get";
             for (const SystemField& sf : systemFields())
                 if (f->system && f->name == sf.format) element = sf.element;
-            if (old && std::strcmp(old.name(), element) == 0) {
-                n = parent.append_move(old);
-            } else {
-                n = parent.append_child(element);
-            }
+            bool kept = old && std::strcmp(old.name(), element) == 0;
+            n = kept ? parent.append_move(old) : parent.append_child(element);
             if (std::strcmp(element, "text:user-field-get") == 0) {
+                // A field shows its format's definition; one of a format no command changed
+                // shows what it showed (a number field's "1,234.50" of 1234.5).
+                bool renamed = f->name != n.attribute("text:name").value();
+                bool changed = f->id < changes_.varFmts.size() && changes_.varFmts[f->id];
                 setAttr(n, "text:name", f->name);
-                if (n.text().get() != f->definition) n.text().set(f->definition.c_str());
+                if ((!kept || renamed || changed) && n.text().get() != f->definition)
+                    n.text().set(f->definition.c_str());
             }
         } else if (a->kind == Kind::Marker) {
             bool same = old && ((a->name == "Bookmark" && std::string(old.attribute("text:name").value()) == a->text) ||
@@ -779,7 +782,12 @@ class Writer {
                 n.append_attribute("svg:width") = "2cm";
                 n.append_attribute("svg:height") = "2cm";
                 pugi::xml_node img = n.append_child("draw:image");
-                img.append_attribute("xlink:href") = encodeIri(a->name).c_str();
+                // An image file beside the document (a name from its folder) is linked from the
+                // package as a folder.
+                bool linked = !s_.flat && std::any_of(d_.files.begin(), d_.files.end(), [&](const FileRef& f) {
+                    return f.kind == "graphic" && f.path == a->name;
+                });
+                img.append_attribute("xlink:href") = ((linked ? "../" : "") + encodeIri(a->name)).c_str();
                 img.append_attribute("xlink:type") = "simple";
                 img.append_attribute("xlink:show") = "embed";
                 img.append_attribute("xlink:actuate") = "onLoad";
@@ -852,6 +860,9 @@ class Writer {
             if (k >= oldLen - suffix) return static_cast<int>(k - oldLen + newLen);
             if (!at.empty()) {
                 size_t i = k - prefix;  // the offset before old position k
+                // Right after a changed stretch, it stays before the position after it that
+                // stayed (a comment that starts there keeps its range).
+                if (at[i] >= 0 && at[i - 1] < 0) return at[i];
                 int left = static_cast<int>(prefix) - 1;  // where the last stayed position before is
                 for (size_t x = i; x-- > 0;)
                     if (at[x] >= 0) {
@@ -903,8 +914,19 @@ class Writer {
             }
         };
         size_t next = 0;
+        // Whether a kept element stood inside a hyperlink (it is still where it stood).
+        auto inLink = [&](pugi::xml_node n) {
+            for (pugi::xml_node up = n.parent(); up && up != node; up = up.parent())
+                if (is(up, "text:a")) return true;
+            return false;
+        };
         auto emitKept = [&](size_t upto) {
             while (next < st.kept.size() && static_cast<size_t>(st.kept[next].second) <= upto) {
+                // One that stood outside the hyperlinks goes after a hyperlink that ends here.
+                if (e.wrap && static_cast<size_t>(st.wrappers[wrapper].to) <= upto && !inLink(st.kept[next].first)) {
+                    reset();
+                    ++wrapper;
+                }
                 flush(e);
                 target(e).append_move(st.kept[next].first);
                 ++next;
@@ -1031,6 +1053,9 @@ constexpr bool kCheckRevisions = true;
 // Brings the trees in line with the model, unless nothing of the document changed since they
 // last were (kept: the source stays with the document after this save).
 void bringInLine(const Model& model, const Document& d, Source& s, bool kept) {
+    // The notes' bodies may be written again: which shows which field is found anew.
+    s.notesByField.clear();
+    s.notesByFieldKnown = false;
     bool inLine = kept && s.inLineAt && *s.inLineAt == d.revision;
     if (!inLine) {
         Writer(model, d, s).write();
@@ -1096,46 +1121,94 @@ bool readableAgain(const Model& m, const Document& d, uint64_t textBytes, uint64
 
 namespace {
 
-// A package's relative link names a file from the package's folder ("../x" is beside the file).
-// Saved as a copy at target, in another folder than from, each relative chapter link of a master
-// document names the file at the same place beside the copy where there is one (a chapter saved
-// with the book into that folder), else it is set to name the chapter beside the book it was
-// saved from: the attributes set, with what they held.
-std::vector<std::pair<pugi::xml_attribute, std::string>> relink(Source& s, const std::string& from,
-                                                                  const std::string& target) {
-    namespace fs = std::filesystem;
-    std::error_code wasError, nowError;
-    fs::path was = fs::absolute(pathOf(from), wasError).lexically_normal().parent_path();
-    fs::path now = fs::absolute(pathOf(target), nowError).lexically_normal().parent_path();
-    std::vector<std::pair<pugi::xml_attribute, std::string>> out;
-    if (wasError || nowError || was == now) return out;
-    std::function<void(pugi::xml_node, int)> walk = [&](pugi::xml_node n, int depth) {
-        if (depth > 64) return;
+// The links of a file saved as a copy into another folder than its own, set to name from the
+// copy what they named from the file, for as long as the copy is written: the source stays the
+// file's, and the attributes get back what they held when this goes.
+//
+// A link that names a file (linkedFile: a relative one that leaves the file) is set to name the
+// same file from the copy's folder, its "#..." or "?..." as it was; absolute IRIs, paths from the
+// root, the package's own entries and links within the file stay. A master document's chapter link names the file at the same place beside
+// the copy where there is one (a chapter saved with the book into that folder), else the chapter
+// beside the book it was saved from.
+class Relinked {
+  public:
+    Relinked(Source& s, const std::string& from, const std::string& target) {
+        namespace fs = std::filesystem;
+        if (from.empty()) return;  // a new document: its links are the ones it was given
+        std::error_code wasError, nowError;
+        was_ = fs::absolute(pathOf(from), wasError).lexically_normal().parent_path();
+        now_ = fs::absolute(pathOf(target), nowError).lexically_normal().parent_path();
+        if (wasError || nowError || was_ == now_) return;
+        package_ = !s.flat;
+        std::unordered_set<pugi::xml_node_struct*> chapters;
+        if (s.master) chapterLinks(s.officeText, 0, &chapters);
+        for (Part* part : {&s.content, &s.styles, &s.meta}) {
+            if (!part->present) continue;
+            size_t before = set_.size();
+            forEachNode(part->xml.document_element(), [&](pugi::xml_node n) {
+                if (n.type() == pugi::node_element)
+                    if (pugi::xml_attribute href = n.attribute("xlink:href"))
+                        relink(s, href, chapters.count(n.internal_object()) > 0);
+            });
+            if (set_.size() != before) parts_.push_back(part);
+        }
+    }
+    ~Relinked() {
+        for (auto& [attr, was] : set_) attr.set_value(was.c_str());
+    }
+    Relinked(const Relinked&) = delete;
+    Relinked& operator=(const Relinked&) = delete;
+
+    bool any() const { return !set_.empty(); }
+    // The parts whose links were set.
+    const std::vector<Part*>& parts() const { return parts_; }
+
+  private:
+    // The section links of a master document that are its chapters (those the book reads).
+    static void chapterLinks(pugi::xml_node n, int depth, std::unordered_set<pugi::xml_node_struct*>* out) {
+        if (depth > kMaxDepth) return;
         for (pugi::xml_node c : n.children()) {
             if (!is(c, "text:section")) continue;
-            pugi::xml_attribute href = c.child("text:section-source").attribute("xlink:href");
-            std::string link = href.value();
-            std::string path = decodeIri(link);
-            bool relative = !link.empty() && link.find("://") == std::string::npos &&
-                            !pathOf(path).is_absolute();
-            if (href && relative) {
-                if (path.rfind("../", 0) == 0) path = path.substr(3);
-                std::error_code ec;
-                bool beside = fs::is_regular_file(systemPath(utf8Path((now / pathOf(path)).lexically_normal())), ec);
-                fs::path file = (was / pathOf(path)).lexically_normal();
-                fs::path fromCopy = file.lexically_relative(now);
-                // A chapter no relative path reaches (another drive) is named by its whole path.
-                std::string moved = fromCopy.empty() ? encodeIri(genericUtf8Path(file))
-                                                     : "../" + encodeIri(genericUtf8Path(fromCopy));
-                if (!beside && moved != link) {
-                    out.emplace_back(href, link);
-                    href.set_value(moved.c_str());
-                }
-            }
-            walk(c, depth + 1);
+            if (pugi::xml_node src = c.child("text:section-source")) out->insert(src.internal_object());
+            chapterLinks(c, depth + 1, out);
         }
-    };
-    walk(s.officeText, 0);
+    }
+
+    void relink(Source& s, pugi::xml_attribute href, bool chapter) {
+        namespace fs = std::filesystem;
+        std::string link = href.value();
+        std::optional<std::string> named = linkedFile(s, link);
+        if (!named || pathOf(*named).is_absolute() || (*named)[0] == '/') return;
+        const std::string& path = *named;
+        size_t end = link.find_first_of("?#");
+        std::string rest = end == std::string::npos ? "" : link.substr(end);
+        std::error_code ec;
+        if (chapter && fs::is_regular_file(systemPath(utf8Path((now_ / pathOf(path)).lexically_normal())), ec))
+            return;  // the chapter saved beside the copy
+        fs::path file = (was_ / pathOf(path)).lexically_normal();
+        fs::path fromCopy = file.lexically_relative(now_);
+        // A file no relative path reaches (another drive) is named by its whole path.
+        std::string moved = fromCopy.empty() ? encodeIri(genericUtf8Path(file))
+                                             : (package_ ? "../" : "") + encodeIri(genericUtf8Path(fromCopy));
+        moved += rest;
+        if (moved == link) return;
+        set_.emplace_back(href, link);
+        href.set_value(moved.c_str());
+    }
+
+    std::filesystem::path was_, now_;
+    bool package_ = true;
+    std::vector<std::pair<pugi::xml_attribute, std::string>> set_;
+    std::vector<Part*> parts_;
+};
+
+// The entries of the parts a save writes again: the changed ones and those whose links a copy
+// sets (relinked).
+std::map<std::string, std::string> changedParts(Source& s, const Relinked& relinked) {
+    std::map<std::string, std::string> out;
+    for (Part* part : {&s.content, &s.styles, &s.meta})
+        if (part->present && part->dirty) out[part->entry] = text(*part);
+    for (Part* part : relinked.parts()) out[part->entry] = text(*part);
     return out;
 }
 
@@ -1215,8 +1288,11 @@ bool alignMasterDeclarations(const Model& model, Source& master,
     return differs;
 }
 
-void refreshNoteTexts(Model& model, VsObjectId doc, const Source* source) {
+void refreshNoteTexts(Model& model, VsObjectId doc, Source* source) {
     if (!source || !model.doc(doc)) return;
+    // The trees were written again: which note shows which field is found anew when asked.
+    source->notesByField.clear();
+    source->notesByFieldKnown = false;
     // A note's body by the note, from the paragraphs of the texts outside the main text (fewer
     // than the objects in them, which ownerOf lists).
     std::unordered_map<VsObjectId, pugi::xml_node> bodies;
@@ -1229,19 +1305,47 @@ void refreshNoteTexts(Model& model, VsObjectId doc, const Source* source) {
         if (Anchored* note = model.get<Anchored>(owner, Kind::Footnote)) note->text = noteText(body);
 }
 
+void followNoteFields(Model& model, VsObjectId doc, Source* source, VsObjectId varFmt) {
+    if (!source || !model.doc(doc) || source->textOwners.empty()) return;
+    auto was = std::find_if(source->varFmts.begin(), source->varFmts.end(),
+                            [&](const VarFmtState& f) { return f.id == varFmt; });
+    if (was == source->varFmts.end() || was->system) return;  // no field of the trees shows it
+    if (!source->notesByFieldKnown) {
+        source->notesByFieldKnown = true;
+        std::unordered_set<VsObjectId> seen;
+        for (const auto& [block, text] : source->texts) {
+            if (!is(text, "text:note-body")) continue;
+            auto owner = source->ownerOf.find(block);
+            if (owner == source->ownerOf.end() || !seen.insert(owner->second).second) continue;
+            std::set<std::string> names;
+            for (pugi::xpath_node f : text.select_nodes(".//text:user-field-get"))
+                names.insert(f.node().attribute("text:name").value());
+            for (const std::string& name : names) source->notesByField[name].push_back({owner->second, text});
+        }
+    }
+    auto notes = source->notesByField.find(was->name);
+    if (notes == source->notesByField.end()) return;
+    // What each field the trees hold shows now: its format's definition, where that changed.
+    std::unordered_map<std::string, std::string> values;
+    for (const VarFmtState& f : source->varFmts)
+        if (const VarFmt* now = model.get<VarFmt>(f.id, Kind::VarFmt); now && !f.system && now->definition != f.definition)
+            values.emplace(f.name, now->definition);
+    for (const auto& [note, body] : notes->second)
+        if (Anchored* a = model.get<Anchored>(note, Kind::Footnote)) a->text = noteText(body, values);
+}
+
 bool serialize(const Model& model, VsObjectId id, Source* source, const std::string& target,
                std::string* bytes, std::string* error) {
     if (const Book* b = model.book(id)) {
         if (source && source->master && endsWith(target, ".odm")) {
             // Only the declarations are ever rewritten (alignMasterDeclarations), and in a copy
             // saved into another folder the chapters' links, which keep naming the same files.
-            std::vector<std::pair<pugi::xml_attribute, std::string>> relinked = relink(*source, b->path, target);
-            bool same = !source->content.dirty && relinked.empty();
+            Relinked relinked(*source, b->path, target);
+            std::map<std::string, std::string> replaced = changedParts(*source, relinked);
+            bool same = replaced.empty();
             bool ok = same || source->package.bytes().empty() ||
-                      writePackage(&source->package, {{source->content.entry, text(source->content)}},
-                                   bytes, error);
+                      writePackage(&source->package, replaced, bytes, error);
             if (same || source->package.bytes().empty()) *bytes = source->package.bytes();
-            for (auto& [attr, was] : relinked) attr.set_value(was.c_str());  // the book's own again
             return ok;
         }
         if (error) *error = b->path + ": a book is saved as the master document it came from";
@@ -1261,21 +1365,23 @@ bool serialize(const Model& model, VsObjectId id, Source* source, const std::str
         s = &fresh;
     }
     bringInLine(model, *d, *s, s == source);
+    // A copy in another folder names the files its links name from there.
+    Relinked relinked(*s, d->path, target);
     if (s->flat) {
         // The file as it was read opens again as it did.
-        if (!s->content.dirty) {
+        if (!s->content.dirty && !relinked.any()) {
             *bytes = s->content.original;
             return true;
         }
         *bytes = text(s->content);
         return readableAgain(model, *d, bytes->size(), 0, target, error);
     }
-    std::map<std::string, std::string> replaced;
+    std::map<std::string, std::string> replaced = changedParts(*s, relinked);
     uint64_t parts = 0, textBytes = 0;
     for (Part* part : {&s->content, &s->styles, &s->meta}) {
         if (!part->present) continue;
-        if (part->dirty) replaced[part->entry] = text(*part);
-        uint64_t size = part->dirty ? replaced[part->entry].size() : part->originalSize;
+        auto written = replaced.find(part->entry);
+        uint64_t size = written != replaced.end() ? written->second.size() : part->originalSize;
         parts += size;
         if (part == &s->content) textBytes = size;
     }

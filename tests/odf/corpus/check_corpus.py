@@ -38,10 +38,11 @@ CASES = [
     ("1, after 55", ["colours.odt"], 55,
      [{"alert": "accept"}, {"chooser": "variable-list.odt"}] + SET),
     ("7", ["places.odt", "formatting.odt"], None, GERMAN),
-    ("8", ["places.odt", "formatting.odt"], None, [{"chooser": "variable-list.odt"}]),
+    # marks.odt and marks.fodt: the same document, a field in a tracked deletion.
+    ("8", ["places.odt", "formatting.odt", "marks.odt", "marks.fodt"], None, [{"chooser": "variable-list.odt"}]),
     # The second chapter declares a variable it shows nowhere.
     ("9", ["places.odt", "book/" + CHAPTERS[1]], None, []),
-    ("55", ["formatting.odt", "places.odt", "marks.odt", "colours.odt"], None, []),
+    ("55", ["formatting.odt", "places.odt", "marks.odt", "marks.fodt", "colours.odt"], None, []),
     ("10", ["formatting.odt", "places.odt"], 55, [{"alert": "accept"}]),
     ("10, on a document no command marked", ["formatting.odt"], None, [{"alert": "accept"}]),
     ("12", ["book/Handbuch.odm"], None, GERMAN),
@@ -157,6 +158,7 @@ def main():
                 after = links_as_sources(dump(saved), folder, out)
                 changes = compare.compare(dump(src), after)
                 failures += reached(row, os.path.relpath(src, folder), dump(src), after, changes)
+                failures += deletions_kept(row, os.path.relpath(src, folder), dump(src), after)
                 # A declaration no row of the list names is no command's: it stays as it was.
                 listed = {name for name, _, _ in VARIABLES}
                 theirs = [[d for d in dump(p)["declarations"] if d[0] not in listed]
@@ -186,7 +188,9 @@ def main():
             if allowed[row] and not did:
                 failures.append("%s: the command changed nothing it is for (%s)" % (row, sorted(allowed[row])))
             columns.append((row, column))
+        failures += comments_there(corpus, dump)
         failures += notes_read_back(hostsim, client, corpus, office)
+        failures += notes_follow(hostsim, client, corpus, work, office)
         failures += book_read_back(hostsim, client, corpus, work, office)
         failures += links_moved(hostsim, client, corpus, work, office)
     failures += own_checks(hostsim, client, corpus, work)
@@ -226,6 +230,30 @@ def reached(row, name, before, after, changes):
     return failures
 
 
+def deleted(dumped):
+    """What stands in each tracked deletion, with its properties: [(paragraph, tokens)]."""
+    out = []
+    for where, _, tokens in dumped["paragraphs"]:
+        inside = None
+        for key, props in tokens:
+            if key.startswith("{Redline Delete start"):
+                inside = []
+            elif key.startswith("{Redline Delete end") and inside is not None:
+                out.append((where, tuple(inside)))
+                inside = None
+            elif inside is not None:
+                inside.append((key, props))
+    return out
+
+
+def deletions_kept(row, name, before, after):
+    """No command changes the text in a tracked deletion: it is no text of the document."""
+    was, now = deleted(before), deleted(after)
+    if was != now:
+        return ["%s: %s: the text in a tracked deletion changed: %s -> %s" % (row, name, was[:3], now[:3])]
+    return []
+
+
 def own_checks(hostsim, client, corpus, work):
     """What the table cannot show: opening and saving without a command gives the same bytes;
     an encrypted document is refused as what it is."""
@@ -252,6 +280,21 @@ def own_checks(hostsim, client, corpus, work):
     return failures
 
 
+# The comments make_corpus.py wrote, as LibreOffice reads them: (file, author, text, range).
+COMMENTS = [
+    ("marks.odt", "Reviewer", "Which care?", " with care"),
+    ("marks.odt", "Editor", "A note on the bookmark.", ""),
+    ("formatting.odt", "Reviewer", "How dry?", " dry"),
+]
+
+
+def comments_there(corpus, dump):
+    """The comments row of the table holds real comments: the corpus has them."""
+    got = sorted((name, author, content, anchor) for name in {c[0] for c in COMMENTS}
+                 for _, author, content, anchor in dump(os.path.join(corpus, name))["comments"])
+    return [] if got == sorted(COMMENTS) else ["the corpus's comments are %s, not %s" % (got, COMMENTS)]
+
+
 def notes_read_back(hostsim, client, corpus, office):
     """The text of each footnote and endnote, as the host has it, is the whole text LibreOffice
     shows in it (fields and all)."""
@@ -267,6 +310,36 @@ def notes_read_back(hostsim, client, corpus, office):
     got = re.findall(r'<footnote "((?:[^"\\]|\\.)*)">', r.stdout)
     return [] if sorted(got) == sorted(want) and want else [
         "places.odt: the notes' texts are %s, LibreOffice shows %s" % (got, want)]
+
+
+def note_texts(doc):
+    """What LibreOffice shows in each footnote and endnote of a document."""
+    return sorted([doc.Footnotes.getByIndex(i).getString() for i in range(doc.Footnotes.getCount())] +
+                  [doc.Endnotes.getByIndex(i).getString() for i in range(doc.Endnotes.getCount())])
+
+
+def notes_follow(hostsim, client, corpus, work, office):
+    """After command 7 (German), before any save, the notes' texts the host shows are what
+    LibreOffice shows in them once the document is saved: they follow their fields."""
+    folder = os.path.join(work, "notes")
+    shutil.copytree(corpus, folder, ignore=shutil.ignore_patterns(".office", "out"))
+    r = subprocess.run([hostsim, "shell", "places.odt", "--client", client],
+                       input="command 7\ny\nvariable-list.odt\nchoose 1 German\npress Set\nshow\n"
+                             "save 1 saved.odt\nquit\n", capture_output=True, text=True, timeout=60, cwd=folder)
+    shown = sorted(re.findall(r'<footnote "((?:[^"\\]|\\.)*)">', r.stdout))
+    path = os.path.join(folder, "saved.odt")
+    if not os.path.exists(path):
+        return ["places.odt after 7: not saved: %s" % r.stdout[-300:]]
+    doc = office.open(path)
+    try:
+        want = note_texts(doc)
+    finally:
+        doc.close(True)
+    german = [de for _, _, de in VARIABLES]
+    if shown != want or not any(de in t for t in want for de in german):
+        return ["places.odt after 7, before the save: the host shows the notes %s, LibreOffice shows "
+                "%s once saved" % (shown, want)]
+    return []
 
 
 def user_fields(doc):
@@ -349,18 +422,41 @@ MOVED = [
     ("book/Handbuch.odm", "elsewhere/Handbuch.odm"),
     ("book/Handbuch.odm", "Handbuch.odm"),
     ("book/Handbuch.odm", "a/b/c/Handbuch Kopie.odm"),
+    ("marks.odt", "elsewhere/marks.odt"),
+    ("marks.odt", "a/b/c/marks Kopie.odt"),
+    ("marks.fodt", "elsewhere/marks.fodt"),
 ]
+
+
+def linked_files(office, path):
+    """The files LibreOffice finds a document's links in, in its order: its sections' (a master
+    document's chapters), its linked images' and its hyperlinks' to files."""
+    doc = office.open(path)
+    try:
+        dumped = compare.dump(doc)
+    finally:
+        doc.close(True)
+    at = compare.CHAR_PROPS.index("HyperLinkURL")
+    urls = [link for _, link, *_ in dumped["sections"]]
+    urls += [image[5] for image in dumped["images"]]
+    for _, _, tokens in dumped["paragraphs"]:
+        for _, props in tokens:
+            link = props[at] if props else ""
+            if link and (not urls or urls[-1] != link):
+                urls.append(link)
+    return [uno.fileUrlToSystemPath(u) for u in urls if u and u.startswith("file:")]
 
 
 def links_moved(hostsim, client, corpus, work, office):
     """A copy saved into another folder (save N PATH) links the same files as the file: the
-    chapters LibreOffice finds from the copy are the ones it finds from the original."""
+    chapters, images and files of hyperlinks LibreOffice finds from the copy are the ones it
+    finds from the original, and they are there."""
     failures = []
     folder = os.path.join(work, "moved")
     shutil.copytree(corpus, folder, ignore=shutil.ignore_patterns(".office", "out"))
 
     def links(path):
-        return chapter_links(office, path)
+        return linked_files(office, path)
     for name, to in MOVED:
         src, copy = os.path.join(folder, name), os.path.join(folder, to)
         os.makedirs(os.path.dirname(copy), exist_ok=True)

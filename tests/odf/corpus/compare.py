@@ -123,6 +123,13 @@ class Dumper:
                     self.out["variables"].append((where, f.TextFieldMaster.Name))
                     self.out["field values"].append((where, f.TextFieldMaster.Name,
                                                      f.getPresentation(False)))
+            elif kind == "Annotation":
+                # A comment, at its place: ranged, it ends at an AnnotationEnd.
+                f = portion.TextField
+                tokens.append(("{Annotation %s}" % f.Author, None))
+                self.out["comments"].append((where, f.Author, f.Content, f.getAnchor().getString()))
+            elif kind == "AnnotationEnd":
+                tokens.append(("{Annotation end}", None))
             elif kind == "Bookmark":
                 tokens.append(("{Bookmark %s %s}" % (portion.Bookmark.getName(),
                                                       "start" if portion.IsStart else "end"), None))
@@ -176,8 +183,9 @@ class Dumper:
         for name in images.getElementNames():
             g = images.getByName(name)
             gr = g.Graphic
+            # A linked image's file: where LibreOffice finds it ("" for one the file holds).
             self.out["images"].append((name, value(g.AnchorType), g.Size.Width, g.Size.Height,
-                                       gr.MimeType if gr else None))
+                                       gr.MimeType if gr else None, gr.OriginURL if gr else None))
         sections = doc.TextSections
         for name in sections.getElementNames():
             s = sections.getByName(name)

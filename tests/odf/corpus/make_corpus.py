@@ -113,6 +113,19 @@ class Builder:
         del start
         return content
 
+    def comment(self, text, s, after, author, content):
+        """s and after at the end of text, a comment over s, selected from its start. (LibreOffice
+        7.4 refused, "no SwTextAttr inserted?", comments over text selected backwards and over
+        the last characters of a paragraph that held no field yet.)"""
+        self.add(text, s + after)
+        cursor = text.createTextCursorByRange(text.getEnd())
+        cursor.goLeft(len(after) + len(s), False)
+        cursor.goRight(len(s), True)
+        content_ = self.doc.createInstance(ANNOTATION)
+        set_props(content_, {"Author": author, "Content": content})
+        text.insertTextContent(cursor, content_, True)
+        return content_
+
     def point(self, text, service, **props):
         content = self.doc.createInstance(service)
         set_props(content, props)
@@ -139,10 +152,15 @@ def png(path, rgb=(200, 30, 30), size=8):
                 + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
-def graphic(b, text, path):
-    """An image, embedded (LibreOffice 7.4 embeds what UNO inserts, whatever the way)."""
+def graphic(b, text, path, linked=False):
+    """An image, embedded, or linked: a graphic the graphic provider loads as a link (LibreOffice
+    7.4 embeds what a GraphicURL or the dispatcher's InsertGraphic gives, AsLink or not)."""
     g = b.doc.createInstance("com.sun.star.text.TextGraphicObject")
-    g.GraphicURL = url(path)
+    if linked:
+        provider = b.office.service("com.sun.star.graphic.GraphicProvider")
+        g.Graphic = provider.queryGraphic((prop("URL", url(path)), prop("LoadAsLink", True)))
+    else:
+        g.GraphicURL = url(path)
     g.AnchorType = uno.Enum("com.sun.star.text.TextContentAnchorType", "AS_CHARACTER")
     size = uno.createUnoStruct("com.sun.star.awt.Size")
     size.Width = size.Height = 800
@@ -234,8 +252,8 @@ def doc_places(office, out):
 def doc_formatting(office, out):
     """Direct formatting beside variables and beside the texts command 1 makes variables of:
     underline, superscript, subscript, strike-through, language, highlighting; the standard
-    palette's colours; a warning in the writer's own red."""
-    doc = office.new()
+    palette's colours; a warning in the writer's own red, with a comment after its variable."""
+    doc = office.new_model()
     b, text = Builder(office, doc), doc.Text
     b.add(text, "Widget Pro")
     b.formatted(text, "\u00ae", CharEscapement=33, CharEscapementHeight=58)
@@ -256,7 +274,7 @@ def doc_formatting(office, out):
     b.formatted(text, "Warning: ", CharColor=0xFF0000)
     b.add(text, "keep the ")
     b.field(text, "Product")
-    b.add(text, " dry.")
+    b.comment(text, " dry", ".", "Reviewer", "How dry?")
     b.para(text)
     # Colours of every kind of value; each a span of its own.
     for i, rgb in enumerate([0x1A2B3C, 0x729FCF, 0x3465A4, 0xC9211E, 0xFF8000, 0x77BC65,
@@ -300,19 +318,38 @@ def doc_colours(office, out):
     doc.close(True)
 
 
+ANNOTATION = "com.sun.star.text.textfield.Annotation"
+
+
+def doc_part(office, out):
+    """A text of its own, which marks.odt shows in a linked section."""
+    doc = office.new()
+    Builder.add(doc.Text, "A part kept in a file of its own.")
+    save(doc, os.path.join(out, PART), WRITER)
+    doc.close(True)
+
+
+PART = "a part.odt"
+
+
 def doc_marks(office, out, image_dir):
     """Between two texts command 1 turns into variables (Widget Pro ... Acme Tools): a reference
     mark (and a cross-reference to it), a ranged index entry, a
-    bookmark, a tracked insertion, a hyperlink, an embedded and a linked image."""
-    doc = office.new()
+    bookmark, a tracked insertion, a hyperlink, an embedded and a linked image; after them the
+    links to files beside it that a copy elsewhere must keep naming: a hyperlink to a chapter of
+    the book (LibreOffice writes it relative), the linked image and a section linked to a file.
+    Comments: one over " with care", right after the first text, one at a point between the two;
+    a model without a view (Office.new_model), which comments do not end."""
+    doc = office.new_model()
     b, text = Builder(office, doc), doc.Text
-    b.add(text, "Use Widget Pro with care")
-    b.add(text, " and ")
+    b.add(text, "Use Widget Pro")
+    b.comment(text, " with care", " and ", "Reviewer", "Which care?")
     b.ranged(text, "the cable", "com.sun.star.text.ReferenceMark", Name="cable")
     b.add(text, ", ")
     b.ranged(text, "power supply", "com.sun.star.text.DocumentIndexMark")
     b.add(text, ", ")
     b.point(text, "com.sun.star.text.Bookmark", Name="here")
+    b.point(text, ANNOTATION, Author="Editor", Content="A note on the bookmark.")
     doc.RecordChanges = True
     b.add(text, "newly added ")
     doc.RecordChanges = False
@@ -331,6 +368,8 @@ def doc_marks(office, out, image_dir):
     text.insertTextContent(text.getEnd(), ref, False)
     b.add(text, ". Logo: ")
     graphic(b, text, os.path.join(image_dir, "my logo.png"))
+    b.add(text, ", linked: ")
+    graphic(b, text, os.path.join(image_dir, "my logo.png"), linked=True)
     b.add(text, ".")
     b.para(text)
     # A tracked deletion of a field.
@@ -343,6 +382,21 @@ def doc_marks(office, out, image_dir):
     cursor.goLeft(1, True)
     cursor.setString("")
     doc.RecordChanges = False
+    b.para(text)
+    b.add(text, "Read ")
+    cursor = text.createTextCursorByRange(text.getEnd())
+    text.insertString(cursor, "the first chapter", True)
+    cursor.HyperLinkURL = url(os.path.join(out, "book", CHAPTERS[0]))
+    cursor.collapseToEnd()
+    cursor.HyperLinkURL = ""
+    b.add(text, ".")
+    section = doc.createInstance("com.sun.star.text.TextSection")
+    section.Name = "Part"
+    link = SectionFileLink()
+    link.FileURL = url(os.path.join(out, PART))
+    link.FilterName = WRITER
+    section.FileLink = link
+    text.insertTextContent(text.getEnd(), section, False)
     doc.refresh()
     save(doc, os.path.join(out, "marks.odt"), WRITER)
     save(doc, os.path.join(out, "marks.fodt"), FLAT)
@@ -428,6 +482,7 @@ def build(out):
         doc_places(office, out)
         doc_formatting(office, out)
         doc_colours(office, out)
+        doc_part(office, out)
         doc_marks(office, out, out)
         doc_encrypted(office, out)
         doc_book(office, out)

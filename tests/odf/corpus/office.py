@@ -90,13 +90,22 @@ class Office:
         return self.desktop.loadComponentFromURL(
             "private:factory/" + kind, "_blank", 0, (prop("Hidden", True),))
 
+    # Documents without a view: LibreOffice 7.4 without its user interface (nogui) ends when a
+    # view shows a comment (the comment's window wants a dialog description the package lacks),
+    # so the documents that hold comments are made, and every document is read, as models alone.
+    FILTERS = {".odt": "writer8", ".fodt": "OpenDocument Text Flat XML", ".odm": "writerglobal8"}
+
+    def new_model(self):
+        doc = self.service("com.sun.star.text.TextDocument")
+        doc.initNew()
+        return doc
+
     def open(self, path, update_links=False):
-        args = [prop("Hidden", True), prop("ReadOnly", True)]
+        kind = "GlobalDocument" if path.endswith(".odm") else "TextDocument"
+        doc = self.service("com.sun.star.text." + kind)
         # 4: update the links always (a master document's chapters), 1: never.
-        args.append(prop("UpdateDocMode", 4 if update_links else 1))
-        doc = self.desktop.loadComponentFromURL(url(path), "_blank", 0, tuple(args))
-        if doc is None:
-            raise RuntimeError("LibreOffice opens no document from " + path)
+        doc.load((prop("URL", url(path)), prop("FilterName", self.FILTERS[os.path.splitext(path)[1]]),
+                  prop("ReadOnly", True), prop("UpdateDocMode", 4 if update_links else 1)))
         if update_links:
             # Headless, the load leaves a master document's linked sections empty: updated here,
             # as the user's "Update links" would.
