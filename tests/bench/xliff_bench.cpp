@@ -1,9 +1,9 @@
 // The translators' round trip on a large list: `hostsim xliff export` and `import` of a list of
-// N rows, each beside opening the list and saving it again, which both commands must do anyway.
-// The list has no German column; the file imported translates every other unit, so that the
-// import makes the column and writes every row's cell (the translations and, for the others,
-// their English). At the end the ratios are printed: export / (load + save), import / (load +
-// save); each should stay at 2 or below.
+// N rows, each beside opening the list and saving it again, which both commands must do anyway,
+// for a .hdoc list and for the same list as .odt. The list has no German column; the file
+// imported translates every other unit (the others come back untranslated), so that the import
+// makes the column and writes half of its cells. At the end the ratios are printed:
+// export / (load + save), import / (load + save), per format; each should stay at 2 or below.
 //
 // Run by hand: build/ci/bin/xliff_bench (ctest only makes one quick pass on 1,000 rows).
 #include <benchmark/benchmark.h>
@@ -30,9 +30,12 @@ fs::path folder() {
     return f;
 }
 
-// The list of n rows and the translated file for it, made once per size.
+// The formats a list is benchmarked in: the state.range(1) of each benchmark.
+const char* const kFormats[] = {"hdoc", "odt"};
+
+// The list of n rows in each format and the translated file for it, made once per size.
 struct Files {
-    std::string list, xlf;
+    std::string lists[2], xlf;
 };
 
 Files filesFor(int n) {
@@ -40,8 +43,10 @@ Files filesFor(int n) {
     auto it = made.find(n);
     if (it != made.end()) return it->second;
     fs::create_directories(folder());
-    Files f{(folder() / ("list" + std::to_string(n) + ".hdoc")).string(),
-            (folder() / ("list" + std::to_string(n) + ".de.xlf")).string()};
+    Files f;
+    for (int format : {0, 1})
+        f.lists[format] = (folder() / ("list" + std::to_string(n) + "." + kFormats[format])).string();
+    f.xlf = (folder() / ("list" + std::to_string(n) + ".de.xlf")).string();
     std::string json = R"({"hdoc": 1, "text": [{"content": [{"table": {"title": "Variable list", "rows": [)"
                        R"(["Set", "Variable name", "English", "Comment"])";
     std::string units;
@@ -55,7 +60,7 @@ Files filesFor(int n) {
     }
     json += "]}}]}]}";
     std::string error;
-    if (!hostsim::writeFileAtomically(f.list, json, &error) ||
+    if (!hostsim::writeFileAtomically(f.lists[0], json, &error) ||
         !hostsim::writeFileAtomically(
             f.xlf,
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\" "
@@ -64,19 +69,32 @@ Files filesFor(int n) {
                 units + "</body></file></xliff>\n",
             &error))
         std::fprintf(stderr, "xliff_bench: %s\n", error.c_str());
+    // The .odt list is the .hdoc one saved by hostsim's OpenDocument writer.
+    hostsim::NobodyUser nobody;
+    hostsim::Host host(nobody);
+    VsObjectId id = host.open(f.lists[0], &error);
+    if (!id || !host.save(id, f.lists[1], &error)) std::fprintf(stderr, "xliff_bench: %s\n", error.c_str());
     return made[n] = f;
+}
+
+// The list of the benchmark's size and format, and the name of a file of that format.
+const std::string& listOf(const benchmark::State& state, const Files& f) {
+    return f.lists[state.range(1)];
+}
+std::string named(const benchmark::State& state, const std::string& stem) {
+    return (folder() / (stem + "." + kFormats[state.range(1)])).string();
 }
 
 // Opening the list and saving it under another name: what each command does besides its own
 // work.
 void BM_LoadSave(benchmark::State& state) {
     Files f = filesFor(static_cast<int>(state.range(0)));
-    std::string out = (folder() / "copy.hdoc").string();
+    std::string out = named(state, "copy");
     for (auto _ : state) {
         hostsim::NobodyUser nobody;
         hostsim::Host host(nobody);
         std::string error;
-        VsObjectId id = host.open(f.list, &error);
+        VsObjectId id = host.open(listOf(state, f), &error);
         if (!id || !host.save(id, out, &error)) state.SkipWithError(error.c_str());
     }
 }
@@ -85,12 +103,12 @@ void BM_LoadSave(benchmark::State& state) {
 // its rows no longer fit a line of the saved file, and each is spread over lines.
 void BM_LoadSaveImported(benchmark::State& state) {
     Files f = filesFor(static_cast<int>(state.range(0)));
-    std::string imported = (folder() / "imported-once.hdoc").string();
+    std::string imported = named(state, "imported-once");
     std::ostringstream out, err;
-    if (hostsim::xliffCommand({"import", f.xlf, f.list, "--language", "German", "-o", imported},
+    if (hostsim::xliffCommand({"import", f.xlf, listOf(state, f), "--language", "German", "-o", imported},
                               out, err) != 0)
         state.SkipWithError(err.str().c_str());
-    std::string copy = (folder() / "copy.hdoc").string();
+    std::string copy = named(state, "copy");
     for (auto _ : state) {
         hostsim::NobodyUser nobody;
         hostsim::Host host(nobody);
@@ -110,23 +128,29 @@ void runCommand(benchmark::State& state, const std::vector<std::string>& args) {
 
 void BM_Export(benchmark::State& state) {
     Files f = filesFor(static_cast<int>(state.range(0)));
-    runCommand(state, {"export", f.list, "--language", "German", "-o",
+    runCommand(state, {"export", listOf(state, f), "--language", "German", "-o",
                        (folder() / "out.xlf").string()});
 }
 
 void BM_Import(benchmark::State& state) {
     Files f = filesFor(static_cast<int>(state.range(0)));
-    runCommand(state, {"import", f.xlf, f.list, "--language", "German", "-o",
-                       (folder() / "imported.hdoc").string()});
+    runCommand(state, {"import", f.xlf, listOf(state, f), "--language", "German", "-o",
+                       named(state, "imported")});
 }
 
-BENCHMARK(BM_LoadSave)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadSaveImported)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Export)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Import)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Each benchmark on 1,000 and 100,000 rows, .hdoc (0) and .odt (1).
+void sizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"rows", "odt"})->Unit(benchmark::kMillisecond);
+    for (int rows : {1000, 100000})
+        for (int format : {0, 1}) b->Args({rows, format});
+}
+BENCHMARK(BM_LoadSave)->Apply(sizes);
+BENCHMARK(BM_LoadSaveImported)->Apply(sizes);
+BENCHMARK(BM_Export)->Apply(sizes);
+BENCHMARK(BM_Import)->Apply(sizes);
 
 // Keeps each run's time (single runs, or the median of repetitions) for the ratios.
-std::map<std::string, double> g_times;  // "BM_Export/100000" -> ms
+std::map<std::string, double> g_times;  // "BM_Export/rows:100000/odt:1" -> ms
 
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
@@ -135,8 +159,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
             bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             if (!(r.run_type == Run::RT_Iteration || median) || r.iterations == 0 || r.error_occurred)
                 continue;
-            std::string name = r.run_name.str();
-            g_times[name.substr(0, name.find('/', name.find('/') + 1))] = r.GetAdjustedRealTime();
+            g_times[r.run_name.str()] = r.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -150,18 +173,22 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* rows : {"1000", "100000"}) {
-        auto base = g_times.find(std::string("BM_LoadSave/") + rows);
-        if (base == g_times.end() || base->second <= 0) continue;
-        for (const char* what : {"Export", "Import"}) {
-            auto t = g_times.find(std::string("BM_") + what + "/" + rows);
-            if (t == g_times.end()) continue;
-            std::printf("%s / (load + save), %s rows: %.2f\n", what, rows, t->second / base->second);
+        for (int format : {0, 1}) {
+            std::string args = std::string("/rows:") + rows + "/odt:" + std::to_string(format);
+            auto time = [&](const char* what) {
+                auto t = g_times.find(std::string("BM_") + what + args);
+                return t == g_times.end() ? 0.0 : t->second;
+            };
+            double base = time("LoadSave"), wide = time("LoadSaveImported");
+            if (base <= 0) continue;
+            for (const char* what : {"Export", "Import"})
+                if (double t = time(what); t > 0)
+                    std::printf("%s / (load + save), %s rows, .%s: %.2f\n", what, rows,
+                                kFormats[format], t / base);
+            if (double t = time("Import"); t > 0 && wide > 0)
+                std::printf("Import / (load + save of the list it writes), %s rows, .%s: %.2f\n",
+                            rows, kFormats[format], t / wide);
         }
-        auto wide = g_times.find(std::string("BM_LoadSaveImported/") + rows);
-        auto import = g_times.find(std::string("BM_Import/") + rows);
-        if (wide != g_times.end() && import != g_times.end() && wide->second > 0)
-            std::printf("Import / (load + save of the list it writes), %s rows: %.2f\n", rows,
-                        import->second / wide->second);
     }
     benchmark::Shutdown();
     std::error_code ec;
