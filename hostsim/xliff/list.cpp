@@ -2,8 +2,8 @@
 // language tags of its headings, and the translations written into its language column.
 #include <algorithm>
 #include <cctype>
-#include <unordered_map>
 
+#include "hostsim/xliff/view_map.h"
 #include "hostsim/xliff/xliff.h"
 #include "varlist/format.h"
 
@@ -139,7 +139,11 @@ bool readList(const Model& model, const Document& doc, const std::string& langua
     }
     // Each name's rows are counted over the whole table, marked or not, so that marking or
     // unmarking a row leaves the ids of the others as they were.
-    std::unordered_map<std::string, size_t> seen;
+    // The names are kept for the table of them: a vector that never grows, so that each
+    // name stays where the table sees it.
+    std::vector<std::string> names;
+    names.reserve(table->rows.size());
+    ViewMap<size_t> seen;  // a name, and how many rows have it so far
     seen.reserve(table->rows.size());
     out.rows.reserve(table->rows.size());
     size_t index = 0;
@@ -156,8 +160,9 @@ bool readList(const Model& model, const Document& doc, const std::string& langua
         ListRow r;
         r.row = rid;
         r.index = index - 1;
-        r.name = cell(kNameColumn);
-        size_t nth = ++seen[r.name];
+        const std::string& name = names.emplace_back(cell(kNameColumn));
+        size_t nth = ++*seen.emplace(name, 0).first;
+        r.name = name;
         if (cell(kMarkColumn) != kRowMark) continue;
         std::string where = "row " + std::to_string(r.index);
         if (r.name.empty()) {
@@ -191,7 +196,7 @@ namespace {
 // The cell's text becomes `text`, in its first paragraph and the style of its first character.
 // Only characters go: a variable or another object anchored in the cell stays (after the new
 // text), and a further paragraph goes only when nothing is anchored in it.
-void setCellText(Model& m, Document& d, Cell& cell, const std::string& text) {
+void setCellText(Model& m, Document& d, Cell& cell, std::string_view text) {
     Paragraph* first = m.pgf(cell.pgfs.front());
     if (!first) {
         first = &m.make<Paragraph>(d.id);
@@ -231,12 +236,12 @@ void setCellText(Model& m, Document& d, Cell& cell, const std::string& text) {
                 first->pos.push_back(Pos{b, 0, 0, style});
                 continue;
             }
-            decodeUtf8(text.substr(i), &chars);
+            decodeUtf8(std::string(text.substr(i)), &chars);
             for (char32_t c : chars) first->pos.push_back(Pos{c, 0, 0, style});
             break;
         }
     } else {
-        decodeUtf8(text, &chars);
+        decodeUtf8(std::string(text), &chars);
         std::vector<Pos> inserted;
         inserted.reserve(chars.size());
         for (char32_t c : chars) inserted.push_back(Pos{c, 0, 0, style});
@@ -283,7 +288,7 @@ void applyTranslations(Model& model, Document& doc, ListUnits& list, const std::
     for (const Translation& t : translations) {
         const Row* row = model.get<Row>(t.row->row, Kind::Row);
         Cell* cell = model.get<Cell>(row->cells[static_cast<size_t>(list.targetColumn)], Kind::Cell);
-        setCellText(model, doc, *cell, *t.text);
+        setCellText(model, doc, *cell, t.text);
     }
 }
 
