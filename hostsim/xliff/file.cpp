@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <sstream>
@@ -107,11 +108,25 @@ size_t utf8At(std::string_view bytes, size_t i, char32_t* out) {
     return len;
 }
 
+// Does the 8-byte word hold only printable ASCII (0x20 to 0x7F)?
+bool printableAscii(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    // A byte below 0x20 borrows into its high bit when 0x20 is taken from it (a byte that is
+    // 0x80 or more has that bit already, and stops the borrow from going further).
+    return ((w | (w - kOnes * 0x20)) & kHighs) == 0;
+}
+
 // Every byte of the file: UTF-8, and characters XML allows.
 std::optional<Fault> checkCharacters(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {
+        // Most of a file, eight bytes at a time.
+        uint64_t word;
+        if (i + 8 <= bytes.size() && (std::memcpy(&word, bytes.data() + i, 8), printableAscii(word))) {
+            i += 8;
+            continue;
+        }
         unsigned char b = static_cast<unsigned char>(bytes[i]);
-        if (b >= 0x20 && b < 0x80) {  // most of a file
+        if (b >= 0x20 && b < 0x80) {
             ++i;
             continue;
         }
@@ -249,33 +264,43 @@ class Reader {
             }
         }
         if (roots == 0) return Fault{base_, "no root element"};
-        std::string scratch, what;
-        pugi::xml_node n = doc_.document_element();
-        pugi::xml_node root = n;
-        while (n) {
-            if (n.type() == pugi::node_pcdata && std::strchr(n.value(), '&') &&
-                !expand(n.value(), &scratch, &what))
-                return at(n, what);
-            if (n.type() == pugi::node_element) {
-                for (pugi::xml_attribute a : n.attributes()) {
-                    if (std::strchr(a.value(), '&') && !expand(a.value(), &scratch, &what))
-                        return at(n, what + " (attribute " + a.name() + ")");
-                    for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
-                        if (std::string_view(a.name()) == b.name())
-                            return at(n, std::string("the attribute ") + a.name() + " twice");
-                }
-            }
-            // The next node in document order.
-            if (n.first_child()) {
-                n = n.first_child();
-                continue;
-            }
-            while (n != root && !n.next_sibling()) n = n.parent();
-            if (n == root) break;
-            n = n.next_sibling();
-        }
-        return std::nullopt;
+        // The root, then every node inside it in document order (pugixml walks the tree).
+        NodeCheck check(*this, bytes_.find('&') != std::string_view::npos);
+        pugi::xml_node root = doc_.document_element();
+        if (check.for_each(root)) root.traverse(check);
+        return check.fault;
     }
+
+    // A node's own faults: a reference XML does not define, an attribute twice.
+    class NodeCheck : public pugi::xml_tree_walker {
+      public:
+        // references: whether the file holds a '&' at all (most do not: nothing to expand).
+        NodeCheck(const Reader& reader, bool references) : reader_(reader), references_(references) {}
+        std::optional<Fault> fault;
+
+        // False, with the fault, stops the walk.
+        bool for_each(pugi::xml_node& n) override {
+            pugi::xml_node_type type = n.type();
+            if (references_ && type == pugi::node_pcdata && std::strchr(n.value(), '&') &&
+                !expand(n.value(), &scratch_, &what_))
+                return fault = reader_.at(n, what_), false;
+            if (type != pugi::node_element) return true;
+            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+                if (references_ && std::strchr(a.value(), '&') && !expand(a.value(), &scratch_, &what_))
+                    return fault = reader_.at(n, what_ + " (attribute " + a.name() + ")"), false;
+                for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
+                    if (std::strcmp(a.name(), b.name()) == 0)
+                        return fault = reader_.at(n, std::string("the attribute ") + a.name() + " twice"),
+                               false;
+            }
+            return true;
+        }
+
+      private:
+        const Reader& reader_;
+        bool references_;
+        std::string scratch_, what_;
+    };
 
     std::string attr(const pugi::xml_node& n, const char* name) const {
         std::string out, what;
