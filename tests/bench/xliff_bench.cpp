@@ -18,6 +18,7 @@
 
 #include "hostsim/host.h"
 #include "hostsim/io/files.h"
+#include "hostsim/model/model.h"
 #include "hostsim/program/nobody_user.h"
 #include "hostsim/program/program.h"
 
@@ -99,6 +100,33 @@ void BM_LoadSave(benchmark::State& state) {
     }
 }
 
+// Opening the list, changing one cell (a character added to the last row's English) and saving
+// it under another name: a changed .odt list is written out again, where an unchanged one is
+// saved as the package it came in, byte for byte.
+void BM_LoadEditSave(benchmark::State& state) {
+    Files f = filesFor(static_cast<int>(state.range(0)));
+    std::string out = named(state, "copy");
+    for (auto _ : state) {
+        hostsim::NobodyUser nobody;
+        hostsim::Host host(nobody);
+        std::string error;
+        VsObjectId id = host.open(listOf(state, f), &error);
+        hostsim::Model& m = host.model();
+        hostsim::Document* d = id ? m.doc(id) : nullptr;
+        const auto* table = d ? m.get<hostsim::Table>(d->tables.front(), hostsim::Kind::Table) : nullptr;
+        const auto* row = table ? m.get<hostsim::Row>(table->rows.back(), hostsim::Kind::Row) : nullptr;
+        const auto* cell = row ? m.get<hostsim::Cell>(row->cells[2], hostsim::Kind::Cell) : nullptr;
+        hostsim::Paragraph* p = cell ? m.pgf(cell->pgfs.front()) : nullptr;
+        if (!p) {
+            state.SkipWithError(("no last row to change: " + error).c_str());
+            break;
+        }
+        p->pos.push_back(hostsim::Pos{'!', 0, 0, p->pos.empty() ? 0 : p->pos.style(0)});
+        d->markChanged();
+        if (!host.save(id, out, &error)) state.SkipWithError(error.c_str());
+    }
+}
+
 // The same for the list an import writes (its German column made and filled), which is wider:
 // its rows no longer fit a line of the saved file, and each is spread over lines.
 void BM_LoadSaveImported(benchmark::State& state) {
@@ -145,6 +173,7 @@ void sizes(benchmark::internal::Benchmark* b) {
         for (int format : {0, 1}) b->Args({rows, format});
 }
 BENCHMARK(BM_LoadSave)->Apply(sizes);
+BENCHMARK(BM_LoadEditSave)->Apply(sizes);
 BENCHMARK(BM_LoadSaveImported)->Apply(sizes);
 BENCHMARK(BM_Export)->Apply(sizes);
 BENCHMARK(BM_Import)->Apply(sizes);
@@ -179,12 +208,16 @@ int main(int argc, char** argv) {
                 auto t = g_times.find(std::string("BM_") + what + args);
                 return t == g_times.end() ? 0.0 : t->second;
             };
-            double base = time("LoadSave"), wide = time("LoadSaveImported");
+            double base = time("LoadSave"), edited = time("LoadEditSave"),
+                   wide = time("LoadSaveImported");
             if (base <= 0) continue;
             for (const char* what : {"Export", "Import"})
                 if (double t = time(what); t > 0)
                     std::printf("%s / (load + save), %s rows, .%s: %.2f\n", what, rows,
                                 kFormats[format], t / base);
+            if (double t = time("Import"); t > 0 && edited > 0)
+                std::printf("Import / (load + one cell changed + save), %s rows, .%s: %.2f\n", rows,
+                            kFormats[format], t / edited);
             if (double t = time("Import"); t > 0 && wide > 0)
                 std::printf("Import / (load + save of the list it writes), %s rows, .%s: %.2f\n",
                             rows, kFormats[format], t / wide);
