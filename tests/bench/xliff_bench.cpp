@@ -31,7 +31,7 @@ fs::path folder() {
     return f;
 }
 
-// The formats a list is benchmarked in: the state.range(1) of each benchmark.
+// The formats a list is benchmarked in: each benchmark takes its index, and is named after it.
 const char* const kFormats[] = {"hdoc", "odt"};
 
 // The list of n rows in each format and the translated file for it, made once per size.
@@ -79,23 +79,23 @@ Files filesFor(int n) {
 }
 
 // The list of the benchmark's size and format, and the name of a file of that format.
-const std::string& listOf(const benchmark::State& state, const Files& f) {
-    return f.lists[state.range(1)];
+const std::string& listOf(int format, const Files& f) {
+    return f.lists[format];
 }
-std::string named(const benchmark::State& state, const std::string& stem) {
-    return (folder() / (stem + "." + kFormats[state.range(1)])).string();
+std::string named(int format, const std::string& stem) {
+    return (folder() / (stem + "." + kFormats[format])).string();
 }
 
 // Opening the list and saving it under another name: what each command does besides its own
 // work.
-void BM_LoadSave(benchmark::State& state) {
+void BM_LoadSave(benchmark::State& state, int format) {
     Files f = filesFor(static_cast<int>(state.range(0)));
-    std::string out = named(state, "copy");
+    std::string out = named(format, "copy");
     for (auto _ : state) {
         hostsim::NobodyUser nobody;
         hostsim::Host host(nobody);
         std::string error;
-        VsObjectId id = host.open(listOf(state, f), &error);
+        VsObjectId id = host.open(listOf(format, f), &error);
         if (!id || !host.save(id, out, &error)) state.SkipWithError(error.c_str());
     }
 }
@@ -103,14 +103,14 @@ void BM_LoadSave(benchmark::State& state) {
 // Opening the list, changing one cell (a character added to the last row's English) and saving
 // it under another name: a changed .odt list is written out again, where an unchanged one is
 // saved as the package it came in, byte for byte.
-void BM_LoadEditSave(benchmark::State& state) {
+void BM_LoadEditSave(benchmark::State& state, int format) {
     Files f = filesFor(static_cast<int>(state.range(0)));
-    std::string out = named(state, "copy");
+    std::string out = named(format, "copy");
     for (auto _ : state) {
         hostsim::NobodyUser nobody;
         hostsim::Host host(nobody);
         std::string error;
-        VsObjectId id = host.open(listOf(state, f), &error);
+        VsObjectId id = host.open(listOf(format, f), &error);
         hostsim::Model& m = host.model();
         hostsim::Document* d = id ? m.doc(id) : nullptr;
         const auto* table = d ? m.get<hostsim::Table>(d->tables.front(), hostsim::Kind::Table) : nullptr;
@@ -129,14 +129,14 @@ void BM_LoadEditSave(benchmark::State& state) {
 
 // The same for the list an import writes (its German column made and filled), which is wider:
 // its rows no longer fit a line of the saved file, and each is spread over lines.
-void BM_LoadSaveImported(benchmark::State& state) {
+void BM_LoadSaveImported(benchmark::State& state, int format) {
     Files f = filesFor(static_cast<int>(state.range(0)));
-    std::string imported = named(state, "imported-once");
+    std::string imported = named(format, "imported-once");
     std::ostringstream out, err;
-    if (hostsim::xliffCommand({"import", f.xlf, listOf(state, f), "--language", "German", "-o", imported},
+    if (hostsim::xliffCommand({"import", f.xlf, listOf(format, f), "--language", "German", "-o", imported},
                               out, err) != 0)
         state.SkipWithError(err.str().c_str());
-    std::string copy = named(state, "copy");
+    std::string copy = named(format, "copy");
     for (auto _ : state) {
         hostsim::NobodyUser nobody;
         hostsim::Host host(nobody);
@@ -154,32 +154,30 @@ void runCommand(benchmark::State& state, const std::vector<std::string>& args) {
     }
 }
 
-void BM_Export(benchmark::State& state) {
+void BM_Export(benchmark::State& state, int format) {
     Files f = filesFor(static_cast<int>(state.range(0)));
-    runCommand(state, {"export", listOf(state, f), "--language", "German", "-o",
+    runCommand(state, {"export", listOf(format, f), "--language", "German", "-o",
                        (folder() / "out.xlf").string()});
 }
 
-void BM_Import(benchmark::State& state) {
+void BM_Import(benchmark::State& state, int format) {
     Files f = filesFor(static_cast<int>(state.range(0)));
-    runCommand(state, {"import", f.xlf, listOf(state, f), "--language", "German", "-o",
-                       named(state, "imported")});
+    runCommand(state, {"import", f.xlf, listOf(format, f), "--language", "German", "-o",
+                       named(format, "imported")});
 }
 
-// Each benchmark on 1,000 and 100,000 rows, .hdoc (0) and .odt (1).
-void sizes(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"rows", "odt"})->Unit(benchmark::kMillisecond);
-    for (int rows : {1000, 100000})
-        for (int format : {0, 1}) b->Args({rows, format});
-}
-BENCHMARK(BM_LoadSave)->Apply(sizes);
-BENCHMARK(BM_LoadEditSave)->Apply(sizes);
-BENCHMARK(BM_LoadSaveImported)->Apply(sizes);
-BENCHMARK(BM_Export)->Apply(sizes);
-BENCHMARK(BM_Import)->Apply(sizes);
+// Each benchmark on 1,000 and 100,000 rows of a .hdoc and an .odt list: "BM_Import/odt/100000".
+#define XLIFF_BENCHMARK(fn)                                                                \
+    BENCHMARK_CAPTURE(fn, hdoc, 0)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(fn, odt, 1)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)
+XLIFF_BENCHMARK(BM_LoadSave);
+XLIFF_BENCHMARK(BM_LoadEditSave);
+XLIFF_BENCHMARK(BM_LoadSaveImported);
+XLIFF_BENCHMARK(BM_Export);
+XLIFF_BENCHMARK(BM_Import);
 
 // Keeps each run's time (single runs, or the median of repetitions) for the ratios.
-std::map<std::string, double> g_times;  // "BM_Export/rows:100000/odt:1" -> ms
+std::map<std::string, double> g_times;  // "BM_Export/odt/100000" -> ms
 
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
@@ -203,7 +201,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* rows : {"1000", "100000"}) {
         for (int format : {0, 1}) {
-            std::string args = std::string("/rows:") + rows + "/odt:" + std::to_string(format);
+            std::string args = std::string("/") + kFormats[format] + "/" + rows;
             auto time = [&](const char* what) {
                 auto t = g_times.find(std::string("BM_") + what + args);
                 return t == g_times.end() ? 0.0 : t->second;
