@@ -86,45 +86,43 @@ std::string named(int format, const std::string& stem) {
     return (folder() / (stem + "." + kFormats[format])).string();
 }
 
+// Adds a character to the English of the table's last row; false when the list has no such cell.
+bool changeOneCell(hostsim::Model& m, VsObjectId id) {
+    hostsim::Document* d = m.doc(id);
+    const auto* table = d ? m.get<hostsim::Table>(d->tables.front(), hostsim::Kind::Table) : nullptr;
+    const auto* row = table ? m.get<hostsim::Row>(table->rows.back(), hostsim::Kind::Row) : nullptr;
+    const auto* cell = row ? m.get<hostsim::Cell>(row->cells[2], hostsim::Kind::Cell) : nullptr;
+    hostsim::Paragraph* p = cell ? m.pgf(cell->pgfs.front()) : nullptr;
+    if (!p) return false;
+    p->pos.push_back(hostsim::Pos{'!', 0, 0, p->pos.empty() ? 0 : p->pos.style(0)});
+    d->markChanged();
+    return true;
+}
+
+// Opens the list and saves it under another name, with one cell changed in between if asked.
+void loadSave(benchmark::State& state, const std::string& list, const std::string& out, bool change) {
+    for (auto _ : state) {
+        hostsim::NobodyUser nobody;
+        hostsim::Host host(nobody);
+        std::string error;
+        VsObjectId id = host.open(list, &error);
+        if (id && change && !changeOneCell(host.model(), id)) error = "no last row to change";
+        if (!id || !error.empty() || !host.save(id, out, &error)) state.SkipWithError(error.c_str());
+    }
+}
+
 // Opening the list and saving it under another name: what each command does besides its own
 // work.
 void BM_LoadSave(benchmark::State& state, int format) {
     Files f = filesFor(static_cast<int>(state.range(0)));
-    std::string out = named(format, "copy");
-    for (auto _ : state) {
-        hostsim::NobodyUser nobody;
-        hostsim::Host host(nobody);
-        std::string error;
-        VsObjectId id = host.open(listOf(format, f), &error);
-        if (!id || !host.save(id, out, &error)) state.SkipWithError(error.c_str());
-    }
+    loadSave(state, listOf(format, f), named(format, "copy"), false);
 }
 
-// Opening the list, changing one cell (a character added to the last row's English) and saving
-// it under another name: a changed .odt list is written out again, where an unchanged one is
-// saved as the package it came in, byte for byte.
+// The same with one cell changed in between: a changed .odt list is written out again, where an
+// unchanged one is saved as the package it came in, byte for byte.
 void BM_LoadEditSave(benchmark::State& state, int format) {
     Files f = filesFor(static_cast<int>(state.range(0)));
-    std::string out = named(format, "copy");
-    for (auto _ : state) {
-        hostsim::NobodyUser nobody;
-        hostsim::Host host(nobody);
-        std::string error;
-        VsObjectId id = host.open(listOf(format, f), &error);
-        hostsim::Model& m = host.model();
-        hostsim::Document* d = id ? m.doc(id) : nullptr;
-        const auto* table = d ? m.get<hostsim::Table>(d->tables.front(), hostsim::Kind::Table) : nullptr;
-        const auto* row = table ? m.get<hostsim::Row>(table->rows.back(), hostsim::Kind::Row) : nullptr;
-        const auto* cell = row ? m.get<hostsim::Cell>(row->cells[2], hostsim::Kind::Cell) : nullptr;
-        hostsim::Paragraph* p = cell ? m.pgf(cell->pgfs.front()) : nullptr;
-        if (!p) {
-            state.SkipWithError(("no last row to change: " + error).c_str());
-            break;
-        }
-        p->pos.push_back(hostsim::Pos{'!', 0, 0, p->pos.empty() ? 0 : p->pos.style(0)});
-        d->markChanged();
-        if (!host.save(id, out, &error)) state.SkipWithError(error.c_str());
-    }
+    loadSave(state, listOf(format, f), named(format, "copy"), true);
 }
 
 // The same for the list an import writes (its German column made and filled), which is wider:
@@ -136,14 +134,7 @@ void BM_LoadSaveImported(benchmark::State& state, int format) {
     if (hostsim::xliffCommand({"import", f.xlf, listOf(format, f), "--language", "German", "-o", imported},
                               out, err) != 0)
         state.SkipWithError(err.str().c_str());
-    std::string copy = named(format, "copy");
-    for (auto _ : state) {
-        hostsim::NobodyUser nobody;
-        hostsim::Host host(nobody);
-        std::string error;
-        VsObjectId id = host.open(imported, &error);
-        if (!id || !host.save(id, copy, &error)) state.SkipWithError(error.c_str());
-    }
+    loadSave(state, imported, named(format, "copy"), false);
 }
 
 void runCommand(benchmark::State& state, const std::vector<std::string>& args) {
