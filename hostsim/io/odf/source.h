@@ -212,15 +212,16 @@ class NodeTable {
 class PlacedOrder {
   public:
     bool empty() const { return size_ == 0; }
-    // The element's order; nullptr when it was not placed.
+    // The element's order; nullptr when it was not placed (an empty node never is: a free slot
+    // holds none).
     const double* find(const pugi::xml_node_struct* n) const {
-        if (size_ == 0) return nullptr;
+        if (size_ == 0 || !n) return nullptr;
         for (size_t i = slotOf(n);; i = (i + 1) & (slots_.size() - 1)) {
             if (slots_[i].first == n) return &slots_[i].second;
             if (!slots_[i].first) return nullptr;
         }
     }
-    // The element's order, 0 when it was not placed before.
+    // The element's order, 0 when it was not placed before; n is an element, never empty.
     double& operator[](const pugi::xml_node_struct* n) {
         if ((size_ + 1) * 2 > slots_.size()) grow();
         size_t i = slotOf(n);
