@@ -8,14 +8,26 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <sstream>
-#include <unordered_map>
 #include <utility>
 
+#include "hostsim/xliff/view_map.h"
 #include "hostsim/xliff/xliff.h"
 
 namespace hostsim::xliff {
+
+struct ParsedFile::Storage {
+    pugi::xml_document doc;
+    std::deque<std::string> texts;  // a deque: a text keeps its place as others come
+};
+
+ParsedFile::ParsedFile() = default;
+ParsedFile::~ParsedFile() = default;
+ParsedFile::ParsedFile(ParsedFile&&) noexcept = default;
+ParsedFile& ParsedFile::operator=(ParsedFile&&) noexcept = default;
 
 // ---- writing ----
 
@@ -96,11 +108,25 @@ size_t utf8At(std::string_view bytes, size_t i, char32_t* out) {
     return len;
 }
 
+// Does the 8-byte word hold only printable ASCII (0x20 to 0x7F)?
+bool printableAscii(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    // A byte below 0x20 borrows into its high bit when 0x20 is taken from it (a byte that is
+    // 0x80 or more has that bit already, and stops the borrow from going further).
+    return ((w | (w - kOnes * 0x20)) & kHighs) == 0;
+}
+
 // Every byte of the file: UTF-8, and characters XML allows.
 std::optional<Fault> checkCharacters(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {
+        // Most of a file, eight bytes at a time.
+        uint64_t word;
+        if (i + 8 <= bytes.size() && (std::memcpy(&word, bytes.data() + i, 8), printableAscii(word))) {
+            i += 8;
+            continue;
+        }
         unsigned char b = static_cast<unsigned char>(bytes[i]);
-        if (b >= 0x20 && b < 0x80) {  // most of a file
+        if (b >= 0x20 && b < 0x80) {
             ++i;
             continue;
         }
@@ -191,7 +217,8 @@ std::string_view localOf(std::string_view qname) {
 // The reader proper: the checked tree, then the XLIFF elements in it.
 class Reader {
   public:
-    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+    Reader(std::string_view bytes, ParsedFile::Storage* storage)
+        : bytes_(bytes), storage_(storage), doc_(storage->doc) {}
 
     std::optional<Fault> read(ParsedFile* file) {
         if (auto f = checkCharacters(bytes_)) return f;
@@ -237,33 +264,43 @@ class Reader {
             }
         }
         if (roots == 0) return Fault{base_, "no root element"};
-        std::string scratch, what;
-        pugi::xml_node n = doc_.document_element();
-        pugi::xml_node root = n;
-        while (n) {
-            if (n.type() == pugi::node_pcdata && std::strchr(n.value(), '&') &&
-                !expand(n.value(), &scratch, &what))
-                return at(n, what);
-            if (n.type() == pugi::node_element) {
-                for (pugi::xml_attribute a : n.attributes()) {
-                    if (std::strchr(a.value(), '&') && !expand(a.value(), &scratch, &what))
-                        return at(n, what + " (attribute " + a.name() + ")");
-                    for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
-                        if (std::string_view(a.name()) == b.name())
-                            return at(n, std::string("the attribute ") + a.name() + " twice");
-                }
-            }
-            // The next node in document order.
-            if (n.first_child()) {
-                n = n.first_child();
-                continue;
-            }
-            while (n != root && !n.next_sibling()) n = n.parent();
-            if (n == root) break;
-            n = n.next_sibling();
-        }
-        return std::nullopt;
+        // The root, then every node inside it in document order (pugixml walks the tree).
+        NodeCheck check(*this, bytes_.find('&') != std::string_view::npos);
+        pugi::xml_node root = doc_.document_element();
+        if (check.for_each(root)) root.traverse(check);
+        return check.fault;
     }
+
+    // A node's own faults: a reference XML does not define, an attribute twice.
+    class NodeCheck : public pugi::xml_tree_walker {
+      public:
+        // references: whether the file holds a '&' at all (most do not: nothing to expand).
+        NodeCheck(const Reader& reader, bool references) : reader_(reader), references_(references) {}
+        std::optional<Fault> fault;
+
+        // False, with the fault, stops the walk.
+        bool for_each(pugi::xml_node& n) override {
+            pugi::xml_node_type type = n.type();
+            if (references_ && type == pugi::node_pcdata && std::strchr(n.value(), '&') &&
+                !expand(n.value(), &scratch_, &what_))
+                return fault = reader_.at(n, what_), false;
+            if (type != pugi::node_element) return true;
+            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+                if (references_ && std::strchr(a.value(), '&') && !expand(a.value(), &scratch_, &what_))
+                    return fault = reader_.at(n, what_ + " (attribute " + a.name() + ")"), false;
+                for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
+                    if (std::strcmp(a.name(), b.name()) == 0)
+                        return fault = reader_.at(n, std::string("the attribute ") + a.name() + " twice"),
+                               false;
+            }
+            return true;
+        }
+
+      private:
+        const Reader& reader_;
+        bool references_;
+        std::string scratch_, what_;
+    };
 
     std::string attr(const pugi::xml_node& n, const char* name) const {
         std::string out, what;
@@ -274,21 +311,42 @@ class Reader {
     // The namespaces declared on an element, entered into the scope; answers how many.
     size_t enter(const pugi::xml_node& n) {
         size_t count = 0;
-        for (pugi::xml_attribute a : n.attributes()) {
-            std::string_view name = a.name();
-            if (name == "xmlns" || name.rfind("xmlns:", 0) == 0) {
-                scope_.bindings.emplace_back(name == "xmlns" ? "" : std::string(name.substr(6)),
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+            if (isDeclaration(a.name())) {
+                std::string_view name = a.name();
+                scope_.bindings.emplace_back(name.size() == 5 ? "" : std::string(name.substr(6)),
                                              attr(n, a.name()));
                 ++count;
             }
-        }
         return count;
+    }
+    // "xmlns" or "xmlns:PREFIX".
+    static bool isDeclaration(const char* name) {
+        return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == 0 || name[5] == ':');
+    }
+
+    // The local name of an element in the XLIFF namespace; "" for any other node.
+    std::string_view xliffName(const pugi::xml_node& n) const {
+        if (n.type() != pugi::node_element) return {};
+        std::string_view name = n.name();
+        return scope_.lookup(prefixOf(name)) == kNamespace ? localOf(name) : std::string_view();
+    }
+
+    // An attribute's value as a view: the file's own characters when it refers to nothing (as
+    // nearly always), else its expansion, kept in the storage.
+    std::string_view valueOf(const pugi::xml_attribute& a) {
+        const char* value = a.value();
+        size_t length = std::strcspn(value, "&");
+        if (value[length] == 0) return {value, length};
+        std::string& expanded = storage_->texts.emplace_back();
+        std::string what;
+        expand(value, &expanded, &what);
+        return expanded;
     }
     void leave(size_t count) { scope_.bindings.resize(scope_.bindings.size() - count); }
 
     bool isXliff(const pugi::xml_node& n, std::string_view local) const {
-        return n.type() == pugi::node_element && localOf(n.name()) == local &&
-               scope_.lookup(prefixOf(n.name())) == kNamespace;
+        return xliffName(n) == local && !local.empty();
     }
 
     std::optional<Fault> readXliff(ParsedFile* file) {
@@ -343,13 +401,14 @@ class Reader {
     // The units of a body or group, groups within groups to a depth of 64.
     std::optional<Fault> readUnits(const pugi::xml_node& parent, ParsedFile* file, int depth) {
         if (depth > 64) return at(parent, "groups nested more than 64 deep");
-        for (pugi::xml_node c : parent.children()) {
+        for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element) continue;
             size_t inner = enter(c);
+            std::string_view name = xliffName(c);
             std::optional<Fault> f;
-            if (isXliff(c, "group"))
+            if (name == "group")
                 f = readUnits(c, file, depth + 1);
-            else if (isXliff(c, "trans-unit"))
+            else if (name == "trans-unit")
                 f = readUnit(c, file);
             leave(inner);
             if (f) return f;
@@ -360,41 +419,65 @@ class Reader {
     std::optional<Fault> readUnit(const pugi::xml_node& n, ParsedFile* file) {
         Unit u;
         u.offset = base_ + offsetOf(n);
-        if (!n.attribute("id")) return at(n, "a <trans-unit> without an id");
-        u.id = attr(n, "id");
-        auto [was, fresh] = ids_.emplace(u.id, u.offset);
+        pugi::xml_attribute id = n.attribute("id");
+        if (!id) return at(n, "a <trans-unit> without an id");
+        u.id = valueOf(id);
+        auto [first, fresh] = ids_.emplace(u.id, u.offset);
         if (!fresh)
-            return at(n, "the id \"" + u.id + "\" again (first at " + lineColumn(bytes_, was->second) +
-                             "); ids are unique in a file");
-        pugi::xml_node source, target;
-        for (pugi::xml_node c : n.children()) {
+            return at(n, "the id \"" + std::string(u.id) + "\" again (first at " +
+                             lineColumn(bytes_, *first) + "); ids are unique in a file");
+        bool hasSource = false;
+        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element) continue;
             size_t inner = enter(c);
-            bool isSource = isXliff(c, "source"), isTarget = isXliff(c, "target");
+            std::string_view name = xliffName(c);
+            bool isSource = name == "source", isTarget = name == "target";
             std::optional<Fault> f;
-            if ((isSource && source) || (isTarget && target))
+            if ((isSource && hasSource) || (isTarget && u.target))
                 f = at(c, std::string("a second <") + (isSource ? "source" : "target") +
-                              "> in the unit \"" + u.id + "\"");
+                              "> in the unit \"" + std::string(u.id) + "\"");
             else if (isSource)
-                source = c, f = textOf(c, &u.source, 0);
+                hasSource = true, f = textOf(c, &u.source);
             else if (isTarget) {
-                target = c;
                 u.target.emplace();
-                u.state = attr(c, "state");
-                f = textOf(c, &*u.target, 0);
+                if (pugi::xml_attribute state = c.attribute("state")) u.state = valueOf(state);
+                f = textOf(c, &*u.target);
             }
             leave(inner);
             if (f) return f;
         }
-        if (!source) return at(n, "the unit \"" + u.id + "\" has no <source>");
-        file->units.push_back(std::move(u));
+        if (!hasSource) return at(n, "the unit \"" + std::string(u.id) + "\" has no <source>");
+        file->units.push_back(u);
         return std::nullopt;
     }
 
-    // The text of a source or target: its characters, through the <g> and <mrk> elements that
-    // only mark text up; an inline code (a placeholder, a tag of the original) has no place in a
-    // list's cell.
-    std::optional<Fault> textOf(const pugi::xml_node& n, std::string* out, int depth) {
+    // The text of a source or target as a view: the characters of its one text node when that
+    // is all it holds and it refers to nothing (as nearly always), else the text put together
+    // in the storage.
+    std::optional<Fault> textOf(const pugi::xml_node& n, std::string_view* out) {
+        pugi::xml_node only = n.first_child();
+        if (!only) {
+            *out = {};
+            return std::nullopt;
+        }
+        if (only.type() == pugi::node_pcdata && !only.next_sibling()) {
+            const char* value = only.value();
+            size_t length = std::strcspn(value, "&");
+            if (value[length] == 0) {
+                *out = {value, length};
+                return std::nullopt;
+            }
+        }
+        std::string& text = storage_->texts.emplace_back();
+        std::optional<Fault> f = appendText(n, &text, 0);
+        *out = text;
+        return f;
+    }
+
+    // The characters of a source or target, through the <g> and <mrk> elements that only mark
+    // text up; an inline code (a placeholder, a tag of the original) has no place in a list's
+    // cell.
+    std::optional<Fault> appendText(const pugi::xml_node& n, std::string* out, int depth) {
         if (depth > 64) return at(n, "inline elements nested more than 64 deep");
         std::string piece, what;
         for (pugi::xml_node c : n.children()) {
@@ -411,7 +494,7 @@ class Reader {
                 size_t inner = enter(c);
                 bool markup = isXliff(c, "g") || isXliff(c, "mrk");
                 std::optional<Fault> f =
-                    markup ? textOf(c, out, depth + 1)
+                    markup ? appendText(c, out, depth + 1)
                            : at(c, "the inline element <" + std::string(c.name()) +
                                        ">: a list's cell holds plain text only");
                 leave(inner);
@@ -422,10 +505,11 @@ class Reader {
     }
 
     std::string_view bytes_;
+    ParsedFile::Storage* storage_;
+    pugi::xml_document& doc_;
     size_t base_ = 0;
-    pugi::xml_document doc_;
     Scope scope_;
-    std::unordered_map<std::string, size_t> ids_;
+    ViewMap<size_t> ids_;  // each unit's id, and the offset of its element
 };
 
 }  // namespace
@@ -448,7 +532,8 @@ std::string lineColumn(std::string_view bytes, size_t offset) {
 
 bool parseFile(std::string_view bytes, ParsedFile* file, std::string* error) {
     ParsedFile parsed;
-    Reader reader(bytes);
+    parsed.storage = std::make_unique<ParsedFile::Storage>();
+    Reader reader(bytes, parsed.storage.get());
     if (auto f = reader.read(&parsed)) {
         *error = lineColumn(bytes, f->offset) + ": " + f->what;
         return false;

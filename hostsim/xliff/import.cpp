@@ -1,8 +1,8 @@
 // Matching a file's units with a list's rows, unit by unit by id.
 #include <algorithm>
 #include <optional>
-#include <unordered_map>
 
+#include "hostsim/xliff/view_map.h"
 #include "hostsim/xliff/xliff.h"
 
 namespace hostsim::xliff {
@@ -39,18 +39,18 @@ ImportCounts matchUnits(const ListUnits& list, const ParsedFile& file, std::stri
     // A file comes back with its units in the order the export wrote them, so each unit is
     // looked for at the row after the last one found first; the table of ids is made only for
     // a unit found elsewhere.
-    std::unordered_map<std::string_view, const ListRow*> rows;
+    ViewMap<size_t> rows;  // a row's id, and its index in list.rows
     size_t next = 0;
-    auto rowOf = [&](const std::string& id) -> const ListRow* {
+    auto rowOf = [&](std::string_view id) -> const ListRow* {
         if (next < list.rows.size() && list.rows[next].id == id) return &list.rows[next++];
         if (rows.empty() && !list.rows.empty()) {
             rows.reserve(list.rows.size());
-            for (const ListRow& r : list.rows) rows.emplace(r.id, &r);
+            for (size_t i = 0; i < list.rows.size(); ++i) rows.emplace(list.rows[i].id, i);
         }
-        auto found = rows.find(id);
-        if (found == rows.end()) return nullptr;
-        next = static_cast<size_t>(found->second - list.rows.data()) + 1;
-        return found->second;
+        const size_t* found = rows.find(id);
+        if (!found) return nullptr;
+        next = *found + 1;
+        return &list.rows[*found];
     };
     // Lines are found only when a unit needs a line of its own.
     std::optional<LineIndex> index;
@@ -64,16 +64,16 @@ ImportCounts matchUnits(const ListUnits& list, const ParsedFile& file, std::stri
         const ListRow* found = rowOf(u.id);
         if (!found) {
             ++counts.unknown;
-            notes->push_back(place(u.offset) + ": unknown id \"" + u.id +
+            notes->push_back(place(u.offset) + ": unknown id \"" + std::string(u.id) +
                              "\": no marked row of the list has it");
             continue;
         }
         const ListRow& row = *found;
         if (u.source != row.english) {
             ++counts.stale;
-            notes->push_back(place(u.offset) + ": stale unit \"" + u.id + "\": its source is \"" +
-                             u.source + "\", the list's English is now \"" + row.english +
-                             "\"; not imported");
+            notes->push_back(place(u.offset) + ": stale unit \"" + std::string(u.id) +
+                             "\": its source is \"" + std::string(u.source) +
+                             "\", the list's English is now \"" + row.english + "\"; not imported");
             continue;
         }
         if (untranslated(u)) {
@@ -86,7 +86,7 @@ ImportCounts matchUnits(const ListUnits& list, const ParsedFile& file, std::stri
             continue;
         }
         ++counts.imported;
-        translations->push_back({&row, &*u.target});
+        translations->push_back({&row, *u.target});
     }
     return counts;
 }

@@ -2,8 +2,8 @@
 // language tags of its headings, and the translations written into its language column.
 #include <algorithm>
 #include <cctype>
-#include <unordered_map>
 
+#include "hostsim/xliff/view_map.h"
 #include "hostsim/xliff/xliff.h"
 #include "varlist/format.h"
 
@@ -139,7 +139,11 @@ bool readList(const Model& model, const Document& doc, const std::string& langua
     }
     // Each name's rows are counted over the whole table, marked or not, so that marking or
     // unmarking a row leaves the ids of the others as they were.
-    std::unordered_map<std::string, size_t> seen;
+    // The names are kept for the table of them: a vector that never grows, so that each
+    // name stays where the table sees it.
+    std::vector<std::string> names;
+    names.reserve(table->rows.size());
+    ViewMap<size_t> seen;  // a name, and how many rows have it so far
     seen.reserve(table->rows.size());
     out.rows.reserve(table->rows.size());
     size_t index = 0;
@@ -156,24 +160,25 @@ bool readList(const Model& model, const Document& doc, const std::string& langua
         ListRow r;
         r.row = rid;
         r.index = index - 1;
-        r.name = cell(kNameColumn);
-        size_t nth = ++seen[r.name];
+        const std::string& name = names.emplace_back(cell(kNameColumn));
+        size_t nth = ++*seen.emplace(name, 0).first;
+        r.name = name;
         if (cell(kMarkColumn) != kRowMark) continue;
-        std::string where = "row " + std::to_string(r.index);
+        auto where = [&] { return "row " + std::to_string(r.index); };
         if (r.name.empty()) {
-            out.skipped.push_back(where + ": no variable name, not exported");
+            out.skipped.push_back(where() + ": no variable name, not exported");
             continue;
         }
         r.english = cell(kEnglishColumn);
         if (r.english.empty()) {
-            out.skipped.push_back(where + " (" + r.name + "): no English text, not exported");
+            out.skipped.push_back(where() + " (" + r.name + "): no English text, not exported");
             continue;
         }
         if (out.targetColumn != kCommentColumn) r.comment = cell(kCommentColumn);
         r.target = cell(out.targetColumn);
         for (const std::string* text : {&r.name, &r.english, &r.comment, &r.target}) {
             if (long c = unsayable(*text); c >= 0) {
-                *error = where + " (" + idOfName(r.name) + ") holds the character " +
+                *error = where() + " (" + idOfName(r.name) + ") holds the character " +
                          controlName(c) + ", which XML 1.0 cannot carry";
                 return false;
             }
@@ -188,10 +193,22 @@ bool readList(const Model& model, const Document& doc, const std::string& langua
 
 namespace {
 
+// The characters of text at the end of the paragraph, in one style: its ASCII start at once,
+// the rest decoded.
+void appendText(Paragraph& p, std::string_view text, uint32_t style) {
+    size_t ascii = 0;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+    p.pos.appendNarrow(text.data(), ascii, style, 0);
+    if (ascii == text.size()) return;
+    std::u32string chars;
+    decodeUtf8(std::string(text.substr(ascii)), &chars);
+    for (char32_t c : chars) p.pos.push_back(Pos{c, 0, 0, style});
+}
+
 // The cell's text becomes `text`, in its first paragraph and the style of its first character.
 // Only characters go: a variable or another object anchored in the cell stays (after the new
 // text), and a further paragraph goes only when nothing is anchored in it.
-void setCellText(Model& m, Document& d, Cell& cell, const std::string& text) {
+void setCellText(Model& m, Document& d, Cell& cell, std::string_view text) {
     Paragraph* first = m.pgf(cell.pgfs.front());
     if (!first) {
         first = &m.make<Paragraph>(d.id);
@@ -222,21 +239,11 @@ void setCellText(Model& m, Document& d, Cell& cell, const std::string& text) {
         m.erase(pid);
     }
     if (!emptied.empty()) Model::dropSearchOrder(d);
-    std::u32string chars;
     if (first->pos.empty()) {
-        // The usual case, and the cheap one: the characters go at the end, ASCII as it is.
-        for (size_t i = 0; i < text.size(); ++i) {
-            unsigned char b = static_cast<unsigned char>(text[i]);
-            if (b < 0x80) {
-                first->pos.push_back(Pos{b, 0, 0, style});
-                continue;
-            }
-            decodeUtf8(text.substr(i), &chars);
-            for (char32_t c : chars) first->pos.push_back(Pos{c, 0, 0, style});
-            break;
-        }
+        appendText(*first, text, style);  // the usual case, and the cheap one
     } else {
-        decodeUtf8(text, &chars);
+        std::u32string chars;
+        decodeUtf8(std::string(text), &chars);
         std::vector<Pos> inserted;
         inserted.reserve(chars.size());
         for (char32_t c : chars) inserted.push_back(Pos{c, 0, 0, style});
@@ -246,11 +253,15 @@ void setCellText(Model& m, Document& d, Cell& cell, const std::string& text) {
 }
 
 // A new last column: a cell of one paragraph in every row, in the paragraph format of the
-// row's last cell, the heading cell holding the language's name.
-int addColumn(Model& m, Document& d, Table& t, const std::string& heading) {
+// row's last cell, the heading cell holding the language's name and the others the texts by
+// the rows' places (texts[i] for the table's row i; "" leaves a cell empty).
+int addColumn(Model& m, Document& d, Table& t, const std::string& heading,
+              const std::vector<std::string_view>& texts) {
     int column = t.columns;
+    size_t index = 0;
     bool first = true;
     for (VsObjectId rid : t.rows) {
+        size_t i = index++;
         Row* row = m.get<Row>(rid, Kind::Row);
         if (!row) continue;
         std::string format = "Body";
@@ -260,10 +271,10 @@ int addColumn(Model& m, Document& d, Table& t, const std::string& heading) {
         cell.row = rid;
         Paragraph& p = m.make<Paragraph>(d.id);
         p.container = cell.id;
-        p.format = format;
+        p.format = std::move(format);
         cell.pgfs.push_back(p.id);
         row->cells.push_back(cell.id);
-        if (first) setCellText(m, d, cell, heading);
+        appendText(p, first ? std::string_view(heading) : texts[i], 0);
         first = false;
     }
     t.columns = column + 1;
@@ -279,11 +290,17 @@ void applyTranslations(Model& model, Document& doc, ListUnits& list, const std::
                        const std::vector<Translation>& translations) {
     if (translations.empty()) return;
     Table* table = model.get<Table>(list.table, Kind::Table);
-    if (list.targetColumn < 0) list.targetColumn = addColumn(model, doc, *table, language);
+    if (list.targetColumn < 0) {
+        // The column is made with its texts, in one pass over the rows.
+        std::vector<std::string_view> texts(table->rows.size());
+        for (const Translation& t : translations) texts[t.row->index] = t.text;
+        list.targetColumn = addColumn(model, doc, *table, language, texts);
+        return;
+    }
     for (const Translation& t : translations) {
         const Row* row = model.get<Row>(t.row->row, Kind::Row);
         Cell* cell = model.get<Cell>(row->cells[static_cast<size_t>(list.targetColumn)], Kind::Cell);
-        setCellText(model, doc, *cell, *t.text);
+        setCellText(model, doc, *cell, t.text);
     }
 }
 

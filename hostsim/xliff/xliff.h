@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,19 +61,29 @@ struct FileHeader {
 // that holds text); the comment as a note.
 std::string exportText(const ListUnits& list, const FileHeader& header);
 
-// One trans-unit of a file read back.
+// One trans-unit of a file read back. Its texts view the ParsedFile's own storage.
 struct Unit {
-    std::string id;
-    std::string source;
-    std::optional<std::string> target;  // none: no target element
-    std::string state;                  // the target's state ("" none)
-    size_t offset = 0;                  // of its element in the file's bytes
+    std::string_view id;
+    std::string_view source;
+    std::optional<std::string_view> target;  // none: no target element
+    std::string_view state;                  // the target's state ("" none)
+    size_t offset = 0;                       // of its element in the file's bytes
 };
 
 struct ParsedFile {
+    ParsedFile();
+    ~ParsedFile();
+    ParsedFile(ParsedFile&&) noexcept;
+    ParsedFile& operator=(ParsedFile&&) noexcept;
+
     FileHeader header;
     size_t fileOffset = 0;  // of the <file> element
     std::vector<Unit> units;
+
+    // What the units' texts view: the parsed document, and the texts that had to be put
+    // together (references expanded, pieces joined).
+    struct Storage;
+    std::unique_ptr<Storage> storage;
 };
 
 // Reads an XLIFF 1.2 file as a whole: well-formed UTF-8 XML, the 1.2 namespace and version, one
@@ -102,7 +113,7 @@ struct ImportCounts {
 // A translation to put into a row: the unit's target for the row's language cell.
 struct Translation {
     const ListRow* row;
-    const std::string* text;
+    std::string_view text;  // in the file's storage
 };
 
 // Matches the file's units with the list's rows by id. Stale units (their source is no longer

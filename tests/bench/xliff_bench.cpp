@@ -1,9 +1,9 @@
 // The translators' round trip on a large list: `hostsim xliff export` and `import` of a list of
-// N rows, each beside opening the list and saving it again, which both commands must do anyway.
-// The list has no German column; the file imported translates every other unit, so that the
-// import makes the column and writes every row's cell (the translations and, for the others,
-// their English). At the end the ratios are printed: export / (load + save), import / (load +
-// save); each should stay at 2 or below.
+// N rows, each beside opening the list and saving it again, which both commands must do anyway,
+// for a .hdoc list and for the same list as .odt. The list has no German column; the file
+// imported translates every other unit (the others come back untranslated), so that the import
+// makes the column and writes half of its cells. At the end the ratios are printed:
+// export / (load + save), import / (load + save), per format; each should stay at 2 or below.
 //
 // Run by hand: build/ci/bin/xliff_bench (ctest only makes one quick pass on 1,000 rows).
 #include <benchmark/benchmark.h>
@@ -18,6 +18,7 @@
 
 #include "hostsim/host.h"
 #include "hostsim/io/files.h"
+#include "hostsim/model/model.h"
 #include "hostsim/program/nobody_user.h"
 #include "hostsim/program/program.h"
 
@@ -30,9 +31,12 @@ fs::path folder() {
     return f;
 }
 
-// The list of n rows and the translated file for it, made once per size.
+// The formats a list is benchmarked in: each benchmark takes its index, and is named after it.
+const char* const kFormats[] = {"hdoc", "odt"};
+
+// The list of n rows in each format and the translated file for it, made once per size.
 struct Files {
-    std::string list, xlf;
+    std::string lists[2], xlf;
 };
 
 Files filesFor(int n) {
@@ -40,8 +44,10 @@ Files filesFor(int n) {
     auto it = made.find(n);
     if (it != made.end()) return it->second;
     fs::create_directories(folder());
-    Files f{(folder() / ("list" + std::to_string(n) + ".hdoc")).string(),
-            (folder() / ("list" + std::to_string(n) + ".de.xlf")).string()};
+    Files f;
+    for (int format : {0, 1})
+        f.lists[format] = (folder() / ("list" + std::to_string(n) + "." + kFormats[format])).string();
+    f.xlf = (folder() / ("list" + std::to_string(n) + ".de.xlf")).string();
     std::string json = R"({"hdoc": 1, "text": [{"content": [{"table": {"title": "Variable list", "rows": [)"
                        R"(["Set", "Variable name", "English", "Comment"])";
     std::string units;
@@ -55,7 +61,7 @@ Files filesFor(int n) {
     }
     json += "]}}]}]}";
     std::string error;
-    if (!hostsim::writeFileAtomically(f.list, json, &error) ||
+    if (!hostsim::writeFileAtomically(f.lists[0], json, &error) ||
         !hostsim::writeFileAtomically(
             f.xlf,
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\" "
@@ -64,40 +70,71 @@ Files filesFor(int n) {
                 units + "</body></file></xliff>\n",
             &error))
         std::fprintf(stderr, "xliff_bench: %s\n", error.c_str());
+    // The .odt list is the .hdoc one saved by hostsim's OpenDocument writer.
+    hostsim::NobodyUser nobody;
+    hostsim::Host host(nobody);
+    VsObjectId id = host.open(f.lists[0], &error);
+    if (!id || !host.save(id, f.lists[1], &error)) std::fprintf(stderr, "xliff_bench: %s\n", error.c_str());
     return made[n] = f;
+}
+
+// The list of the benchmark's size and format, and the name of a file of that format.
+const std::string& listOf(int format, const Files& f) {
+    return f.lists[format];
+}
+std::string named(int format, const std::string& stem) {
+    return (folder() / (stem + "." + kFormats[format])).string();
+}
+
+// Adds a character to the English of the table's last row; false when the list has no such cell.
+bool changeOneCell(hostsim::Model& m, VsObjectId id) {
+    hostsim::Document* d = m.doc(id);
+    const auto* table = d ? m.get<hostsim::Table>(d->tables.front(), hostsim::Kind::Table) : nullptr;
+    const auto* row = table ? m.get<hostsim::Row>(table->rows.back(), hostsim::Kind::Row) : nullptr;
+    const auto* cell = row ? m.get<hostsim::Cell>(row->cells[2], hostsim::Kind::Cell) : nullptr;
+    hostsim::Paragraph* p = cell ? m.pgf(cell->pgfs.front()) : nullptr;
+    if (!p) return false;
+    p->pos.push_back(hostsim::Pos{'!', 0, 0, p->pos.empty() ? 0 : p->pos.style(0)});
+    d->markChanged();
+    return true;
+}
+
+// Opens the list and saves it under another name, with one cell changed in between if asked.
+void loadSave(benchmark::State& state, const std::string& list, const std::string& out, bool change) {
+    for (auto _ : state) {
+        hostsim::NobodyUser nobody;
+        hostsim::Host host(nobody);
+        std::string error;
+        VsObjectId id = host.open(list, &error);
+        if (id && change && !changeOneCell(host.model(), id)) error = "no last row to change";
+        if (!id || !error.empty() || !host.save(id, out, &error)) state.SkipWithError(error.c_str());
+    }
 }
 
 // Opening the list and saving it under another name: what each command does besides its own
 // work.
-void BM_LoadSave(benchmark::State& state) {
+void BM_LoadSave(benchmark::State& state, int format) {
     Files f = filesFor(static_cast<int>(state.range(0)));
-    std::string out = (folder() / "copy.hdoc").string();
-    for (auto _ : state) {
-        hostsim::NobodyUser nobody;
-        hostsim::Host host(nobody);
-        std::string error;
-        VsObjectId id = host.open(f.list, &error);
-        if (!id || !host.save(id, out, &error)) state.SkipWithError(error.c_str());
-    }
+    loadSave(state, listOf(format, f), named(format, "copy"), false);
+}
+
+// The same with one cell changed in between: a changed .odt list is written out again, where an
+// unchanged one is saved as the package it came in, byte for byte.
+void BM_LoadEditSave(benchmark::State& state, int format) {
+    Files f = filesFor(static_cast<int>(state.range(0)));
+    loadSave(state, listOf(format, f), named(format, "copy"), true);
 }
 
 // The same for the list an import writes (its German column made and filled), which is wider:
 // its rows no longer fit a line of the saved file, and each is spread over lines.
-void BM_LoadSaveImported(benchmark::State& state) {
+void BM_LoadSaveImported(benchmark::State& state, int format) {
     Files f = filesFor(static_cast<int>(state.range(0)));
-    std::string imported = (folder() / "imported-once.hdoc").string();
+    std::string imported = named(format, "imported-once");
     std::ostringstream out, err;
-    if (hostsim::xliffCommand({"import", f.xlf, f.list, "--language", "German", "-o", imported},
+    if (hostsim::xliffCommand({"import", f.xlf, listOf(format, f), "--language", "German", "-o", imported},
                               out, err) != 0)
         state.SkipWithError(err.str().c_str());
-    std::string copy = (folder() / "copy.hdoc").string();
-    for (auto _ : state) {
-        hostsim::NobodyUser nobody;
-        hostsim::Host host(nobody);
-        std::string error;
-        VsObjectId id = host.open(imported, &error);
-        if (!id || !host.save(id, copy, &error)) state.SkipWithError(error.c_str());
-    }
+    loadSave(state, imported, named(format, "copy"), false);
 }
 
 void runCommand(benchmark::State& state, const std::vector<std::string>& args) {
@@ -108,25 +145,30 @@ void runCommand(benchmark::State& state, const std::vector<std::string>& args) {
     }
 }
 
-void BM_Export(benchmark::State& state) {
+void BM_Export(benchmark::State& state, int format) {
     Files f = filesFor(static_cast<int>(state.range(0)));
-    runCommand(state, {"export", f.list, "--language", "German", "-o",
+    runCommand(state, {"export", listOf(format, f), "--language", "German", "-o",
                        (folder() / "out.xlf").string()});
 }
 
-void BM_Import(benchmark::State& state) {
+void BM_Import(benchmark::State& state, int format) {
     Files f = filesFor(static_cast<int>(state.range(0)));
-    runCommand(state, {"import", f.xlf, f.list, "--language", "German", "-o",
-                       (folder() / "imported.hdoc").string()});
+    runCommand(state, {"import", f.xlf, listOf(format, f), "--language", "German", "-o",
+                       named(format, "imported")});
 }
 
-BENCHMARK(BM_LoadSave)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadSaveImported)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Export)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Import)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Each benchmark on 1,000 and 100,000 rows of a .hdoc and an .odt list: "BM_Import/odt/100000".
+#define XLIFF_BENCHMARK(fn)                                                                \
+    BENCHMARK_CAPTURE(fn, hdoc, 0)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(fn, odt, 1)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)
+XLIFF_BENCHMARK(BM_LoadSave);
+XLIFF_BENCHMARK(BM_LoadEditSave);
+XLIFF_BENCHMARK(BM_LoadSaveImported);
+XLIFF_BENCHMARK(BM_Export);
+XLIFF_BENCHMARK(BM_Import);
 
 // Keeps each run's time (single runs, or the median of repetitions) for the ratios.
-std::map<std::string, double> g_times;  // "BM_Export/100000" -> ms
+std::map<std::string, double> g_times;  // "BM_Export/odt/100000" -> ms
 
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
@@ -135,8 +177,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
             bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             if (!(r.run_type == Run::RT_Iteration || median) || r.iterations == 0 || r.error_occurred)
                 continue;
-            std::string name = r.run_name.str();
-            g_times[name.substr(0, name.find('/', name.find('/') + 1))] = r.GetAdjustedRealTime();
+            g_times[r.run_name.str()] = r.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -150,18 +191,26 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* rows : {"1000", "100000"}) {
-        auto base = g_times.find(std::string("BM_LoadSave/") + rows);
-        if (base == g_times.end() || base->second <= 0) continue;
-        for (const char* what : {"Export", "Import"}) {
-            auto t = g_times.find(std::string("BM_") + what + "/" + rows);
-            if (t == g_times.end()) continue;
-            std::printf("%s / (load + save), %s rows: %.2f\n", what, rows, t->second / base->second);
+        for (int format : {0, 1}) {
+            std::string args = std::string("/") + kFormats[format] + "/" + rows;
+            auto time = [&](const char* what) {
+                auto t = g_times.find(std::string("BM_") + what + args);
+                return t == g_times.end() ? 0.0 : t->second;
+            };
+            double base = time("LoadSave"), edited = time("LoadEditSave"),
+                   wide = time("LoadSaveImported");
+            if (base <= 0) continue;
+            for (const char* what : {"Export", "Import"})
+                if (double t = time(what); t > 0)
+                    std::printf("%s / (load + save), %s rows, .%s: %.2f\n", what, rows,
+                                kFormats[format], t / base);
+            if (double t = time("Import"); t > 0 && edited > 0)
+                std::printf("Import / (load + one cell changed + save), %s rows, .%s: %.2f\n", rows,
+                            kFormats[format], t / edited);
+            if (double t = time("Import"); t > 0 && wide > 0)
+                std::printf("Import / (load + save of the list it writes), %s rows, .%s: %.2f\n",
+                            rows, kFormats[format], t / wide);
         }
-        auto wide = g_times.find(std::string("BM_LoadSaveImported/") + rows);
-        auto import = g_times.find(std::string("BM_Import/") + rows);
-        if (wide != g_times.end() && import != g_times.end() && wide->second > 0)
-            std::printf("Import / (load + save of the list it writes), %s rows: %.2f\n", rows,
-                        import->second / wide->second);
     }
     benchmark::Shutdown();
     std::error_code ec;

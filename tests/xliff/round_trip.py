@@ -303,6 +303,20 @@ def body_children(path):
             if c.tag != "{urn:oasis:names:tc:opendocument:xmlns:table:1.0}table"]
 
 
+TABLE_NS = "{urn:oasis:names:tc:opendocument:xmlns:table:1.0}"
+
+
+def table_rows(path):
+    """The rows of the first table of an .odt's text, each the list of its cells' elements,
+    canonical (table-header-rows and table-rows looked into, as LibreOffice writes them)."""
+    with zipfile.ZipFile(path) as z:
+        root = ET.fromstring(z.read("content.xml"))
+    table = next(root.iter(f"{TABLE_NS}table"))
+    rows = [r for r in table.iter(f"{TABLE_NS}table-row")]
+    return [[ET.canonicalize(ET.tostring(c)) for c in r
+             if c.tag in (f"{TABLE_NS}table-cell", f"{TABLE_NS}covered-table-cell")] for r in rows]
+
+
 def odf_book():
     """export -> OmegaT -> import -> 12 on the OpenDocument guide, its list an .odt LibreOffice
     wrote: a language the list has no column for ("Deutsch", its tag given), so that the import
@@ -312,6 +326,7 @@ def odf_book():
     shutil.copytree(os.path.join(SOURCE, "examples", "odf"), work)
     listed = "variable-list.odt"
     before = body_children(os.path.join(work, listed))
+    cells_before = table_rows(os.path.join(work, listed))
     rows = show_list(listed, work)
     lang = ["--language", "Deutsch", "--target-language", "de-DE"]
     run([HOSTSIM, "xliff", "export", listed, *lang, "-o", "list.xlf"], work)
@@ -325,6 +340,28 @@ def odf_book():
     german_column("odf", rows_de, len(rows_de[0]) - 1)
     check(body_children(os.path.join(work, listed)) == before,
           "odf: the import rewrote elements of the list's text besides its table")
+    # Every cell LibreOffice wrote is as it wrote it, attributes and all; each row only gains
+    # its cell of the new column.
+    rows_after = table_rows(os.path.join(work, listed))
+    check(len(rows_after) == len(cells_before) and
+          all(after[:-1] == cells for after, cells in zip(rows_after, cells_before)),
+          "odf: the import changed cells of the list's table outside the new column")
+
+    # Exported again, the imported list gives the units OmegaT gave back, and importing them
+    # changes nothing: the list is not even written.
+    column = len(rows_de[0]) - 1
+    run([HOSTSIM, "xliff", "export", listed, *lang, "-o", "again.xlf"], work)
+    again = toolkit_units(os.path.join(work, "again.xlf"))
+    check([u[:3] for u in again] == [u[:3] for u in toolkit_units(back)],
+          "odf: a second export gives other units than OmegaT's")
+    check(again == expected_units(rows_de, column), "odf: the second export is not the list's units")
+    written = open(os.path.join(work, listed), "rb").read()
+    n = len(translated_by_memory(units))
+    p = run([HOSTSIM, "xliff", "import", "again.xlf", listed, *lang], work)
+    check(p.stdout.strip() == f"imported 0, unchanged {n}, stale 0, untranslated "
+          f"{len(units) - n}, unknown 0", "odf: the second import changed something")
+    check(open(os.path.join(work, listed), "rb").read() == written,
+          "odf: importing the second export wrote the list again")
 
     set_german(work, "guide.odm", listed, "Deutsch")
     chapters = ["out/intro.odt", "out/install.odt", "out/use.odt"]

@@ -435,6 +435,49 @@ TEST_P(XliffBadFile, OneLineAndNothingWritten) {
     }
 }
 
+// A byte the file may not hold is found at its place whatever its place in the eight bytes the
+// reader looks at together, after plain ASCII, after other UTF-8 and at the very end.
+TEST(XliffBadByte, FoundAtItsPlace) {
+    fs::path dir = testsupport::freshTestFolder("xliff-");
+    writeFile(dir / "list.hdoc", listJson(kList));
+    const std::pair<std::string, const char*> bad[] = {
+        {"\x01", "the character U+0001 is not allowed in XML"},
+        {"\xff", "not UTF-8"},
+        {"\xc3", "not UTF-8"},  // a sequence cut short
+        {"\x85", "not UTF-8"},  // a continuation byte alone
+        {"\x7f", nullptr},      // DEL is a character XML allows
+    };
+    for (const auto& [byte, what] : bad) {
+        for (const char* before : {"", "\xc3\xa4"}) {
+            for (size_t shift = 0; shift < 9; ++shift) {
+                std::string head = xliffFile("");
+                head = head.substr(0, head.find("</body>")) + "<trans-unit id=\"Product\"><source>" +
+                       std::string(shift, 'x') + before;
+                std::string text = head + byte + "</source><target>y</target></trans-unit>\n</body></file>\n</xliff>\n";
+                writeFile(dir / "l.xlf", text);
+                Result r = hostsim(dir, {"xliff", "import", "l.xlf", "list.hdoc", "--language", "German"});
+                SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(byte[0])) + " after " +
+                             std::to_string(shift) + " x and " + (*before ? "an umlaut" : "nothing"));
+                if (!what) {
+                    EXPECT_EQ(r.status, 1) << r.err;  // read: a stale unit
+                    continue;
+                }
+                EXPECT_EQ(r.status, 2);
+                EXPECT_EQ(r.err, "l.xlf:" + placeOf(text, head.size()) + ": " + what + "\n");
+            }
+        }
+    }
+    // The last byte of the file, past the last whole eight.
+    for (size_t pad = 0; pad < 8; ++pad) {
+        std::string text = xliffFile("") + std::string(pad, ' ') + "\x01";
+        writeFile(dir / "l.xlf", text);
+        Result r = hostsim(dir, {"xliff", "import", "l.xlf", "list.hdoc", "--language", "German"});
+        EXPECT_EQ(r.err, "l.xlf:" + placeOf(text, text.size() - 1) +
+                             ": the character U+0001 is not allowed in XML\n")
+            << pad;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, XliffBadFile, ::testing::ValuesIn(badFiles()),
                          [](const auto& info) {
                              std::string n = info.param.name;

@@ -206,6 +206,50 @@ class NodeTable {
     std::vector<Entry> entries_;  // by id from base_
 };
 
+// Where placed elements stand in document order, by element. Open addressing over a table of
+// slots: a save that adds a column to a long table places an element in every row and asks for
+// the order of every cell, each a look-up without a division or an allocation.
+class PlacedOrder {
+  public:
+    bool empty() const { return size_ == 0; }
+    // The element's order; nullptr when it was not placed (an empty node never is: a free slot
+    // holds none).
+    const double* find(const pugi::xml_node_struct* n) const {
+        if (size_ == 0 || !n) return nullptr;
+        for (size_t i = slotOf(n);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i].first == n) return &slots_[i].second;
+            if (!slots_[i].first) return nullptr;
+        }
+    }
+    // The element's order, 0 when it was not placed before; n is an element, never empty.
+    double& operator[](const pugi::xml_node_struct* n) {
+        if ((size_ + 1) * 2 > slots_.size()) grow();
+        size_t i = slotOf(n);
+        while (slots_[i].first && slots_[i].first != n) i = (i + 1) & (slots_.size() - 1);
+        if (!slots_[i].first) {
+            slots_[i].first = n;
+            ++size_;
+        }
+        return slots_[i].second;
+    }
+
+  private:
+    size_t slotOf(const pugi::xml_node_struct* n) const {
+        // Fibonacci hashing of the address: its high bits, spread by the golden ratio.
+        uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(n)) * 0x9E3779B97F4A7C15u;
+        return static_cast<size_t>(h >> 32) & (slots_.size() - 1);
+    }
+    void grow() {
+        std::vector<std::pair<const pugi::xml_node_struct*, double>> old(std::max<size_t>(slots_.size() * 2, 64));
+        old.swap(slots_);
+        size_ = 0;
+        for (const auto& [n, order] : old)
+            if (n) (*this)[n] = order;
+    }
+    std::vector<std::pair<const pugi::xml_node_struct*, double>> slots_;
+    size_t size_ = 0;
+};
+
 struct Source {
     bool flat = false;   // a .fodt: one XML file
     bool master = false;  // a .odm
@@ -240,11 +284,10 @@ struct Source {
     // Document order of the block elements of the main text, for keeping their order: an
     // element as read stands where its text began in the part; one the writer put somewhere
     // takes the place of the element it went after (in placed); a new one is before all (-1).
-    std::unordered_map<pugi::xml_node_struct*, double> placed;
+    PlacedOrder placed;
     // id: the object the element stands for, when it is known (0 when not).
     double orderOf(pugi::xml_node n, VsObjectId id = 0) const {
-        if (!placed.empty())
-            if (auto it = placed.find(n.internal_object()); it != placed.end()) return it->second;
+        if (const double* order = placed.find(n.internal_object())) return *order;
         return static_cast<double>(id ? nodes.offsetOf(id, n) : n.offset_debug());
     }
     // The document's character properties as loaded or last saved (colours deleted since

@@ -11,7 +11,9 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "hostsim/colour.h"
 #include "hostsim/io/odf/limits.h"
@@ -488,15 +490,16 @@ class Writer {
                 node.append_child("table:table-column").append_attribute("table:style-name") =
                     (name + "." + std::to_string(c + 1)).c_str();
         }
-        addColumns(node, t);
-        pugi::xml_node header = node.child("table:table-header-rows");
+        TableChildren children = childrenOf(node);
+        addColumns(node, t, children);
+        pugi::xml_node header = children.headerRows;
         if (t.headingRows > 0 && !header) {
             pugi::xml_node start = startOf(node);
             header = start ? node.insert_child_after("table:table-header-rows", start)
                            : node.prepend_child("table:table-header-rows");
             touch(node);
         }
-        pugi::xml_node bodyRows = node.child("table:table-rows") ? node.child("table:table-rows") : node;
+        pugi::xml_node bodyRows = children.rows ? children.rows : node;
         Block cursor;
         for (size_t r = 0; r < t.rows.size(); ++r) {
             const Row* row = m_.get<Row>(t.rows[r], Kind::Row);
@@ -526,20 +529,46 @@ class Writer {
         return node;
     }
 
+    // The children of a table element that the writer looks for, found in one pass over them
+    // (a long table holds an element for every row beside them): its own column elements, and
+    // the first of each group.
+    struct TableChildren {
+        std::vector<pugi::xml_node> columns;
+        pugi::xml_node headerColumns, columnGroup, headerRows, rows;
+    };
+    static TableChildren childrenOf(pugi::xml_node table) {
+        TableChildren found;
+        auto first = [](pugi::xml_node& kept, pugi::xml_node n) {
+            if (!kept) kept = n;
+        };
+        for (pugi::xml_node n = table.first_child(); n; n = n.next_sibling()) {
+            std::string_view name = n.name();
+            if (name == "table:table-column")
+                found.columns.push_back(n);
+            else if (name == "table:table-header-columns")
+                first(found.headerColumns, n);
+            else if (name == "table:table-columns")
+                first(found.columnGroup, n);
+            else if (name == "table:table-header-rows")
+                first(found.headerRows, n);
+            else if (name == "table:table-rows")
+                first(found.rows, n);
+        }
+        return found;
+    }
+
     // A table that has more columns than its element declares (a column added at its end) gets
     // a column element for each, in the style of the last one (the model gave them its width).
-    void addColumns(pugi::xml_node node, const Table& t) {
+    void addColumns(pugi::xml_node node, const Table& t, const TableChildren& children) {
         long declared = 0;
         pugi::xml_node last;
-        auto count = [&](pugi::xml_node parent) {
-            for (pugi::xml_node c : parent.children("table:table-column")) {
-                declared += std::max(1LL, c.attribute("table:number-columns-repeated").as_llong(1));
-                last = c;
-            }
+        auto add = [&](pugi::xml_node c) {
+            declared += std::max(1LL, c.attribute("table:number-columns-repeated").as_llong(1));
+            last = c;
         };
-        count(node);
-        count(node.child("table:table-header-columns"));
-        count(node.child("table:table-columns"));
+        for (pugi::xml_node c : children.columns) add(c);
+        for (pugi::xml_node c : children.headerColumns.children("table:table-column")) add(c);
+        for (pugi::xml_node c : children.columnGroup.children("table:table-column")) add(c);
         if (!last || declared >= t.columns) return;
         pugi::xml_node parent = last.parent();
         for (; declared < t.columns; ++declared) {
