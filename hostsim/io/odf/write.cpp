@@ -1066,11 +1066,21 @@ bool readableAgain(const Model& m, const Document& d, uint64_t textBytes, uint64
     if (parts > kMaxInflated)
         return refuse("its content.xml, styles.xml and meta.xml would hold " + std::to_string(parts) +
                       " bytes");
-    uint64_t paragraphs = 0, spaces = 0;
-    for (VsObjectId pid : m.searchOrder(d)) {
-        const Paragraph* p = m.pgf(pid);
+    const std::vector<VsObjectId>& order = m.searchOrder(d);
+    uint64_t paragraphs = 0, spaces = 0, positions = 0;
+    size_t longest = 0;
+    for (VsObjectId pid : order)
+        if (const Paragraph* p = m.pgf(pid)) {
+            ++paragraphs;
+            positions += p->pos.size();
+            longest = std::max(longest, p->pos.size());
+        }
+    // No more positions in all than spaces may be, and no paragraph long enough for too long a
+    // run: then the characters need no look.
+    bool spacesFit = positions <= spacesAllowed(textBytes) && longest <= kMaxSpaces + 1;
+    for (size_t k = 0; !spacesFit && k < order.size(); ++k) {
+        const Paragraph* p = m.pgf(order[k]);
         if (!p) continue;
-        ++paragraphs;
         uint64_t run = 0;
         for (size_t i = 0; i < p->pos.size(); ++i) {
             if (p->pos.ch(i) != ' ' || p->pos.anchor(i)) {
