@@ -190,8 +190,6 @@ class Reader {
             s_.formats[id] = formatState(m_, *m_.get<Format>(id, Kind::CharFmt));
         s_.colorsSignature = colorsSignature(m_, d_);
         s_.varFmts = varFmtStates(m_, d_);
-        for (const VarFmtState& f : s_.varFmts)
-            if (!f.system) s_.readDeclarations.emplace(f.name, f.definition);
         s_.charProps = d_.styles;
     }
 

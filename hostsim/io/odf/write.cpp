@@ -374,11 +374,21 @@ class Writer {
         if (now == s_.varFmts) return;
         // A declaration whose format is as it was stays as it was (a number field's type and
         // value, attributes of any kind).
-        std::unordered_map<VsObjectId, VarFmtState> was;
-        for (const VarFmtState& st : s_.varFmts) was.emplace(st.id, st);
+        std::vector<VarFmtState> before = std::move(s_.varFmts);
+        const std::vector<VarFmtState>* then = &before;
+        if (!s_.varFmtsSaved) {
+            // The first change keeps them as they were read.
+            s_.readVarFmts = std::move(before);
+            s_.varFmtsSaved = true;
+            then = &s_.readVarFmts;
+        }
         s_.varFmts = std::move(now);
+        std::unordered_map<VsObjectId, const VarFmtState*> was;
+        was.reserve(then->size());
+        for (const VarFmtState& st : *then) was.emplace(st.id, &st);
         pugi::xml_node decls = s_.officeText.child("text:user-field-decls");
-        std::set<pugi::xml_node_struct*> keep;
+        std::unordered_set<pugi::xml_node_struct*> keep;
+        keep.reserve(d_.varFmts.size());
         for (VsObjectId id : d_.varFmts) {
             const VarFmt* f = m_.get<VarFmt>(id, Kind::VarFmt);
             if (!f || f->system) continue;
@@ -394,9 +404,9 @@ class Writer {
                 s_.nodes.set(id, decl);
             }
             keep.insert(decl.internal_object());
-            auto then = was.find(id);
-            if (then != was.end() && then->second.name == f->name &&
-                then->second.definition == f->definition)
+            auto same = was.find(id);
+            if (same != was.end() && same->second->name == f->name &&
+                same->second->definition == f->definition)
                 continue;
             setAttr(decl, "office:value-type", "string");
             setAttr(decl, "office:string-value", f->definition);
@@ -1164,12 +1174,14 @@ bool alignMasterDeclarations(const Model& model, Source& master,
         const Document* d = model.doc(c.doc);
         if (!d || !c.source) continue;
         Declared& e = declared.emplace_back();
+        std::unordered_map<std::string, const std::string*> read;  // the first of a name counts
+        for (const VarFmtState& st : c.source->varFmtsAsRead())
+            if (!st.system) read.emplace(st.name, &st.definition);
         for (VsObjectId id : d->varFmts) {
             const VarFmt* f = model.get<VarFmt>(id, Kind::VarFmt);
             if (!f || f->system || !e.now.emplace(f->name, f->definition).second) continue;
-            auto was = c.source->readDeclarations.find(f->name);
-            if (was == c.source->readDeclarations.end() || was->second != f->definition)
-                e.written.push_back(f->name);
+            auto was = read.find(f->name);
+            if (was == read.end() || *was->second != f->definition) e.written.push_back(f->name);
         }
     }
     // The values the master is to declare, in the order a new declaration is added in.
