@@ -441,8 +441,7 @@ class Reader {
 
     void addVarFmt(const std::string& name, const std::string& definition, bool system,
                    pugi::xml_node node) {
-        std::u32string check;
-        if (!decodeUtf8(name, &check) || !decodeUtf8(definition, &check))
+        if (!isUtf8(name) || !isUtf8(definition))
             fail(node ? node : s_.officeText, "not UTF-8");
         VarFmt& f = m_.make<VarFmt>(d_.id);
         f.name = name;

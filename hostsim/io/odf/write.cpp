@@ -927,10 +927,21 @@ class Writer {
             wrapAt(i);
             if (isTable(pos.anchor)) continue;
             enter(e, pos.ranged, spanStyleOf(pos.style));
-            if (pos.anchor)
+            if (pos.anchor) {
                 object(e, pos);
-            else
-                character(e, pos.ch);
+                continue;
+            }
+            character(e, pos.ch);
+            // The characters after it in its style and range, short of the next kept element
+            // and wrapper's bound, need nothing else: they are written as they come.
+            size_t until = at.sameUntil();
+            if (next < st.kept.size()) until = std::min(until, static_cast<size_t>(st.kept[next].second));
+            if (wrapper < st.wrappers.size()) {
+                const ParagraphState::Wrapper& w = st.wrappers[wrapper];
+                until = std::min(until, std::max(static_cast<size_t>(e.wrap ? w.to : w.from), i + 1));
+            }
+            for (size_t j = i + 1; j < until; ++j) character(e, p.pos.ch(j));
+            if (until > i + 1) at += static_cast<std::ptrdiff_t>(until - i - 1);
         }
         wrapAt(p.pos.size());
         reset();
