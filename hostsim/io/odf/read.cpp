@@ -182,6 +182,7 @@ class Reader {
             Paragraph& p = m_.make<Paragraph>(d_.id);
             d_.body.push_back(p.id);
             s_.synthetic.insert(p.id);
+            Model::dropSearchOrder(d_);  // the variables' order may have made one without it
         }
         // The first paragraph in search order is the first of the main text.
         d_.selection = {{d_.body[0], 0}, {d_.body[0], 0}};
@@ -552,7 +553,6 @@ class Reader {
             };
         walk(m_.searchOrder(d_), 0);
         walk(withTables(pages), 0);
-        Model::dropSearchOrder(d_);
         if (order.size() == d_.vars.size()) d_.vars = order;
     }
 
