@@ -112,20 +112,28 @@ void checkReference(const Part& part, const std::string& b, size_t at) {
 }
 
 // Every byte of a part is well-formed UTF-8, in names and attributes as in the text, and no
-// character reference stands for what no text holds: anything else rejects the file. Eight
-// bytes at a time while they are ASCII without '&'.
+// character reference stands for what no text holds: anything else rejects the file. Thirty-two,
+// then eight bytes at a time while they are ASCII without '&'.
 void checkText(const Part& part) {
     const std::string& b = part.original;
     constexpr uint64_t kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
+    // Bit 7 is set in each of the eight bytes at `at` that is no ASCII or is '&' (and may be in
+    // others, which are then read one by one).
+    auto special = [&](size_t at) {
+        uint64_t w;
+        std::memcpy(&w, b.data() + at, 8);
+        uint64_t amp = w ^ (kOnes * '&');
+        return w | ((amp - kOnes) & ~amp);
+    };
     for (size_t i = 0; i < b.size();) {
-        if (b.size() - i >= 8) {
-            uint64_t w;
-            std::memcpy(&w, b.data() + i, 8);
-            uint64_t amp = w ^ (kOnes * '&');
-            if (!((w | ((amp - kOnes) & ~amp)) & kHigh)) {
-                i += 8;
-                continue;
-            }
+        if (b.size() - i >= 32 &&
+            !((special(i) | special(i + 8) | special(i + 16) | special(i + 24)) & kHigh)) {
+            i += 32;
+            continue;
+        }
+        if (b.size() - i >= 8 && !(special(i) & kHigh)) {
+            i += 8;
+            continue;
         }
         unsigned char c = static_cast<unsigned char>(b[i]);
         if (c < 0x80) {
