@@ -940,7 +940,16 @@ class Writer {
                 const ParagraphState::Wrapper& w = st.wrappers[wrapper];
                 until = std::min(until, std::max(static_cast<size_t>(e.wrap ? w.to : w.from), i + 1));
             }
-            for (size_t j = i + 1; j < until; ++j) character(e, p.pos.ch(j));
+            for (size_t j = i + 1; j < until; ++j) {
+                // What character() does with most, here without the call.
+                char32_t c = p.pos.ch(j);
+                if (c < 0x80 && c != '\t' && c != '\n' && (c != ' ' || !e.space)) {
+                    e.pending += static_cast<char>(c);
+                    e.space = c == ' ';
+                } else {
+                    character(e, c);
+                }
+            }
             if (until > i + 1) at += static_cast<std::ptrdiff_t>(until - i - 1);
         }
         wrapAt(p.pos.size());
