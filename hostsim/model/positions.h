@@ -2,6 +2,7 @@
 // object, with the cross-reference whose range covers it and its style.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -89,6 +90,20 @@ class Positions {
         }
         Pos operator[](difference_type k) const { return (*p_)[i_ + k]; }
         size_t index() const { return i_; }
+        // The first position after this one at which an anchor stands or a style or range run
+        // begins (size() when none): the positions before it are characters of this one's style
+        // and range.
+        size_t sameUntil() const {
+            const auto& styles = p_->styles_.runs();
+            const auto& ranged = p_->ranged_.runs();
+            const auto& anchors = p_->anchors_;
+            size_t until = p_->size();
+            if (style_ < styles.size()) until = std::min<size_t>(until, styles[style_].start);
+            if (ranged_ < ranged.size()) until = std::min<size_t>(until, ranged[ranged_].start);
+            size_t a = anchor_ < anchors.size() && anchors[anchor_].at <= i_ ? anchor_ + 1 : anchor_;
+            if (a < anchors.size()) until = std::min<size_t>(until, anchors[a].at);
+            return until;
+        }
         const_iterator& operator++() {
             ++i_;
             const auto& styles = p_->styles_.runs();

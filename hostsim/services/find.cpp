@@ -94,6 +94,9 @@ int textHit(const Model& m, const Paragraph& p, const std::u32string& text, int 
 // tagged[s]: whether style s of the document has one of the tags sought.
 int tagHit(const Paragraph& p, const std::vector<bool>& tagged, int from, int before, int* end) {
     const int n = static_cast<int>(p.pos.size());
+    // A paragraph none of whose styles has a tag sought (most) has no hit: its positions need
+    // no look.
+    if (!p.pos.anyStyle([&](uint32_t style) { return style < tagged.size() && tagged[style]; })) return -1;
     auto carries = [&](const Pos& pos) { return !pos.anchor && tagged[pos.style]; };
     // One pass over the positions: a run that began before the start is not a new hit.
     auto at = p.pos.begin();

@@ -310,6 +310,9 @@ std::string hdocOf(const std::string& text) {
 const std::string kManySpaces = hdocOf("a" + std::string(70000, ' ') + "b");
 const std::string kEnoughSpaces = hdocOf("a" + std::string(65537, ' ') + "b");
 const std::string kLongText = hdocOf(repeated("0123456789abcdef", (64u << 20) / 16));
+// Two paragraphs of runs within the limit, their spaces together far more than the text's bytes.
+const std::string kSpacesPastTheText = "{\"hdoc\": 1, \"text\": [\"a" + std::string(40000, ' ') +
+                                       "b\", \"c" + std::string(40000, ' ') + "d\"]}";
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, SaveWithinLimits,
@@ -318,6 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"ARunOfSpacesAsFodt", kManySpaces, "a.fodt", "a run of more than 65536 spaces"},
         SaveCase{"ARunOfSpacesAsHdoc", kManySpaces, "a.hdoc", ""},
         SaveCase{"ARunAtTheLimit", kEnoughSpaces, "a.odt", ""},
+        SaveCase{"SpacesPastTheText", kSpacesPastTheText, "a.odt", "80000 spaces in "},
         SaveCase{"LongTextAsOdt", kLongText, "a.odt",
                  "its content.xml, styles.xml and meta.xml would hold 671"}),
     [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });

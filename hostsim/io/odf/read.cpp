@@ -100,20 +100,28 @@ void checkReference(const Part& part, const std::string& b, size_t at) {
 }
 
 // Every byte of a part is well-formed UTF-8, in names and attributes as in the text, and no
-// character reference stands for what no text holds: anything else rejects the file. Eight
-// bytes at a time while they are ASCII without '&'.
+// character reference stands for what no text holds: anything else rejects the file. Thirty-two,
+// then eight bytes at a time while they are ASCII without '&'.
 void checkText(const Part& part) {
     const std::string& b = part.original;
     constexpr uint64_t kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
+    // Bit 7 is set in each of the eight bytes at `at` that is no ASCII or is '&' (and may be in
+    // others, which are then read one by one).
+    auto special = [&](size_t at) {
+        uint64_t w;
+        std::memcpy(&w, b.data() + at, 8);
+        uint64_t amp = w ^ (kOnes * '&');
+        return w | ((amp - kOnes) & ~amp);
+    };
     for (size_t i = 0; i < b.size();) {
-        if (b.size() - i >= 8) {
-            uint64_t w;
-            std::memcpy(&w, b.data() + i, 8);
-            uint64_t amp = w ^ (kOnes * '&');
-            if (!((w | ((amp - kOnes) & ~amp)) & kHigh)) {
-                i += 8;
-                continue;
-            }
+        if (b.size() - i >= 32 &&
+            !((special(i) | special(i + 8) | special(i + 16) | special(i + 24)) & kHigh)) {
+            i += 32;
+            continue;
+        }
+        if (b.size() - i >= 8 && !(special(i) & kHigh)) {
+            i += 8;
+            continue;
         }
         unsigned char c = static_cast<unsigned char>(b[i]);
         if (c < 0x80) {
@@ -172,6 +180,7 @@ class Reader {
             Paragraph& p = m_.make<Paragraph>(d_.id);
             d_.body.push_back(p.id);
             s_.synthetic.insert(p.id);
+            Model::dropSearchOrder(d_);  // the variables' order may have made one without it
         }
         // The first paragraph in search order is the first of the main text.
         d_.selection = {{d_.body[0], 0}, {d_.body[0], 0}};
@@ -180,8 +189,6 @@ class Reader {
             s_.formats[id] = formatState(m_, *m_.get<Format>(id, Kind::CharFmt));
         s_.colorsSignature = colorsSignature(m_, d_);
         s_.varFmts = varFmtStates(m_, d_);
-        for (const VarFmtState& f : s_.varFmts)
-            if (!f.system) s_.readDeclarations.emplace(f.name, f.definition);
         s_.charProps = d_.styles;
     }
 
@@ -433,8 +440,7 @@ class Reader {
 
     void addVarFmt(const std::string& name, const std::string& definition, bool system,
                    pugi::xml_node node) {
-        std::u32string check;
-        if (!decodeUtf8(name, &check) || !decodeUtf8(definition, &check))
+        if (!isUtf8(name) || !isUtf8(definition))
             fail(node ? node : s_.officeText, "not UTF-8");
         VarFmt& f = m_.make<VarFmt>(d_.id);
         f.name = name;
@@ -547,7 +553,6 @@ class Reader {
             };
         walk(m_.searchOrder(d_), 0);
         walk(withTables(pages), 0);
-        Model::dropSearchOrder(d_);
         if (order.size() == d_.vars.size()) d_.vars = order;
     }
 

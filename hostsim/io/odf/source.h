@@ -298,9 +298,12 @@ struct Source {
     std::map<std::string, std::string> styleNames;  // a format's name → its style:name
     std::string colorsSignature;
     std::vector<VarFmtState> varFmts;  // the document's variable formats in their order
-    // A document's user field declarations as they were read, by name: one that differs now
-    // was written since (by a command), and a master document linking the document takes it.
-    std::map<std::string, std::string> readDeclarations;
+    // The variable formats as they were read, once a save has changed varFmts (until then they
+    // are varFmts): a user field declaration that differs now was written since (by a
+    // command), and a master document linking the document takes it.
+    std::vector<VarFmtState> readVarFmts;
+    bool varFmtsSaved = false;
+    const std::vector<VarFmtState>& varFmtsAsRead() const { return varFmtsSaved ? readVarFmts : varFmts; }
     // A master document: the names whose values it took from its chapters. They keep following
     // the chapters, also back to a value a chapter was read with.
     std::set<std::string> taken;

@@ -377,11 +377,21 @@ class Writer {
         if (now == s_.varFmts) return;
         // A declaration whose format is as it was stays as it was (a number field's type and
         // value, attributes of any kind).
-        std::unordered_map<VsObjectId, VarFmtState> was;
-        for (const VarFmtState& st : s_.varFmts) was.emplace(st.id, st);
+        std::vector<VarFmtState> before = std::move(s_.varFmts);
+        const std::vector<VarFmtState>* then = &before;
+        if (!s_.varFmtsSaved) {
+            // The first change keeps them as they were read.
+            s_.readVarFmts = std::move(before);
+            s_.varFmtsSaved = true;
+            then = &s_.readVarFmts;
+        }
         s_.varFmts = std::move(now);
+        std::unordered_map<VsObjectId, const VarFmtState*> was;
+        was.reserve(then->size());
+        for (const VarFmtState& st : *then) was.emplace(st.id, &st);
         pugi::xml_node decls = s_.officeText.child("text:user-field-decls");
-        std::set<pugi::xml_node_struct*> keep;
+        std::unordered_set<pugi::xml_node_struct*> keep;
+        keep.reserve(d_.varFmts.size());
         for (VsObjectId id : d_.varFmts) {
             const VarFmt* f = m_.get<VarFmt>(id, Kind::VarFmt);
             if (!f || f->system) continue;
@@ -397,9 +407,9 @@ class Writer {
                 s_.nodes.set(id, decl);
             }
             keep.insert(decl.internal_object());
-            auto then = was.find(id);
-            if (then != was.end() && then->second.name == f->name &&
-                then->second.definition == f->definition)
+            auto same = was.find(id);
+            if (same != was.end() && same->second->name == f->name &&
+                same->second->definition == f->definition)
                 continue;
             setAttr(decl, "office:value-type", "string");
             setAttr(decl, "office:string-value", f->definition);
@@ -968,10 +978,30 @@ class Writer {
             wrapAt(i);
             if (isTable(pos.anchor)) continue;
             enter(e, pos.ranged, spanStyleOf(pos.style));
-            if (pos.anchor)
+            if (pos.anchor) {
                 object(e, pos);
-            else
-                character(e, pos.ch);
+                continue;
+            }
+            character(e, pos.ch);
+            // The characters after it in its style and range, short of the next kept element
+            // and wrapper's bound, need nothing else: they are written as they come.
+            size_t until = at.sameUntil();
+            if (next < st.kept.size()) until = std::min(until, static_cast<size_t>(st.kept[next].second));
+            if (wrapper < st.wrappers.size()) {
+                const ParagraphState::Wrapper& w = st.wrappers[wrapper];
+                until = std::min(until, std::max(static_cast<size_t>(e.wrap ? w.to : w.from), i + 1));
+            }
+            for (size_t j = i + 1; j < until; ++j) {
+                // What character() does with most, here without the call.
+                char32_t c = p.pos.ch(j);
+                if (c < 0x80 && c != '\t' && c != '\n' && (c != ' ' || !e.space)) {
+                    e.pending += static_cast<char>(c);
+                    e.space = c == ' ';
+                } else {
+                    character(e, c);
+                }
+            }
+            if (until > i + 1) at += static_cast<std::ptrdiff_t>(until - i - 1);
         }
         wrapAt(p.pos.size());
         reset();
@@ -1120,11 +1150,21 @@ bool readableAgain(const Model& m, const Document& d, uint64_t textBytes, uint64
     if (parts > kMaxInflated)
         return refuse("its content.xml, styles.xml and meta.xml would hold " + std::to_string(parts) +
                       " bytes");
-    uint64_t paragraphs = 0, spaces = 0;
-    for (VsObjectId pid : m.searchOrder(d)) {
-        const Paragraph* p = m.pgf(pid);
+    const std::vector<VsObjectId>& order = m.searchOrder(d);
+    uint64_t paragraphs = 0, spaces = 0, positions = 0;
+    size_t longest = 0;
+    for (VsObjectId pid : order)
+        if (const Paragraph* p = m.pgf(pid)) {
+            ++paragraphs;
+            positions += p->pos.size();
+            longest = std::max(longest, p->pos.size());
+        }
+    // No more positions in all than spaces may be, and no paragraph long enough for too long a
+    // run: then the characters need no look.
+    bool spacesFit = positions <= spacesAllowed(textBytes) && longest <= kMaxSpaces + 1;
+    for (size_t k = 0; !spacesFit && k < order.size(); ++k) {
+        const Paragraph* p = m.pgf(order[k]);
         if (!p) continue;
-        ++paragraphs;
         uint64_t run = 0;
         for (size_t i = 0; i < p->pos.size(); ++i) {
             if (p->pos.ch(i) != ' ' || p->pos.anchor(i)) {
@@ -1256,12 +1296,14 @@ bool alignMasterDeclarations(const Model& model, Source& master,
         const Document* d = model.doc(c.doc);
         if (!d || !c.source) continue;
         Declared& e = declared.emplace_back();
+        std::unordered_map<std::string, const std::string*> read;  // the first of a name counts
+        for (const VarFmtState& st : c.source->varFmtsAsRead())
+            if (!st.system) read.emplace(st.name, &st.definition);
         for (VsObjectId id : d->varFmts) {
             const VarFmt* f = model.get<VarFmt>(id, Kind::VarFmt);
             if (!f || f->system || !e.now.emplace(f->name, f->definition).second) continue;
-            auto was = c.source->readDeclarations.find(f->name);
-            if (was == c.source->readDeclarations.end() || was->second != f->definition)
-                e.written.push_back(f->name);
+            auto was = read.find(f->name);
+            if (was == read.end() || *was->second != f->definition) e.written.push_back(f->name);
         }
     }
     // The values the master is to declare, in the order a new declaration is added in.
