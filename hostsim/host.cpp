@@ -9,6 +9,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "hostsim/hash.h"
 #include "hostsim/io/files.h"
 #include "hostsim/io/system_path.h"
 #include "hostsim/model/model.h"
@@ -93,7 +94,13 @@ VsObjectId Host::openFile(const std::string& path, std::vector<int>* status, std
         user_.openFailed(path, error ? *error : std::string());
         return 0;
     }
-    lastLoaded_ = {id, firstId, model_->peekNextId(), path, std::move(text), reReadable};
+    lastLoaded_ = Loaded{};
+    lastLoaded_.doc = id;
+    lastLoaded_.first = firstId;
+    lastLoaded_.end = model_->peekNextId();
+    lastLoaded_.path = path;
+    lastLoaded_.bytes = std::move(text);
+    lastLoaded_.reReadable = reReadable;
     // Ids are handed out in load order: the file's objects are those made since.
     uint64_t objects = model_->peekNextId() - firstId;
     filesObjects_ += objects;
@@ -133,23 +140,143 @@ void pauseAtComponentForTest(int index) {
 
 }  // namespace
 
+namespace {
+
+// The form a save to path writes: 0 a .hdoc, 1 a flat OpenDocument file, 2 a package.
+int formOf(const std::string& path) {
+#if HOSTSIM_ODF
+    if (odf::isOdfPath(path)) return path.size() >= 5 && path.compare(path.size() - 5, 5, ".fodt") == 0 ? 1 : 2;
+#else
+    (void)path;
+#endif
+    return 0;
+}
+
+}  // namespace
+
+uint64_t Host::idSignature(VsObjectId doc, VsObjectId first, VsObjectId end) const {
+    uint64_t h = hash::kSeed[0];
+    auto mix = [&](uint64_t v) { h = hash::mum(h ^ v, hash::kSeed[1]); };
+    for (VsObjectId id = first; id < end; ++id) {
+        const Object* o = model_->find(id);
+        mix(o ? static_cast<uint64_t>(o->kind) + 1 : 0);
+    }
+    const Document* d = model_->doc(doc);
+    if (!d) return h;
+    auto list = [&](const IdList& ids) {
+        mix(ids.size());
+        for (VsObjectId id : ids) mix(id);
+    };
+    for (const IdList* l : {&d->body, &d->outside, &d->pgfFmts, &d->charFmts, &d->colors,
+                            &d->varFmts, &d->vars, &d->tables, &d->ranged})
+        list(*l);
+    auto anchors = [&](VsObjectId pid) {
+        mix(pid);
+        if (const Paragraph* p = model_->pgf(pid))
+            for (const Pos& ps : p->pos)
+                if (ps.anchor) mix(ps.anchor);
+    };
+    for (VsObjectId pid : model_->searchOrder(*d)) anchors(pid);
+    for (VsObjectId pid : d->outside) anchors(pid);
+    return h;
+}
+
+namespace {
+
+template <class T>
+const std::string* nameOf(const Model& m, VsObjectId id, Kind kind) {
+    const T* o = m.get<T>(id, kind);
+    return o ? &o->name : nullptr;
+}
+
+// The named lists of a document, with the name of an object of each.
+template <class F>
+void forNamedLists(Document& d, F f) {
+    f(d.varFmts, [](const Model& m, VsObjectId id) { return nameOf<VarFmt>(m, id, Kind::VarFmt); });
+    f(d.pgfFmts, [](const Model& m, VsObjectId id) { return nameOf<Format>(m, id, Kind::PgfFmt); });
+    f(d.charFmts, [](const Model& m, VsObjectId id) { return nameOf<Format>(m, id, Kind::CharFmt); });
+    f(d.colors, [](const Model& m, VsObjectId id) { return nameOf<Color>(m, id, Kind::Color); });
+}
+
+}  // namespace
+
+std::string Host::namedOrder(VsObjectId doc) const {
+    std::string out;
+    Document* d = model_->doc(doc);
+    if (!d) return out;
+    forNamedLists(*d, [&](const IdList& list, auto name) {
+        for (VsObjectId id : list)
+            if (const std::string* n = name(*model_, id)) out.append(*n).push_back('\0');
+        out.push_back('\1');  // the end of a list
+    });
+    return out;
+}
+
+void Host::restoreNamedOrder(VsObjectId doc, const std::string& order) const {
+    Document* d = model_->doc(doc);
+    if (!d) return;
+    size_t at = 0;
+    forNamedLists(*d, [&](IdList& list, auto name) {
+        std::unordered_map<std::string, VsObjectId> byName;
+        std::vector<VsObjectId> was(list.begin(), list.end());
+        for (VsObjectId id : was)
+            if (const std::string* n = name(*model_, id)) byName.emplace(*n, id);
+        std::vector<VsObjectId> now;
+        std::unordered_set<VsObjectId> placed;
+        while (at < order.size() && order[at] != '\1') {
+            size_t nul = order.find('\0', at);
+            if (nul == std::string::npos) nul = order.size();
+            auto it = byName.find(order.substr(at, nul - at));
+            if (it != byName.end() && placed.insert(it->second).second) now.push_back(it->second);
+            at = nul + 1;
+        }
+        ++at;
+        for (VsObjectId id : was)
+            if (!placed.count(id)) now.push_back(id);
+        if (now != was) list = IdList(now);
+    });
+}
+
 void Host::letGo(Loaded& component) {
     Loaded going = std::move(component);
     component = Loaded{};
-    const Document* d = model_->doc(going.doc);
-    // Only what the walk itself loaded and nothing changed since: a document open before keeps
-    // whatever the plug-in may hold of it, and a changed one what its save needs.
-    if (!d || !going.reReadable || d->changed || d->revision != 0 ||
-        going.doc == model_->activeDocument())
-        return;
+    Document* d = model_->doc(going.doc);
+    // Only what the walk itself loaded: a document open before keeps whatever the plug-in may
+    // hold of it.
+    if (!d || going.doc == model_->activeDocument()) return;
+    bool changed = d->changed || d->revision != 0;
+    if (!changed && !going.reReadable) return;
 #if HOSTSIM_ODF
     auto source = odfSources_.find(going.doc);
-    if (source != odfSources_.end()) {
-        going.bytes = odf::packageBytes(*source->second);
-        if (going.bytes.empty()) return;
-    }
+    const odf::Source* src = source == odfSources_.end() ? nullptr : source->second.get();
+    if (src)
+        going.declared = std::make_unique<odf::ChapterDeclarations>(
+            odf::chapterDeclarations(*model_, going.doc, *src));
 #endif
-    if (!model_->dropContent(going.doc, going.first, going.end)) return;
+    if (changed) {
+        // A changed one is written into what its save is to write, now, while it is at hand;
+        // one that cannot be (its save will tell why) or has no file of its own stays.
+        if (d->path.empty()) return;
+        std::string bytes, error;
+        if (!bytesToSave(going.doc, d->path, &bytes, &error)) return;
+        if (beforeChangedGo) beforeChangedGo(going.doc, d->path, bytes);
+        going.bytes = std::move(bytes);
+        going.written = true;
+#if HOSTSIM_ODF
+        going.readOnly = odf::markedReadOnly(src);
+        if (src) going.readDeclarations = odf::declarationsAsRead(*src);
+#endif
+        going.signature = idSignature(going.doc, going.first, going.end);
+        going.order = namedOrder(going.doc);
+    } else {
+#if HOSTSIM_ODF
+        if (src) {
+            going.bytes = odf::packageBytes(*src);
+            if (going.bytes.empty()) return;
+        }
+#endif
+    }
+    if (!model_->dropContent(going.doc, going.first, going.end, changed)) return;
 #if HOSTSIM_ODF
     if (source != odfSources_.end()) odfSources_.erase(source);
 #endif
@@ -162,21 +289,59 @@ void Host::readBack(VsObjectId id) const {
     if (it == letGo_.end()) return;
     Loaded going = std::move(it->second);
     letGo_.erase(it);
+    if (!model_->doc(going.doc)) return;  // closed since
     odf::SourcePtr source;
     std::string error;
-    bool hdoc = std::filesystem::path(going.path).extension() == ".hdoc";
-    model_->reloadContent(going.doc, going.first, going.end, [&]() -> VsObjectId {
+    bool hdoc = going.written ? formOf(going.path) == 0
+                              : std::filesystem::path(going.path).extension() == ".hdoc";
+    auto read = [&]() -> VsObjectId {
+        source.reset();
         if (hdoc) return loadDocumentText(*model_, going.bytes, going.path, &error);
 #if HOSTSIM_ODF
         return odf::loadBytes(*model_, going.bytes, going.path, &source, &error);
 #else
         return 0;
 #endif
-    });
+    };
+    // What a changed document's file lists in another order than its lists had it, they have
+    // again.
+    auto load = [&]() -> VsObjectId {
+        VsObjectId made = read();
+        if (made && going.written) restoreNamedOrder(made, going.order);
+        return made;
+    };
+    bool back = model_->reloadContent(going.doc, going.first, going.end, load);
+    if (going.written) {
+        // The bytes of a changed document give its objects their ids again only where they
+        // make the same objects in the same order; else they take new ids.
+        if (back && idSignature(going.doc, going.first, going.end) != going.signature) {
+            model_->dropContent(going.doc, going.first, going.end, true);
+            back = false;
+        }
+        if (!back && model_->reloadContentAnew(going.doc, load)) {
+            back = true;
+            going.first = going.end = 0;
+        }
+    }
+    if (!back) {
+        // Nothing is lost: what it was let go with stays for its save and the next try.
+        if (going.written) letGo_[going.doc] = std::move(going);
+        return;
+    }
+    going.order.clear();
+#if HOSTSIM_ODF
+    if (source && going.written) {
+        // What was read is what the command wrote: the declarations it was read with stay, for
+        // the master document, and the trees are in line with the model as it is.
+        if (const Document* d = model_->doc(going.doc))
+            odf::readFromSaved(*model_, *d, *source, std::move(going.readDeclarations));
+    }
+#endif
     if (source) odfSources_[going.doc] = std::move(source);
 #if HOSTSIM_ODF
     if (odfSources_.count(going.doc)) going.bytes.clear();  // in the Source again
 #endif
+    going.declared.reset();
     readBack_[going.doc] = std::move(going);
 }
 
@@ -253,6 +418,10 @@ bool Host::alignMaster(const Book& book, bool apply) const {
     for (VsObjectId c : book.components)
         if (const Component* comp = model_->get<Component>(c, Kind::Component))
             if (VsObjectId doc = findOpen(comp->resolved)) {
+                if (auto gone = letGo_.find(doc); gone != letGo_.end()) {
+                    if (gone->second.declared) chapters.push_back({doc, nullptr, gone->second.declared.get()});
+                    continue;
+                }
                 auto source = odfSources_.find(doc);
                 chapters.push_back({doc, source == odfSources_.end() ? nullptr : source->second.get()});
             }
@@ -269,6 +438,13 @@ bool Host::bytesToSave(VsObjectId id, const std::string& target, std::string* by
     // Nothing thrown while writing (a text the model should never hold, memory) leaves here: it
     // is this save's error.
     try {
+        // A changed document let go has its bytes in target's form made; else it is read back.
+        if (auto gone = letGo_.find(id);
+            gone != letGo_.end() && gone->second.written && formOf(target) == formOf(gone->second.path)) {
+            *bytes = gone->second.bytes;
+            return true;
+        }
+        ensureLoaded(id);
         // A document the loader would refuse is never written, in any form.
         if (std::string refused = refusedSave(*model_, id, target); !refused.empty()) {
             if (error) *error = refused;
@@ -301,7 +477,37 @@ bool Host::bytesToSave(VsObjectId id, const std::string& target, std::string* by
     return false;
 }
 
+bool Host::saveLetGo(VsObjectId id, const std::string& path, bool* done, std::string* error) {
+    auto gone = letGo_.find(id);
+    Document* d = model_->doc(id);
+    if (gone == letGo_.end() || !gone->second.written || !d) return false;
+    std::string target = path.empty() ? d->path : path;
+    if (formOf(target) != formOf(gone->second.path)) return false;
+    *done = false;
+    bool own = !d->key.empty() && canonical(target) == d->key;
+    if (own && gone->second.readOnly) {
+        if (error)
+            *error = target + ": the document is marked read-only; it is not saved (save a copy "
+                              "under another name)";
+        return true;
+    }
+    try {
+        if (!writeFileAtomically(target, gone->second.bytes, error)) return true;
+    } catch (const std::exception& e) {
+        if (error) *error = target + ": cannot be saved: " + e.what();
+        return true;
+    } catch (...) {
+        if (error) *error = target + ": cannot be saved";
+        return true;
+    }
+    // A copy written elsewhere leaves the document as changed as it was.
+    if (path.empty() || own) d->changed = false;
+    *done = true;
+    return true;
+}
+
 bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
+    if (bool done = false; saveLetGo(id, path, &done, error)) return done;
     ensureLoaded(id);
     Document* d = model_->doc(id);
     Book* b = model_->book(id);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -210,6 +211,12 @@ class Host {
     void ensureLoaded(VsObjectId id) const {
         if (!letGo_.empty() && id) readBack(id);
     }
+    // A chapter the walk changed goes too, once written into the bytes its save to its own file
+    // would write: its save writes them (or reads it back first, for another form), and reading
+    // it back reads them. Before it goes, the host hands those bytes here, with the model still
+    // there (the run's check that a save opens again as it was).
+    std::function<void(VsObjectId doc, const std::string& target, const std::string& bytes)>
+        beforeChangedGo;
     // Documents let go and not read back since (for tests and figures).
     size_t documentsLetGo() const { return letGo_.size(); }
     // Dialogs the plug-in opened (openResource) and has not closed yet.
@@ -255,6 +262,16 @@ class Host {
         std::string path;
         std::string bytes;  // a .hdoc's text; an .odt's package bytes are in its Source
         bool reReadable = false;
+        // Let go changed: bytes are what a save to its own file writes (in that file's form),
+        // with what its Source told of them: marked read-only, its declarations as read.
+        bool written = false, readOnly = false;
+        std::map<std::string, std::string> readDeclarations;
+        uint64_t signature = 0;  // of its objects in [first, end) then (see idSignature)
+        // The names of its variable formats, paragraph and character formats and colours in the
+        // order of its lists then, each name ended by a NUL: its file may list them otherwise.
+        std::string order;
+        // A chapter of an OpenDocument file: what it declared when it went (alignMaster).
+        std::unique_ptr<odf::ChapterDeclarations> declared;
     };
     Loaded lastLoaded_, walkComponent_;
     // Let-go documents by id; read back on demand (from const members too: reading back is
@@ -264,6 +281,14 @@ class Host {
     mutable std::unordered_map<VsObjectId, Loaded> readBack_;
     void letGo(Loaded& component);
     void readBack(VsObjectId id) const;
+    // What identifies the objects of a document by their ids: their kinds in [first, end), and
+    // the ids of its lists and of what is anchored in its paragraphs, in their order.
+    uint64_t idSignature(VsObjectId doc, VsObjectId first, VsObjectId end) const;
+    std::string namedOrder(VsObjectId doc) const;
+    void restoreNamedOrder(VsObjectId doc, const std::string& order) const;
+    // A save of a changed document let go to target, when its bytes are of target's form: true
+    // with *done and *error as a save's.
+    bool saveLetGo(VsObjectId doc, const std::string& path, bool* done, std::string* error);
 };
 
 }  // namespace hostsim

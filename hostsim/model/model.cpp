@@ -685,12 +685,15 @@ void moveOwnState(Document& from, Document& to) {
 
 }  // namespace
 
-bool Model::dropContent(VsObjectId docId, VsObjectId first, VsObjectId end) {
+bool Model::dropContent(VsObjectId docId, VsObjectId first, VsObjectId end, bool anywhere) {
     Document* d = doc(docId);
-    if (!d || docId < first || docId >= end || end > objects_.size()) return false;
+    if (!d || (!anywhere && (docId < first || docId >= end)) || end > objects_.size()) return false;
     if (auto it = owned_.find(docId); it != owned_.end()) {
-        for (VsObjectId id : it->second)
-            if (id < first || id >= end) return false;
+        for (VsObjectId id : it->second) {
+            if (id >= first && id < end) continue;
+            if (!anywhere) return false;
+            if (id != docId) erase(id);
+        }
         owned_.erase(it);
         if (lastOwner_ == docId) {
             lastOwner_ = 0;
@@ -740,6 +743,37 @@ bool Model::reloadContent(VsObjectId docId, VsObjectId first, VsObjectId end,
     }
     moveOwnState(*held, *doc(docId));
     destroy(held);
+    return true;
+}
+
+bool Model::reloadContentAnew(VsObjectId docId, const std::function<VsObjectId()>& load) {
+    Document* held = doc(docId);
+    if (!held || owned_.count(docId)) return false;
+    objects_[docId] = nullptr;
+    VsObjectId from = nextId_;
+    readBackDoc_ = docId;
+    VsObjectId loaded = 0;
+    try {
+        loaded = load();
+    } catch (...) {
+        loaded = 0;
+    }
+    bool made = readBackDoc_ == 0;
+    readBackDoc_ = 0;
+    if (loaded != docId || !made || !doc(docId)) {
+        if (made) eraseOwner(docId);
+        for (VsObjectId id = from; id < nextId_; ++id) erase(id);
+        objects_[docId] = held;
+        return false;
+    }
+    // The selections name objects of the ids it had: it takes those of a document just read.
+    Document& d = *doc(docId);
+    VsTextRange selection = d.selection;
+    Document::TableSelection tableSelection = d.tableSelection;
+    moveOwnState(*held, d);
+    destroy(held);
+    d.selection = selection;
+    d.tableSelection = tableSelection;
     return true;
 }
 

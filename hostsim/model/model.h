@@ -512,6 +512,14 @@ class Model {
         VsObjectId id = nextId_;
         // A document read back into its ids stays inside them (see reloadContent).
         if (idLimit_ && id >= idLimit_) throw std::length_error("a document read back grew");
+        // A document read back into new ids is made at its own (see reloadContentAnew).
+        bool ownId = false;
+        if constexpr (std::is_same_v<T, Document>)
+            if (readBackDoc_) {
+                id = readBackDoc_;
+                readBackDoc_ = 0;
+                ownId = true;
+            }
         if (objects_.size() <= id) objects_.resize(id + 1);
         std::vector<VsObjectId>* owned = doc ? &ownedBy(doc) : nullptr;
         void* room = pool_.allocate(sizeof(T));
@@ -527,7 +535,7 @@ class Model {
         p->id = id;
         p->doc = doc;
         objects_[id] = p;
-        ++nextId_;
+        nextId_ += !ownId;
         if (owned) owned->push_back(id);
         return *p;
     }
@@ -647,14 +655,19 @@ class Model {
     // every object of those ids but the document is erased, and the document is left empty with
     // what is its own rather than its file's (id, path, key, name, changed flag, revision,
     // selections, stored properties). Nothing of a document that owns an object outside the
-    // ids is let go: false.
-    bool dropContent(VsObjectId doc, VsObjectId first, VsObjectId end);
+    // ids is let go (false), unless anywhere: then those go too.
+    bool dropContent(VsObjectId doc, VsObjectId first, VsObjectId end, bool anywhere = false);
     // Reads it back into the same ids: load() must make the document again as its first load
     // did (the same bytes through the same loader), which it does at the ids from first on.
     // The document then takes back what was its own. False when load() failed or made other
     // ids; the document stays as it was, empty.
     bool reloadContent(VsObjectId doc, VsObjectId first, VsObjectId end,
                        const std::function<VsObjectId()>& load);
+    // Reads it back into new ids, the document at its own: for bytes that are not those its ids
+    // were made from (what a save of a changed document writes). The document's selections,
+    // which name objects of the ids it had, are those of the document just read. False as
+    // reloadContent's.
+    bool reloadContentAnew(VsObjectId doc, const std::function<VsObjectId()>& load);
 
   private:
     static std::unordered_map<std::string, VsObjectId>& namesOf(Document& d, int type);
@@ -676,6 +689,7 @@ class Model {
     }
     VsObjectId nextId_ = 1;
     VsObjectId idLimit_ = 0;  // while a document is read back: the end of its ids
+    VsObjectId readBackDoc_ = 0;  // while one is read back into new ids: its own id
     // Where positionOf last found an anchor: the paragraph (only compared, never read) and the
     // anchor after it.
     mutable struct {

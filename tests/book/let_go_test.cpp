@@ -57,13 +57,14 @@ TEST_F(LetGoTest, ChaptersPassedUnchangedAreReadBackAsTheyWereIntoTheSameIds) {
     open("book.hbook");
     std::vector<Seen> seen = walk({1});
     ASSERT_EQ(seen.size(), 4u);
-    // The first and the third went; the second was changed, the last is where the walk ended.
-    EXPECT_EQ(host.documentsLetGo(), 2u);
+    // The first three went (the second, changed, written into what its save writes); the last
+    // is where the walk ended.
+    EXPECT_EQ(host.documentsLetGo(), 3u);
     EXPECT_EQ(host.openFiles().size(), 5u);  // the book and its four chapters, still open
 
     // Addressed through a service: read back, with the ids the step saw.
     EXPECT_EQ(hostGetId(0, seen[0].doc, HP_FirstPgf), seen[0].firstPgf);
-    EXPECT_EQ(host.documentsLetGo(), 1u);
+    EXPECT_EQ(host.documentsLetGo(), 2u);
     // Shown by the host: read back as well, and shown as the step saw it.
     for (const Seen& s : seen) {
         std::string now = host.show(s.doc);
@@ -86,7 +87,7 @@ TEST_F(LetGoTest, ChaptersPassedUnchangedAreReadBackAsTheyWereIntoTheSameIds) {
             EXPECT_EQ(again[i].shown, seen[i].shown) << i;
         }
     }
-    EXPECT_EQ(host.documentsLetGo(), 2u);  // the first and the third; the second is changed
+    EXPECT_EQ(host.documentsLetGo(), 3u);  // the second, changed, too
 }
 
 // A chapter the user opened before the walk stays: only what a walk loaded (or read back) keeps
