@@ -154,33 +154,6 @@ int formOf(const std::string& path) {
 
 }  // namespace
 
-uint64_t Host::idSignature(VsObjectId doc, VsObjectId first, VsObjectId end) const {
-    uint64_t h = hash::kSeed[0];
-    auto mix = [&](uint64_t v) { h = hash::mum(h ^ v, hash::kSeed[1]); };
-    for (VsObjectId id = first; id < end; ++id) {
-        const Object* o = model_->find(id);
-        mix(o ? static_cast<uint64_t>(o->kind) + 1 : 0);
-    }
-    const Document* d = model_->doc(doc);
-    if (!d) return h;
-    auto list = [&](const IdList& ids) {
-        mix(ids.size());
-        for (VsObjectId id : ids) mix(id);
-    };
-    for (const IdList* l : {&d->body, &d->outside, &d->pgfFmts, &d->charFmts, &d->colors,
-                            &d->varFmts, &d->vars, &d->tables, &d->ranged})
-        list(*l);
-    auto anchors = [&](VsObjectId pid) {
-        mix(pid);
-        if (const Paragraph* p = model_->pgf(pid))
-            for (const Pos& ps : p->pos)
-                if (ps.anchor) mix(ps.anchor);
-    };
-    for (VsObjectId pid : model_->searchOrder(*d)) anchors(pid);
-    for (VsObjectId pid : d->outside) anchors(pid);
-    return h;
-}
-
 namespace {
 
 template <class T>
@@ -198,29 +171,29 @@ void forNamedLists(Document& d, F f) {
     f(d.colors, [](const Model& m, VsObjectId id) { return nameOf<Color>(m, id, Kind::Color); });
 }
 
-}  // namespace
-
-std::string Host::namedOrder(VsObjectId doc) const {
+std::string namedOrder(Model& m, VsObjectId doc) {
     std::string out;
-    Document* d = model_->doc(doc);
+    Document* d = m.doc(doc);
     if (!d) return out;
     forNamedLists(*d, [&](const IdList& list, auto name) {
         for (VsObjectId id : list)
-            if (const std::string* n = name(*model_, id)) out.append(*n).push_back('\0');
+            if (const std::string* n = name(m, id)) out.append(*n).push_back('\0');
         out.push_back('\1');  // the end of a list
     });
     return out;
 }
 
-void Host::restoreNamedOrder(VsObjectId doc, const std::string& order) const {
-    Document* d = model_->doc(doc);
+// Puts the named lists of the document in the order namedOrder gave (what it does not name
+// after, as they are).
+void restoreNamedOrder(Model& m, VsObjectId doc, const std::string& order) {
+    Document* d = m.doc(doc);
     if (!d) return;
     size_t at = 0;
     forNamedLists(*d, [&](IdList& list, auto name) {
         std::unordered_map<std::string, VsObjectId> byName;
         std::vector<VsObjectId> was(list.begin(), list.end());
         for (VsObjectId id : was)
-            if (const std::string* n = name(*model_, id)) byName.emplace(*n, id);
+            if (const std::string* n = name(m, id)) byName.emplace(*n, id);
         std::vector<VsObjectId> now;
         std::unordered_set<VsObjectId> placed;
         while (at < order.size() && order[at] != '\1') {
@@ -237,13 +210,65 @@ void Host::restoreNamedOrder(VsObjectId doc, const std::string& order) const {
     });
 }
 
+// The objects of a document in the order of its structure, which its bytes give whatever ids
+// they were made with: the document, its colours and formats in their lists' order, the
+// paragraphs of its main text and of its other texts in order, each followed by what is
+// anchored there (a table with its title, rows, cells and their paragraphs), then what only
+// its lists hold. *kinds: each one's kind.
+std::vector<VsObjectId> objectsInOrder(const Model& m, VsObjectId doc, std::string* kinds) {
+    std::vector<VsObjectId> out;
+    kinds->clear();
+    const Document* d = m.doc(doc);
+    if (!d) return out;
+    std::unordered_set<VsObjectId> seen;
+    auto add = [&](VsObjectId id) {
+        const Object* o = id ? m.find(id) : nullptr;
+        if (!o || !seen.insert(id).second) return false;
+        out.push_back(id);
+        kinds->push_back(static_cast<char>(o->kind));
+        return true;
+    };
+    add(doc);
+    for (const IdList* l : {&d->colors, &d->pgfFmts, &d->charFmts, &d->varFmts})
+        for (VsObjectId id : *l) add(id);
+    std::function<void(VsObjectId)> paragraph, anchored;
+    paragraph = [&](VsObjectId pid) {
+        if (!add(pid)) return;
+        if (const Paragraph* p = m.pgf(pid))
+            for (const Pos& ps : p->pos)
+                if (ps.anchor) anchored(ps.anchor);
+    };
+    anchored = [&](VsObjectId a) {
+        if (!add(a)) return;
+        const Table* t = m.get<Table>(a, Kind::Table);
+        if (!t) return;
+        paragraph(t->title);
+        for (VsObjectId r : t->rows) {
+            add(r);
+            if (const Row* row = m.get<Row>(r, Kind::Row))
+                for (VsObjectId c : row->cells) {
+                    add(c);
+                    if (const Cell* cell = m.get<Cell>(c, Kind::Cell))
+                        for (VsObjectId pid : cell->pgfs) paragraph(pid);
+                }
+        }
+    };
+    for (VsObjectId pid : d->body) paragraph(pid);
+    for (VsObjectId pid : d->outside) paragraph(pid);
+    for (const IdList* l : {&d->vars, &d->tables, &d->ranged})
+        for (VsObjectId id : *l) anchored(id);
+    return out;
+}
+
+}  // namespace
+
 void Host::letGo(Loaded& component) {
     Loaded going = std::move(component);
     component = Loaded{};
     Document* d = model_->doc(going.doc);
     // Only what the walk itself loaded: a document open before keeps whatever the plug-in may
     // hold of it.
-    if (!d || going.doc == model_->activeDocument()) return;
+    if (!d || going.doc == model_->activeDocument() || keepChapters_) return;
     bool changed = d->changed || d->revision != 0;
     if (!changed && !going.reReadable) return;
 #if HOSTSIM_ODF
@@ -266,8 +291,8 @@ void Host::letGo(Loaded& component) {
         going.readOnly = odf::markedReadOnly(src);
         if (src) going.readDeclarations = odf::declarationsAsRead(*src);
 #endif
-        going.signature = idSignature(going.doc, going.first, going.end);
-        going.order = namedOrder(going.doc);
+        going.objects = objectsInOrder(*model_, going.doc, &going.kinds);
+        going.order = namedOrder(*model_, going.doc);
     } else {
 #if HOSTSIM_ODF
         if (src) {
@@ -294,11 +319,11 @@ void Host::readBack(VsObjectId id) const {
     std::string error;
     bool hdoc = going.written ? formOf(going.path) == 0
                               : std::filesystem::path(going.path).extension() == ".hdoc";
-    auto read = [&]() -> VsObjectId {
-        source.reset();
-        if (hdoc) return loadDocumentText(*model_, going.bytes, going.path, &error);
+    auto read = [&](Model& into, odf::SourcePtr* kept) -> VsObjectId {
+        kept->reset();
+        if (hdoc) return loadDocumentText(into, going.bytes, going.path, &error);
 #if HOSTSIM_ODF
-        return odf::loadBytes(*model_, going.bytes, going.path, &source, &error);
+        return odf::loadBytes(into, going.bytes, going.path, kept, &error);
 #else
         return 0;
 #endif
@@ -306,21 +331,51 @@ void Host::readBack(VsObjectId id) const {
     // What a changed document's file lists in another order than its lists had it, they have
     // again.
     auto load = [&]() -> VsObjectId {
-        VsObjectId made = read();
-        if (made && going.written) restoreNamedOrder(made, going.order);
+        VsObjectId made = read(*model_, &source);
+        if (made && going.written) restoreNamedOrder(*model_, made, going.order);
         return made;
     };
-    bool back = model_->reloadContent(going.doc, going.first, going.end, load);
-    if (going.written) {
-        // The bytes of a changed document give its objects their ids again only where they
-        // make the same objects in the same order; else they take new ids.
-        if (back && idSignature(going.doc, going.first, going.end) != going.signature) {
-            model_->dropContent(going.doc, going.first, going.end, true);
-            back = false;
+    auto sameObjects = [&] {
+        std::string kinds;
+        return objectsInOrder(*model_, going.doc, &kinds) == going.objects && kinds == going.kinds;
+    };
+    bool back = false;
+    if (!going.written) {
+        back = model_->reloadContent(going.doc, going.first, going.end, load);
+    } else {
+        // The bytes of a changed document give its objects the ids they had where they make
+        // them in the same order: then it is read back as an unchanged one is.
+        bool inRange = std::all_of(going.objects.begin(), going.objects.end(), [&](VsObjectId o) {
+            return o >= going.first && o < going.end;
+        });
+        if (inRange && model_->reloadContent(going.doc, going.first, going.end, load)) {
+            back = sameObjects();
+            if (!back) model_->dropContent(going.doc, going.first, going.end, true);
         }
-        if (!back && model_->reloadContentAnew(going.doc, load)) {
-            back = true;
-            going.first = going.end = 0;
+        if (!back) {
+            // Else they are read once on their own, to see in which order they make what: the
+            // n-th object made takes the id of the object that stood where it stands.
+            Model apart;
+            VsObjectId base = apart.peekNextId();
+            odf::SourcePtr ignored;
+            VsObjectId made = read(apart, &ignored);
+            std::vector<VsObjectId> ids(apart.peekNextId() - base, 0);
+            bool same = false;
+            if (made) {
+                restoreNamedOrder(apart, made, going.order);
+                std::string kinds;
+                std::vector<VsObjectId> order = objectsInOrder(apart, made, &kinds);
+                same = kinds == going.kinds;
+                for (size_t k = 0; same && k < order.size(); ++k) ids[order[k] - base] = going.objects[k];
+                if (!same) ids[made - base] = going.doc;  // the rest new
+            }
+            back = made && model_->reloadContentAs(going.doc, ids, same, load);
+            // Objects that the bytes make otherwise than it had them (a fault of the writer or
+            // the reader) take new ids: the next read back begins from them.
+            if (back && !same) {
+                going.objects = objectsInOrder(*model_, going.doc, &going.kinds);
+                going.first = going.end = 0;
+            }
         }
     }
     if (!back) {

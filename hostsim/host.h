@@ -219,6 +219,9 @@ class Host {
         beforeChangedGo;
     // Documents let go and not read back since (for tests and figures).
     size_t documentsLetGo() const { return letGo_.size(); }
+    // Keeps every chapter loaded (the host as it was before chapters were let go: for tests
+    // that compare the two).
+    void keepChaptersLoaded(bool keep) { keepChapters_ = keep; }
     // Dialogs the plug-in opened (openResource) and has not closed yet.
     std::unordered_set<VsObjectId> openDialogs;
     // Opens as hostOpen does; *status receives the open status bits (47, 50, ...).
@@ -266,7 +269,10 @@ class Host {
         // with what its Source told of them: marked read-only, its declarations as read.
         bool written = false, readOnly = false;
         std::map<std::string, std::string> readDeclarations;
-        uint64_t signature = 0;  // of its objects in [first, end) then (see idSignature)
+        // Its objects then, in the order of its structure (see objectsInOrder), and their kinds:
+        // what reading it back from bytes that list them otherwise gives the same ids again.
+        std::vector<VsObjectId> objects;
+        std::string kinds;
         // The names of its variable formats, paragraph and character formats and colours in the
         // order of its lists then, each name ended by a NUL: its file may list them otherwise.
         std::string order;
@@ -274,6 +280,7 @@ class Host {
         std::unique_ptr<odf::ChapterDeclarations> declared;
     };
     Loaded lastLoaded_, walkComponent_;
+    bool keepChapters_ = false;
     // Let-go documents by id; read back on demand (from const members too: reading back is
     // what the host keeps, not a change).
     mutable std::unordered_map<VsObjectId, Loaded> letGo_;
@@ -281,11 +288,7 @@ class Host {
     mutable std::unordered_map<VsObjectId, Loaded> readBack_;
     void letGo(Loaded& component);
     void readBack(VsObjectId id) const;
-    // What identifies the objects of a document by their ids: their kinds in [first, end), and
-    // the ids of its lists and of what is anchored in its paragraphs, in their order.
-    uint64_t idSignature(VsObjectId doc, VsObjectId first, VsObjectId end) const;
-    std::string namedOrder(VsObjectId doc) const;
-    void restoreNamedOrder(VsObjectId doc, const std::string& order) const;
+
     // A save of a changed document let go to target, when its bytes are of target's form: true
     // with *done and *error as a save's.
     bool saveLetGo(VsObjectId doc, const std::string& path, bool* done, std::string* error);

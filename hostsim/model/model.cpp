@@ -722,12 +722,14 @@ bool Model::reloadContent(VsObjectId docId, VsObjectId first, VsObjectId end,
     VsObjectId next = nextId_;
     nextId_ = first;
     idLimit_ = end;
+    readingBack_ = true;
     VsObjectId loaded = 0;
     try {
         loaded = load();
     } catch (...) {
         loaded = 0;
     }
+    readingBack_ = false;
     idLimit_ = 0;
     bool same = loaded == docId && nextId_ == end;
     if (!same) {
@@ -746,34 +748,57 @@ bool Model::reloadContent(VsObjectId docId, VsObjectId first, VsObjectId end,
     return true;
 }
 
-bool Model::reloadContentAnew(VsObjectId docId, const std::function<VsObjectId()>& load) {
+VsObjectId Model::readBackId(bool* fresh) {
+    if (!readBackIds_) {
+        // A document read back into its ids stays inside them.
+        if (nextId_ >= idLimit_) throw std::length_error("a document read back grew");
+        return nextId_;
+    }
+    size_t n = readBackAt_++;
+    VsObjectId id = n < readBackIds_->size() ? (*readBackIds_)[n] : 0;
+    if (!id) return nextId_;
+    if (id < objects_.size() && objects_[id]) throw std::logic_error("an id read back is taken");
+    *fresh = false;
+    return id;
+}
+
+bool Model::reloadContentAs(VsObjectId docId, const std::vector<VsObjectId>& ids,
+                            bool keepSelections, const std::function<VsObjectId()>& load) {
     Document* held = doc(docId);
-    if (!held || owned_.count(docId)) return false;
+    if (!held || owned_.count(docId) || std::find(ids.begin(), ids.end(), docId) == ids.end())
+        return false;
+    for (VsObjectId id : ids)
+        if (id && id != docId && id < objects_.size() && objects_[id]) return false;
     objects_[docId] = nullptr;
     VsObjectId from = nextId_;
-    readBackDoc_ = docId;
+    readingBack_ = true;
+    readBackIds_ = &ids;
+    readBackAt_ = 0;
     VsObjectId loaded = 0;
     try {
         loaded = load();
     } catch (...) {
         loaded = 0;
     }
-    bool made = readBackDoc_ == 0;
-    readBackDoc_ = 0;
-    if (loaded != docId || !made || !doc(docId)) {
-        if (made) eraseOwner(docId);
+    readingBack_ = false;
+    readBackIds_ = nullptr;
+    if (loaded != docId || !doc(docId)) {
+        eraseOwner(docId);
+        for (VsObjectId id : ids)
+            if (id != docId) erase(id);
         for (VsObjectId id = from; id < nextId_; ++id) erase(id);
         objects_[docId] = held;
         return false;
     }
-    // The selections name objects of the ids it had: it takes those of a document just read.
     Document& d = *doc(docId);
     VsTextRange selection = d.selection;
     Document::TableSelection tableSelection = d.tableSelection;
     moveOwnState(*held, d);
     destroy(held);
-    d.selection = selection;
-    d.tableSelection = tableSelection;
+    if (!keepSelections) {
+        d.selection = selection;
+        d.tableSelection = tableSelection;
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The chapters a book walk went past unchanged: the host lets them go and reads them back,
 // into the same ids, as soon as anything addresses them.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@
 namespace {
 
 using testsupport::HostFixture;
+namespace fs = std::filesystem;
+
+// The OpenDocument chapters of the host's own tests.
+const fs::path kGuide = fs::path(VARSYNC_SOURCE_DIR) / "tests/odf/book/guide";
 
 class LetGoTest : public HostFixture {
   protected:
@@ -130,4 +135,146 @@ TEST_F(LetGoTest, CollectingABookLetsItsChaptersGo) {
         EXPECT_FALSE(f.changed && !f.path.empty()) << f.path;
 }
 
+
+// A chapter the walk changed goes too, written into what its save writes: whatever then
+// addresses it, shows it, saves it to its file or elsewhere, or walks it again gets what it gets
+// from a host that keeps every chapter loaded, byte for byte (ids and all), in each form a
+// chapter comes in.
+class ChangedLetGoTest : public LetGoTest, public ::testing::WithParamInterface<const char*> {
+  protected:
+    // Three chapters of the form in folder `in` and a book of them.
+    void makeBook(const fs::path& in, const std::string& form) {
+        fs::create_directories(in);
+        const char* guide[] = {"intro", "install", "use"};
+        for (int c = 0; c < 3; ++c) {
+            fs::path name = in / ("c" + std::to_string(c + 1) + form);
+            if (form == ".hdoc") {
+                testsupport::writeFile(name, richChapter(c + 1));
+            } else if (form == ".fodt") {
+                fs::copy_file(kGuide / (std::string(guide[c]) + ".fodt"), name);
+            } else {
+                // A package as the host writes one, from the flat file.
+                testsupport::TestUser u;
+                hostsim::Host h(u);
+                std::string error;
+                VsObjectId flat = h.open((kGuide / (std::string(guide[c]) + ".fodt")).string(), &error);
+                ASSERT_NE(flat, 0u) << error;
+                ASSERT_TRUE(h.save(flat, name.string(), &error)) << error;
+            }
+        }
+        testsupport::writeFile(in / "book.hbook", book({"c1" + form, "c2" + form, "c3" + form}));
+    }
+    // Walks the active book: every chapter gets a new definition of Product and a new format.
+    static std::vector<VsObjectId> change(int walk) {
+        std::vector<VsObjectId> docs;
+        BookWalk w;
+        w.step = [&](ObjectId doc) {
+            docs.push_back(doc);
+            std::string n = std::to_string(walk) + "." + std::to_string(docs.size());
+            ObjectId f = hostGetNamedObject(doc, HO_VarFmt, "Product");
+            EXPECT_EQ(hostSetString(doc, f, HP_Definition, "changed " + n), 0);
+            ObjectId added = hostNewNamedObject(doc, HO_VarFmt, "Added " + n);
+            EXPECT_NE(added, 0u);
+            EXPECT_EQ(hostSetString(doc, added, HP_Definition, "new"), 0);
+            return true;
+        };
+        processBookComponents(w);
+        return docs;
+    }
+    // What a user does with the book in folder `in` on host h, and what it gives: what show
+    // gives (without its first line, the path) and the bytes of every save, in order.
+    std::vector<std::string> session(hostsim::Host& h, const fs::path& in, const std::string& form,
+                                     std::vector<size_t>* letGo) {
+        VsHostServices t = *h.services();
+        hostConnect(&t);
+        resetClientState();
+        std::vector<std::string> out;
+        std::string error;
+        auto shown = [&](VsObjectId doc) {
+            std::string s = h.show(doc);
+            out.push_back(s.substr(s.find('\n') + 1));
+        };
+        auto save = [&](VsObjectId doc, const std::string& as) {
+            std::string target = as.empty() ? "" : (in / as).string();
+            EXPECT_TRUE(h.save(doc, target, &error)) << error;
+            const hostsim::Document* d = h.model().doc(doc);
+            out.push_back(testsupport::readFile(as.empty() ? fs::path(d->path) : in / as));
+            out.push_back(d->changed ? "changed" : "saved");
+        };
+        EXPECT_NE(h.open((in / "book.hbook").string(), &error), 0u) << error;
+        std::vector<VsObjectId> docs = change(1);
+        EXPECT_EQ(docs.size(), 3u);
+        if (docs.size() != 3) return out;
+        letGo->push_back(h.documentsLetGo());
+        // Saved elsewhere in the form of its file, then to its own file.
+        for (int c = 0; c < 3; ++c) save(docs[c], "copy" + std::to_string(c + 1) + form);
+        save(docs[0], "");
+        letGo->push_back(h.documentsLetGo());
+        for (VsObjectId doc : docs) shown(doc);
+        letGo->push_back(h.documentsLetGo());
+        // In another form; then a second walk and its saves.
+        save(docs[1], std::string("other") + (form == ".hdoc" ? ".fodt" : ".hdoc"));
+        change(2);
+        letGo->push_back(h.documentsLetGo());
+        for (int c = 0; c < 3; ++c) save(docs[c], "again" + std::to_string(c + 1) + form);
+        for (VsObjectId doc : docs) shown(doc);
+        hostConnect(&table);
+        return out;
+    }
+};
+
+TEST_P(ChangedLetGoTest, GivesWhatTheChapterKeptLoadedGives) {
+    std::string form = GetParam();
+    makeBook(folder / "gone", form);
+    makeBook(folder / "kept", form);
+    testsupport::TestUser keptUser;
+    hostsim::Host kept(keptUser);
+    kept.keepChaptersLoaded(true);
+    std::vector<size_t> letGo, keptLetGo;
+    std::vector<std::string> gone = session(host, folder / "gone", form, &letGo);
+    std::vector<std::string> same = session(kept, folder / "kept", form, &keptLetGo);
+    ASSERT_EQ(gone.size(), same.size());
+    for (size_t i = 0; i < gone.size(); ++i) EXPECT_EQ(gone[i], same[i]) << i;
+    // After the walk the first two are gone; saves to files of their form leave them so; a show
+    // reads them back; the second walk lets them go again, and the third of the first walk.
+    EXPECT_EQ(letGo, (std::vector<size_t>{2, 2, 0, 2}));
+    EXPECT_EQ(keptLetGo, (std::vector<size_t>{0, 0, 0, 0}));
+}
+
+#if HOSTSIM_ODF
+INSTANTIATE_TEST_SUITE_P(Forms, ChangedLetGoTest, ::testing::Values(".hdoc", ".fodt", ".odt"),
+#else
+INSTANTIATE_TEST_SUITE_P(Forms, ChangedLetGoTest, ::testing::Values(".hdoc"),
+#endif
+                         [](const auto& info) { return std::string(info.param + 1); });
+
+// Its bytes are made when it goes; its file is written only by its save, and a save that cannot
+// write says so, leaves it changed and loses nothing.
+TEST_F(LetGoTest, ASaveOfAChangedChapterLetGoThatCannotWriteIsReported) {
+    std::vector<std::string> files = {"c1.hdoc", "c2.hdoc"};
+    write("c1.hdoc", richChapter(1));
+    write("c2.hdoc", richChapter(2));
+    std::string before = testsupport::readFile(folder / "c1.hdoc");
+    write("book.hbook", book(files));
+    open("book.hbook");
+    std::vector<Seen> seen = walk({0, 1});
+    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_EQ(host.documentsLetGo(), 1u);
+    EXPECT_EQ(testsupport::readFile(folder / "c1.hdoc"), before);  // not written by the walk
+
+    // Something else stands where its file is: the save fails, and says so.
+    fs::remove(folder / "c1.hdoc");
+    fs::create_directory(folder / "c1.hdoc");
+    std::string error;
+    EXPECT_FALSE(host.save(seen[0].doc, "", &error));
+    EXPECT_NE(error.find("c1.hdoc"), std::string::npos) << error;
+    EXPECT_TRUE(host.model().doc(seen[0].doc)->changed);
+    EXPECT_EQ(host.documentsLetGo(), 1u);
+
+    // Once it can be written, it is, with the change.
+    fs::remove(folder / "c1.hdoc");
+    ASSERT_TRUE(host.save(seen[0].doc, "", &error)) << error;
+    EXPECT_NE(testsupport::readFile(folder / "c1.hdoc").find("changed"), std::string::npos);
+    EXPECT_NE(host.show(seen[0].doc).find("\"changed\""), std::string::npos);
+}
 }  // namespace
