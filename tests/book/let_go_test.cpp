@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "book/walk.h"
+#if HOSTSIM_ODF
+#include "hostsim/io/odf/package.h"
+#endif
 #include "client/commands.h"
 #include "tests/support/host_fixture.h"
 
@@ -163,6 +166,30 @@ class ChangedLetGoTest : public LetGoTest, public ::testing::WithParamInterface<
             }
         }
         testsupport::writeFile(in / "book.hbook", book({"c1" + form, "c2" + form, "c3" + form}));
+#if HOSTSIM_ODF
+        // The same chapters as a master document's, which declares Product as they do.
+        std::string body =
+            "<text:user-field-decls><text:user-field-decl office:value-type=\"string\" "
+            "office:string-value=\"Widget Pro\" text:name=\"Product\"/></text:user-field-decls>";
+        for (int c = 1; c <= 3; ++c) {
+            std::string link = "c" + std::to_string(c) + form;
+            body += "<text:section text:name=\"" + link + "\"><text:section-source xlink:href=\"../" +
+                    link + "\"/><text:p/></text:section>";
+        }
+        std::string master, error;
+        ASSERT_TRUE(hostsim::odf::writePackage(
+            nullptr,
+            {{"mimetype", "application/vnd.oasis.opendocument.text-master"},
+             {"content.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+              "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+              "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+              "xmlns:xlink=\"http://www.w3.org/1999/xlink\"><office:body><office:text>" +
+                  body + "</office:text></office:body></office:document-content>"}},
+            &master, &error))
+            << error;
+        testsupport::writeFile(in / "book.odm", master);
+#endif
     }
     // Walks the active book: every chapter gets a new definition of Product and a new format.
     static std::vector<VsObjectId> change(int walk) {
@@ -184,7 +211,7 @@ class ChangedLetGoTest : public LetGoTest, public ::testing::WithParamInterface<
     // What a user does with the book in folder `in` on host h, and what it gives: what show
     // gives (without its first line, the path) and the bytes of every save, in order.
     std::vector<std::string> session(hostsim::Host& h, const fs::path& in, const std::string& form,
-                                     std::vector<size_t>* letGo) {
+                                     const std::string& bookFile, std::vector<size_t>* letGo) {
         VsHostServices t = *h.services();
         hostConnect(&t);
         resetClientState();
@@ -201,7 +228,8 @@ class ChangedLetGoTest : public LetGoTest, public ::testing::WithParamInterface<
             out.push_back(testsupport::readFile(as.empty() ? fs::path(d->path) : in / as));
             out.push_back(d->changed ? "changed" : "saved");
         };
-        EXPECT_NE(h.open((in / "book.hbook").string(), &error), 0u) << error;
+        VsObjectId bookId = h.open((in / bookFile).string(), &error);
+        EXPECT_NE(bookId, 0u) << error;
         std::vector<VsObjectId> docs = change(1);
         EXPECT_EQ(docs.size(), 3u);
         if (docs.size() != 3) return out;
@@ -217,6 +245,9 @@ class ChangedLetGoTest : public LetGoTest, public ::testing::WithParamInterface<
         change(2);
         letGo->push_back(h.documentsLetGo());
         for (int c = 0; c < 3; ++c) save(docs[c], "again" + std::to_string(c + 1) + form);
+        // The book: a master document takes what the first changed chapter declares.
+        EXPECT_TRUE(h.save(bookId, "", &error)) << error;
+        out.push_back(testsupport::readFile(in / bookFile));
         for (VsObjectId doc : docs) shown(doc);
         hostConnect(&table);
         return out;
@@ -224,15 +255,17 @@ class ChangedLetGoTest : public LetGoTest, public ::testing::WithParamInterface<
 };
 
 TEST_P(ChangedLetGoTest, GivesWhatTheChapterKeptLoadedGives) {
-    std::string form = GetParam();
+    std::string param = GetParam();
+    std::string form = param == "odm" ? ".odt" : param;
+    std::string bookFile = param == "odm" ? "book.odm" : "book.hbook";
     makeBook(folder / "gone", form);
     makeBook(folder / "kept", form);
     testsupport::TestUser keptUser;
     hostsim::Host kept(keptUser);
     kept.keepChaptersLoaded(true);
     std::vector<size_t> letGo, keptLetGo;
-    std::vector<std::string> gone = session(host, folder / "gone", form, &letGo);
-    std::vector<std::string> same = session(kept, folder / "kept", form, &keptLetGo);
+    std::vector<std::string> gone = session(host, folder / "gone", form, bookFile, &letGo);
+    std::vector<std::string> same = session(kept, folder / "kept", form, bookFile, &keptLetGo);
     ASSERT_EQ(gone.size(), same.size());
     for (size_t i = 0; i < gone.size(); ++i) EXPECT_EQ(gone[i], same[i]) << i;
     // After the walk the first two are gone; saves to files of their form leave them so; a show
@@ -242,11 +275,14 @@ TEST_P(ChangedLetGoTest, GivesWhatTheChapterKeptLoadedGives) {
 }
 
 #if HOSTSIM_ODF
-INSTANTIATE_TEST_SUITE_P(Forms, ChangedLetGoTest, ::testing::Values(".hdoc", ".fodt", ".odt"),
+INSTANTIATE_TEST_SUITE_P(Forms, ChangedLetGoTest, ::testing::Values(".hdoc", ".fodt", ".odt", "odm"),
 #else
 INSTANTIATE_TEST_SUITE_P(Forms, ChangedLetGoTest, ::testing::Values(".hdoc"),
 #endif
-                         [](const auto& info) { return std::string(info.param + 1); });
+                         [](const auto& info) {
+                             std::string p = info.param;
+                             return p[0] == '.' ? p.substr(1) : p;
+                         });
 
 // Its bytes are made when it goes; its file is written only by its save, and a save that cannot
 // write says so, leaves it changed and loses nothing.
