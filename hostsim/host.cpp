@@ -274,7 +274,11 @@ void Host::letGo(Loaded& component) {
 #if HOSTSIM_ODF
     auto source = odfSources_.find(going.doc);
     const odf::Source* src = source == odfSources_.end() ? nullptr : source->second.get();
-    if (src)
+    // What it declares, for a master document's save: a changed chapter's for any master that
+    // links it, an unchanged one's when the book walked is a master (another master linking an
+    // unchanged chapter let go finds it not open).
+    bool walkingMaster = odfSources_.count(lastComponent_.first) && model_->book(lastComponent_.first);
+    if (src && (changed || walkingMaster))
         going.declared = std::make_unique<odf::ChapterDeclarations>(
             odf::chapterDeclarations(*model_, going.doc, *src));
 #endif
