@@ -536,6 +536,27 @@ bool Host::bytesToSave(VsObjectId id, const std::string& target, std::string* by
     return false;
 }
 
+namespace {
+
+std::string readOnlyRefusal(const std::string& target) {
+    return target + ": the document is marked read-only; it is not saved (save a copy under "
+                    "another name)";
+}
+
+// Writes a save's bytes; nothing thrown leaves here.
+bool writeSaved(const std::string& target, const std::string& bytes, std::string* error) {
+    try {
+        return writeFileAtomically(target, bytes, error);
+    } catch (const std::exception& e) {
+        if (error) *error = target + ": cannot be saved: " + e.what();
+    } catch (...) {
+        if (error) *error = target + ": cannot be saved";
+    }
+    return false;
+}
+
+}  // namespace
+
 bool Host::saveLetGo(VsObjectId id, const std::string& path, bool* done, std::string* error) {
     auto gone = letGo_.find(id);
     Document* d = model_->doc(id);
@@ -545,20 +566,10 @@ bool Host::saveLetGo(VsObjectId id, const std::string& path, bool* done, std::st
     *done = false;
     bool own = !d->key.empty() && canonical(target) == d->key;
     if (own && gone->second.readOnly) {
-        if (error)
-            *error = target + ": the document is marked read-only; it is not saved (save a copy "
-                              "under another name)";
+        if (error) *error = readOnlyRefusal(target);
         return true;
     }
-    try {
-        if (!writeFileAtomically(target, gone->second.bytes, error)) return true;
-    } catch (const std::exception& e) {
-        if (error) *error = target + ": cannot be saved: " + e.what();
-        return true;
-    } catch (...) {
-        if (error) *error = target + ": cannot be saved";
-        return true;
-    }
+    if (!writeSaved(target, gone->second.bytes, error)) return true;
     // A copy written elsewhere leaves the document as changed as it was.
     if (path.empty() || own) d->changed = false;
     *done = true;
@@ -596,24 +607,14 @@ bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
     if (auto source = odfSources_.find(id); source != odfSources_.end() && odf::isOdfPath(target)) {
         const std::string& own = d ? d->key : b->key;
         if (!own.empty() && canonical(target) == own && odf::markedReadOnly(source->second.get())) {
-            if (error)
-                *error = target + ": the document is marked read-only; it is not saved (save a copy "
-                                  "under another name)";
+            if (error) *error = readOnlyRefusal(target);
             return false;
         }
     }
 #endif
     std::string bytes;
     if (!bytesToSave(id, target, &bytes, error)) return false;
-    try {
-        if (!writeFileAtomically(target, bytes, error)) return false;
-    } catch (const std::exception& e) {
-        if (error) *error = target + ": cannot be saved: " + e.what();
-        return false;
-    } catch (...) {
-        if (error) *error = target + ": cannot be saved";
-        return false;
-    }
+    if (!writeSaved(target, bytes, error)) return false;
     // A copy written elsewhere leaves the document as changed as it was.
     const std::string& key = d ? d->key : b->key;
     if (!path.empty() && (key.empty() || canonical(path) != key)) return true;

@@ -712,6 +712,18 @@ bool Model::dropContent(VsObjectId docId, VsObjectId first, VsObjectId end, bool
     return true;
 }
 
+VsObjectId Model::readBack(const std::function<VsObjectId()>& load) {
+    readingBack_ = true;
+    VsObjectId loaded = 0;
+    try {
+        loaded = load();
+    } catch (...) {
+        loaded = 0;
+    }
+    readingBack_ = false;
+    return loaded;
+}
+
 bool Model::reloadContent(VsObjectId docId, VsObjectId first, VsObjectId end,
                           const std::function<VsObjectId()>& load) {
     Document* held = doc(docId);
@@ -722,14 +734,7 @@ bool Model::reloadContent(VsObjectId docId, VsObjectId first, VsObjectId end,
     VsObjectId next = nextId_;
     nextId_ = first;
     idLimit_ = end;
-    readingBack_ = true;
-    VsObjectId loaded = 0;
-    try {
-        loaded = load();
-    } catch (...) {
-        loaded = 0;
-    }
-    readingBack_ = false;
+    VsObjectId loaded = readBack(load);
     idLimit_ = 0;
     bool same = loaded == docId && nextId_ == end;
     if (!same) {
@@ -771,16 +776,9 @@ bool Model::reloadContentAs(VsObjectId docId, const std::vector<VsObjectId>& ids
         if (id && id != docId && id < objects_.size() && objects_[id]) return false;
     objects_[docId] = nullptr;
     VsObjectId from = nextId_;
-    readingBack_ = true;
     readBackIds_ = &ids;
     readBackAt_ = 0;
-    VsObjectId loaded = 0;
-    try {
-        loaded = load();
-    } catch (...) {
-        loaded = 0;
-    }
-    readingBack_ = false;
+    VsObjectId loaded = readBack(load);
     readBackIds_ = nullptr;
     if (loaded != docId || !doc(docId)) {
         eraseOwner(docId);

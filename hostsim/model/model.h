@@ -695,6 +695,8 @@ class Model {
     const std::vector<VsObjectId>* readBackIds_ = nullptr;
     size_t readBackAt_ = 0;
     VsObjectId readBackId(bool* fresh);
+    // load(), with the ids taken as set; 0 when it fails or throws.
+    VsObjectId readBack(const std::function<VsObjectId()>& load);
     // Where positionOf last found an anchor: the paragraph (only compared, never read) and the
     // anchor after it.
     mutable struct {
