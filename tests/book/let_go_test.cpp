@@ -293,9 +293,17 @@ TEST_F(LetGoTest, ASaveOfAChangedChapterLetGoThatCannotWriteIsReported) {
     std::string before = testsupport::readFile(folder / "c1.hdoc");
     write("book.hbook", book(files));
     open("book.hbook");
+    // The bytes are handed over while the model is still there (the run's reopen check).
+    std::vector<std::string> handed;
+    host.beforeChangedGo = [&](VsObjectId doc, const std::string& target, const std::string& bytes) {
+        EXPECT_EQ(target, (folder / "c1.hdoc").string());
+        EXPECT_FALSE(host.model().doc(doc)->body.empty());
+        handed.push_back(bytes);
+    };
     std::vector<Seen> seen = walk({0, 1});
     ASSERT_EQ(seen.size(), 2u);
     ASSERT_EQ(host.documentsLetGo(), 1u);
+    ASSERT_EQ(handed.size(), 1u);
     EXPECT_EQ(testsupport::readFile(folder / "c1.hdoc"), before);  // not written by the walk
 
     // Something else stands where its file is: the save fails, and says so.
@@ -310,7 +318,58 @@ TEST_F(LetGoTest, ASaveOfAChangedChapterLetGoThatCannotWriteIsReported) {
     // Once it can be written, it is, with the change.
     fs::remove(folder / "c1.hdoc");
     ASSERT_TRUE(host.save(seen[0].doc, "", &error)) << error;
-    EXPECT_NE(testsupport::readFile(folder / "c1.hdoc").find("changed"), std::string::npos);
+    EXPECT_EQ(testsupport::readFile(folder / "c1.hdoc"), handed[0]);
+    EXPECT_NE(handed[0].find("changed"), std::string::npos);
     EXPECT_NE(host.show(seen[0].doc).find("\"changed\""), std::string::npos);
 }
+#if HOSTSIM_ODF
+// A changed chapter whose writer marked it read-only keeps its own file after it went, as it
+// does loaded: its save says so and it stays changed; a copy under another name is written.
+TEST_F(LetGoTest, AChapterMarkedReadOnlyKeepsItsFileAfterItWent) {
+    const std::string content =
+        "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+        "<text:user-field-decls><text:user-field-decl office:value-type=\"string\" "
+        "office:string-value=\"Widget Pro\" text:name=\"Product\"/></text:user-field-decls>"
+        "<text:p><text:user-field-get text:name=\"Product\">Widget Pro</text:user-field-get></text:p>"
+        "</office:text></office:body></office:document-content>";
+    const std::string settings =
+        "<office:document-settings xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:config=\"urn:oasis:names:tc:opendocument:xmlns:config:1.0\"><office:settings>"
+        "<config:config-item-set config:name=\"ooo:configuration-settings\">"
+        "<config:config-item config:name=\"LoadReadonly\" config:type=\"boolean\">true"
+        "</config:config-item></config:config-item-set></office:settings></office:document-settings>";
+    std::string bytes, error;
+    ASSERT_TRUE(hostsim::odf::writePackage(nullptr,
+                                           {{"mimetype", "application/vnd.oasis.opendocument.text"},
+                                            {"content.xml", content},
+                                            {"settings.xml", settings}},
+                                           &bytes, &error))
+        << error;
+    write("c1.odt", bytes);
+    write("c2.odt", bytes);
+    write("book.hbook", book({"c1.odt", "c2.odt"}));
+    open("book.hbook");
+    BookWalk w;
+    std::vector<VsObjectId> docs;
+    w.step = [&](ObjectId doc) {
+        docs.push_back(doc);
+        EXPECT_EQ(hostSetString(doc, hostGetNamedObject(doc, HO_VarFmt, "Product"), HP_Definition, "B"), 0);
+        return true;
+    };
+    processBookComponents(w);
+    ASSERT_EQ(docs.size(), 2u);
+    ASSERT_EQ(host.documentsLetGo(), 1u);
+    std::string path = (folder / "c1.odt").string();
+    EXPECT_FALSE(host.save(docs[0], "", &error));
+    EXPECT_EQ(error, path + ": the document is marked read-only; it is not saved (save a copy "
+                            "under another name)");
+    EXPECT_EQ(testsupport::readFile(path), bytes);
+    EXPECT_TRUE(host.model().doc(docs[0])->changed);
+    EXPECT_TRUE(host.save(docs[0], (folder / "copy.odt").string(), &error)) << error;
+    EXPECT_NE(testsupport::readFile(folder / "copy.odt"), bytes);
+    EXPECT_EQ(host.documentsLetGo(), 1u);
+}
+#endif
+
 }  // namespace
