@@ -9,7 +9,6 @@
 #include <thread>
 #include <unordered_map>
 
-#include "hostsim/hash.h"
 #include "hostsim/io/files.h"
 #include "hostsim/io/system_path.h"
 #include "hostsim/model/model.h"
@@ -151,10 +150,6 @@ int formOf(const std::string& path) {
 #endif
     return 0;
 }
-
-}  // namespace
-
-namespace {
 
 template <class T>
 const std::string* nameOf(const Model& m, VsObjectId id, Kind kind) {
