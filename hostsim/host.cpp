@@ -260,6 +260,13 @@ std::vector<VsObjectId> objectsInOrder(const Model& m, VsObjectId doc, std::stri
 void Host::letGo(Loaded& component) {
     Loaded going = std::move(component);
     component = Loaded{};
+    if (going.found) {
+        // Let go before the walk came to it: it goes again if the walk read it back.
+        auto back = readBack_.find(going.doc);
+        if (back == readBack_.end()) return;
+        going = std::move(back->second);
+        readBack_.erase(back);
+    }
     Document* d = model_->doc(going.doc);
     // Only what the walk itself loaded: a document open before keeps whatever the plug-in may
     // hold of it.
@@ -421,6 +428,10 @@ void Host::reportComponent(const std::string& path, VsObjectId doc) {
             } else if (auto back = readBack_.find(doc); back != readBack_.end()) {
                 walkComponent_ = std::move(back->second);
                 readBack_.erase(back);
+            } else if (letGo_.count(doc)) {
+                walkComponent_ = Loaded{};
+                walkComponent_.doc = doc;
+                walkComponent_.found = true;
             }
             lastLoaded_ = Loaded{};
             user_.componentOpened(static_cast<int>(i + 1), static_cast<int>(n), path);

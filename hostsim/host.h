@@ -265,6 +265,8 @@ class Host {
         std::string path;
         std::string bytes;  // a .hdoc's text; an .odt's package bytes are in its Source
         bool reReadable = false;
+        // A walk found it let go: what it keeps is in letGo_, or in readBack_ once read back.
+        bool found = false;
         // Let go changed: bytes are what a save to its own file writes (in that file's form),
         // with what its Source told of them: marked read-only, its declarations as read.
         bool written = false, readOnly = false;

@@ -315,12 +315,36 @@ TEST_F(LetGoTest, ASaveOfAChangedChapterLetGoThatCannotWriteIsReported) {
     EXPECT_TRUE(host.model().doc(seen[0].doc)->changed);
     EXPECT_EQ(host.documentsLetGo(), 1u);
 
+    // Closed as it stands: refused while it is changed, unless told to close it anyway; the
+    // chapter after it is not touched.
+    const VsHostServices* services = host.services();
+    EXPECT_NE(services->close(services, seen[1].doc, 0), 0);
+    EXPECT_TRUE(host.model().doc(seen[1].doc));
+
     // Once it can be written, it is, with the change.
     fs::remove(folder / "c1.hdoc");
     ASSERT_TRUE(host.save(seen[0].doc, "", &error)) << error;
     EXPECT_EQ(testsupport::readFile(folder / "c1.hdoc"), handed[0]);
     EXPECT_NE(handed[0].find("changed"), std::string::npos);
     EXPECT_NE(host.show(seen[0].doc).find("\"changed\""), std::string::npos);
+
+    // A chapter let go and closed is gone: nothing reads it back. (The second walk finds the
+    // first two let go, reads them back and lets them go again.)
+    host.beforeChangedGo = nullptr;
+    write("c3.hdoc", richChapter(3));
+    write("book.hbook", book({"c1.hdoc", "c2.hdoc", "c3.hdoc"}));
+    VsObjectId bookId = host.findOpen((folder / "book.hbook").string());
+    ASSERT_EQ(services->close(services, bookId, 1), 0);
+    open("book.hbook");
+    std::vector<Seen> again = walk({0, 1, 2});
+    ASSERT_EQ(again.size(), 3u);
+    ASSERT_EQ(host.documentsLetGo(), 2u);
+    EXPECT_EQ(services->close(services, again[0].doc, 1), 0);
+    EXPECT_EQ(host.findOpen((folder / "c1.hdoc").string()), 0u);
+    EXPECT_EQ(host.show(again[0].doc), "");
+    EXPECT_FALSE(host.save(again[0].doc, "", &error));
+    EXPECT_EQ(testsupport::readFile(folder / "c1.hdoc"), handed[0]);  // as its last save left it
+    EXPECT_NE(host.show(again[1].doc).find("\"changed\""), std::string::npos);
 }
 #if HOSTSIM_ODF
 // A changed chapter whose writer marked it read-only keeps its own file after it went, as it
