@@ -93,7 +93,13 @@ VsObjectId Host::openFile(const std::string& path, std::vector<int>* status, std
         user_.openFailed(path, error ? *error : std::string());
         return 0;
     }
-    lastLoaded_ = {id, firstId, model_->peekNextId(), path, std::move(text), reReadable};
+    lastLoaded_ = Loaded{};
+    lastLoaded_.doc = id;
+    lastLoaded_.first = firstId;
+    lastLoaded_.end = model_->peekNextId();
+    lastLoaded_.path = path;
+    lastLoaded_.bytes = std::move(text);
+    lastLoaded_.reReadable = reReadable;
     // Ids are handed out in load order: the file's objects are those made since.
     uint64_t objects = model_->peekNextId() - firstId;
     filesObjects_ += objects;
@@ -133,23 +139,175 @@ void pauseAtComponentForTest(int index) {
 
 }  // namespace
 
+namespace {
+
+// The form a save to path writes: 0 a .hdoc, 1 a flat OpenDocument file, 2 a package.
+int formOf(const std::string& path) {
+#if HOSTSIM_ODF
+    if (odf::isOdfPath(path)) return path.size() >= 5 && path.compare(path.size() - 5, 5, ".fodt") == 0 ? 1 : 2;
+#else
+    (void)path;
+#endif
+    return 0;
+}
+
+template <class T>
+const std::string* nameOf(const Model& m, VsObjectId id, Kind kind) {
+    const T* o = m.get<T>(id, kind);
+    return o ? &o->name : nullptr;
+}
+
+// The named lists of a document, with the name of an object of each.
+template <class F>
+void forNamedLists(Document& d, F f) {
+    f(d.varFmts, [](const Model& m, VsObjectId id) { return nameOf<VarFmt>(m, id, Kind::VarFmt); });
+    f(d.pgfFmts, [](const Model& m, VsObjectId id) { return nameOf<Format>(m, id, Kind::PgfFmt); });
+    f(d.charFmts, [](const Model& m, VsObjectId id) { return nameOf<Format>(m, id, Kind::CharFmt); });
+    f(d.colors, [](const Model& m, VsObjectId id) { return nameOf<Color>(m, id, Kind::Color); });
+}
+
+std::string namedOrder(Model& m, VsObjectId doc) {
+    std::string out;
+    Document* d = m.doc(doc);
+    if (!d) return out;
+    forNamedLists(*d, [&](const IdList& list, auto name) {
+        for (VsObjectId id : list)
+            if (const std::string* n = name(m, id)) out.append(*n).push_back('\0');
+        out.push_back('\1');  // the end of a list
+    });
+    return out;
+}
+
+// Puts the named lists of the document in the order namedOrder gave (what it does not name
+// after, as they are).
+void restoreNamedOrder(Model& m, VsObjectId doc, const std::string& order) {
+    Document* d = m.doc(doc);
+    if (!d) return;
+    size_t at = 0;
+    forNamedLists(*d, [&](IdList& list, auto name) {
+        std::unordered_map<std::string, VsObjectId> byName;
+        std::vector<VsObjectId> was(list.begin(), list.end());
+        for (VsObjectId id : was)
+            if (const std::string* n = name(m, id)) byName.emplace(*n, id);
+        std::vector<VsObjectId> now;
+        std::unordered_set<VsObjectId> placed;
+        while (at < order.size() && order[at] != '\1') {
+            size_t nul = order.find('\0', at);
+            if (nul == std::string::npos) nul = order.size();
+            auto it = byName.find(order.substr(at, nul - at));
+            if (it != byName.end() && placed.insert(it->second).second) now.push_back(it->second);
+            at = nul + 1;
+        }
+        ++at;
+        for (VsObjectId id : was)
+            if (!placed.count(id)) now.push_back(id);
+        if (now != was) list = IdList(now);
+    });
+}
+
+// The objects of a document in the order of its structure, which its bytes give whatever ids
+// they were made with: the document, its colours and formats in their lists' order, the
+// paragraphs of its main text and of its other texts in order, each followed by what is
+// anchored there (a table with its title, rows, cells and their paragraphs), then what only
+// its lists hold. *kinds: each one's kind.
+std::vector<VsObjectId> objectsInOrder(const Model& m, VsObjectId doc, std::string* kinds) {
+    std::vector<VsObjectId> out;
+    kinds->clear();
+    const Document* d = m.doc(doc);
+    if (!d) return out;
+    std::unordered_set<VsObjectId> seen;
+    auto add = [&](VsObjectId id) {
+        const Object* o = id ? m.find(id) : nullptr;
+        if (!o || !seen.insert(id).second) return false;
+        out.push_back(id);
+        kinds->push_back(static_cast<char>(o->kind));
+        return true;
+    };
+    add(doc);
+    for (const IdList* l : {&d->colors, &d->pgfFmts, &d->charFmts, &d->varFmts})
+        for (VsObjectId id : *l) add(id);
+    std::function<void(VsObjectId)> paragraph, anchored;
+    paragraph = [&](VsObjectId pid) {
+        if (!add(pid)) return;
+        if (const Paragraph* p = m.pgf(pid))
+            for (const Pos& ps : p->pos)
+                if (ps.anchor) anchored(ps.anchor);
+    };
+    anchored = [&](VsObjectId a) {
+        if (!add(a)) return;
+        const Table* t = m.get<Table>(a, Kind::Table);
+        if (!t) return;
+        paragraph(t->title);
+        for (VsObjectId r : t->rows) {
+            add(r);
+            if (const Row* row = m.get<Row>(r, Kind::Row))
+                for (VsObjectId c : row->cells) {
+                    add(c);
+                    if (const Cell* cell = m.get<Cell>(c, Kind::Cell))
+                        for (VsObjectId pid : cell->pgfs) paragraph(pid);
+                }
+        }
+    };
+    for (VsObjectId pid : d->body) paragraph(pid);
+    for (VsObjectId pid : d->outside) paragraph(pid);
+    for (const IdList* l : {&d->vars, &d->tables, &d->ranged})
+        for (VsObjectId id : *l) anchored(id);
+    return out;
+}
+
+}  // namespace
+
 void Host::letGo(Loaded& component) {
     Loaded going = std::move(component);
     component = Loaded{};
-    const Document* d = model_->doc(going.doc);
-    // Only what the walk itself loaded and nothing changed since: a document open before keeps
-    // whatever the plug-in may hold of it, and a changed one what its save needs.
-    if (!d || !going.reReadable || d->changed || d->revision != 0 ||
-        going.doc == model_->activeDocument())
-        return;
+    if (going.found) {
+        // Let go before the walk came to it: it goes again if the walk read it back.
+        auto back = readBack_.find(going.doc);
+        if (back == readBack_.end()) return;
+        going = std::move(back->second);
+        readBack_.erase(back);
+    }
+    Document* d = model_->doc(going.doc);
+    // Only what the walk itself loaded: a document open before keeps whatever the plug-in may
+    // hold of it.
+    if (!d || going.doc == model_->activeDocument() || keepChapters_) return;
+    bool changed = d->changed || d->revision != 0;
+    if (!changed && !going.reReadable) return;
 #if HOSTSIM_ODF
     auto source = odfSources_.find(going.doc);
-    if (source != odfSources_.end()) {
-        going.bytes = odf::packageBytes(*source->second);
-        if (going.bytes.empty()) return;
-    }
+    const odf::Source* src = source == odfSources_.end() ? nullptr : source->second.get();
+    // What it declares, for a master document's save: a changed chapter's for any master that
+    // links it, an unchanged one's when the book walked is a master (another master linking an
+    // unchanged chapter let go finds it not open).
+    bool walkingMaster = odfSources_.count(lastComponent_.first) && model_->book(lastComponent_.first);
+    if (src && (changed || walkingMaster))
+        going.declared = std::make_unique<odf::ChapterDeclarations>(
+            odf::chapterDeclarations(*model_, going.doc, *src));
 #endif
-    if (!model_->dropContent(going.doc, going.first, going.end)) return;
+    if (changed) {
+        // A changed one is written into what its save is to write, now, while it is at hand;
+        // one that cannot be (its save will tell why) or has no file of its own stays.
+        if (d->path.empty()) return;
+        std::string bytes, error;
+        if (!bytesToSave(going.doc, d->path, &bytes, &error)) return;
+        if (beforeChangedGo) beforeChangedGo(going.doc, d->path, bytes);
+        going.bytes = std::move(bytes);
+        going.written = true;
+#if HOSTSIM_ODF
+        going.readOnly = odf::markedReadOnly(src);
+        if (src) going.readDeclarations = odf::declarationsAsRead(*src);
+#endif
+        going.objects = objectsInOrder(*model_, going.doc, &going.kinds);
+        going.order = namedOrder(*model_, going.doc);
+    } else {
+#if HOSTSIM_ODF
+        if (src) {
+            going.bytes = odf::packageBytes(*src);
+            if (going.bytes.empty()) return;
+        }
+#endif
+    }
+    if (!model_->dropContent(going.doc, going.first, going.end, changed)) return;
 #if HOSTSIM_ODF
     if (source != odfSources_.end()) odfSources_.erase(source);
 #endif
@@ -162,21 +320,89 @@ void Host::readBack(VsObjectId id) const {
     if (it == letGo_.end()) return;
     Loaded going = std::move(it->second);
     letGo_.erase(it);
+    if (!model_->doc(going.doc)) return;  // closed since
     odf::SourcePtr source;
     std::string error;
-    bool hdoc = std::filesystem::path(going.path).extension() == ".hdoc";
-    model_->reloadContent(going.doc, going.first, going.end, [&]() -> VsObjectId {
-        if (hdoc) return loadDocumentText(*model_, going.bytes, going.path, &error);
+    bool hdoc = going.written ? formOf(going.path) == 0
+                              : std::filesystem::path(going.path).extension() == ".hdoc";
+    auto read = [&](Model& into, odf::SourcePtr* kept) -> VsObjectId {
+        kept->reset();
+        if (hdoc) return loadDocumentText(into, going.bytes, going.path, &error);
 #if HOSTSIM_ODF
-        return odf::loadBytes(*model_, going.bytes, going.path, &source, &error);
+        return odf::loadBytes(into, going.bytes, going.path, kept, &error);
 #else
         return 0;
 #endif
-    });
+    };
+    // What a changed document's file lists in another order than its lists had it, they have
+    // again.
+    auto load = [&]() -> VsObjectId {
+        VsObjectId made = read(*model_, &source);
+        if (made && going.written) restoreNamedOrder(*model_, made, going.order);
+        return made;
+    };
+    auto sameObjects = [&] {
+        std::string kinds;
+        return objectsInOrder(*model_, going.doc, &kinds) == going.objects && kinds == going.kinds;
+    };
+    bool back = false;
+    if (!going.written) {
+        back = model_->reloadContent(going.doc, going.first, going.end, load);
+    } else {
+        // The bytes of a changed document give its objects the ids they had where they make
+        // them in the same order: then it is read back as an unchanged one is.
+        bool inRange = std::all_of(going.objects.begin(), going.objects.end(), [&](VsObjectId o) {
+            return o >= going.first && o < going.end;
+        });
+        if (inRange && model_->reloadContent(going.doc, going.first, going.end, load)) {
+            back = sameObjects();
+            if (!back) model_->dropContent(going.doc, going.first, going.end, true);
+        }
+        if (!back) {
+            // Else they are read once on their own, to see in which order they make what: the
+            // n-th object made takes the id of the object that stood where it stands.
+            Model apart;
+            VsObjectId base = apart.peekNextId();
+            odf::SourcePtr ignored;
+            VsObjectId made = read(apart, &ignored);
+            std::vector<VsObjectId> ids(apart.peekNextId() - base, 0);
+            bool same = false;
+            if (made) {
+                restoreNamedOrder(apart, made, going.order);
+                std::string kinds;
+                std::vector<VsObjectId> order = objectsInOrder(apart, made, &kinds);
+                same = kinds == going.kinds;
+                for (size_t k = 0; same && k < order.size(); ++k) ids[order[k] - base] = going.objects[k];
+                if (!same) ids[made - base] = going.doc;  // the rest new
+            }
+            back = made && model_->reloadContentAs(going.doc, ids, same, load);
+            // Objects that the bytes make otherwise than it had them (a fault of the writer or
+            // the reader) take new ids: the next read back begins from them.
+            if (back && !same) {
+                going.objects = objectsInOrder(*model_, going.doc, &going.kinds);
+                going.first = going.end = 0;
+            }
+        }
+    }
+    if (!back) {
+        // Nothing is lost: what it was let go with stays for its save and the next try.
+        if (going.written) letGo_[going.doc] = std::move(going);
+        return;
+    }
+    going.order.clear();
+#if HOSTSIM_ODF
+    if (source && going.written) {
+        // What was read is what the command wrote: the declarations it was read with stay, for
+        // the master document, and the trees are in line with the model as it is.
+        if (const Document* d = model_->doc(going.doc))
+            odf::readFromSaved(*model_, *d, *source, std::move(going.readDeclarations));
+    }
+#endif
     if (source) odfSources_[going.doc] = std::move(source);
 #if HOSTSIM_ODF
     if (odfSources_.count(going.doc)) going.bytes.clear();  // in the Source again
 #endif
+    going.declared.reset();
     readBack_[going.doc] = std::move(going);
 }
 
@@ -202,6 +428,10 @@ void Host::reportComponent(const std::string& path, VsObjectId doc) {
             } else if (auto back = readBack_.find(doc); back != readBack_.end()) {
                 walkComponent_ = std::move(back->second);
                 readBack_.erase(back);
+            } else if (letGo_.count(doc)) {
+                walkComponent_ = Loaded{};
+                walkComponent_.doc = doc;
+                walkComponent_.found = true;
             }
             lastLoaded_ = Loaded{};
             user_.componentOpened(static_cast<int>(i + 1), static_cast<int>(n), path);
@@ -253,6 +483,10 @@ bool Host::alignMaster(const Book& book, bool apply) const {
     for (VsObjectId c : book.components)
         if (const Component* comp = model_->get<Component>(c, Kind::Component))
             if (VsObjectId doc = findOpen(comp->resolved)) {
+                if (auto gone = letGo_.find(doc); gone != letGo_.end()) {
+                    if (gone->second.declared) chapters.push_back({doc, nullptr, gone->second.declared.get()});
+                    continue;
+                }
                 auto source = odfSources_.find(doc);
                 chapters.push_back({doc, source == odfSources_.end() ? nullptr : source->second.get()});
             }
@@ -269,6 +503,13 @@ bool Host::bytesToSave(VsObjectId id, const std::string& target, std::string* by
     // Nothing thrown while writing (a text the model should never hold, memory) leaves here: it
     // is this save's error.
     try {
+        // A changed document let go has its bytes in target's form made; else it is read back.
+        if (auto gone = letGo_.find(id);
+            gone != letGo_.end() && gone->second.written && formOf(target) == formOf(gone->second.path)) {
+            *bytes = gone->second.bytes;
+            return true;
+        }
+        ensureLoaded(id);
         // A document the loader would refuse is never written, in any form.
         if (std::string refused = refusedSave(*model_, id, target); !refused.empty()) {
             if (error) *error = refused;
@@ -311,7 +552,48 @@ void Host::fieldValueChanged(VsObjectId doc, VsObjectId varFmt) {
 #endif
 }
 
+namespace {
+
+std::string readOnlyRefusal(const std::string& target) {
+    return target + ": the document is marked read-only; it is not saved (save a copy under "
+                    "another name)";
+}
+
+// Writes a save's bytes; nothing thrown leaves here.
+bool writeSaved(const std::string& target, const std::string& bytes, std::string* error) {
+    try {
+        return writeFileAtomically(target, bytes, error);
+    } catch (const std::exception& e) {
+        if (error) *error = target + ": cannot be saved: " + e.what();
+    } catch (...) {
+        if (error) *error = target + ": cannot be saved";
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Host::saveLetGo(VsObjectId id, const std::string& path, bool* done, std::string* error) {
+    auto gone = letGo_.find(id);
+    Document* d = model_->doc(id);
+    if (gone == letGo_.end() || !gone->second.written || !d) return false;
+    std::string target = path.empty() ? d->path : path;
+    if (formOf(target) != formOf(gone->second.path)) return false;
+    *done = false;
+    bool own = !d->key.empty() && canonical(target) == d->key;
+    if (own && gone->second.readOnly) {
+        if (error) *error = readOnlyRefusal(target);
+        return true;
+    }
+    if (!writeSaved(target, gone->second.bytes, error)) return true;
+    // A copy written elsewhere leaves the document as changed as it was.
+    if (path.empty() || own) d->changed = false;
+    *done = true;
+    return true;
+}
+
 bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
+    if (bool done = false; saveLetGo(id, path, &done, error)) return done;
     ensureLoaded(id);
     Document* d = model_->doc(id);
     Book* b = model_->book(id);
@@ -341,24 +623,14 @@ bool Host::save(VsObjectId id, const std::string& path, std::string* error) {
     if (auto source = odfSources_.find(id); source != odfSources_.end() && odf::isOdfPath(target)) {
         const std::string& own = d ? d->key : b->key;
         if (!own.empty() && canonical(target) == own && odf::markedReadOnly(source->second.get())) {
-            if (error)
-                *error = target + ": the document is marked read-only; it is not saved (save a copy "
-                                  "under another name)";
+            if (error) *error = readOnlyRefusal(target);
             return false;
         }
     }
 #endif
     std::string bytes;
     if (!bytesToSave(id, target, &bytes, error)) return false;
-    try {
-        if (!writeFileAtomically(target, bytes, error)) return false;
-    } catch (const std::exception& e) {
-        if (error) *error = target + ": cannot be saved: " + e.what();
-        return false;
-    } catch (...) {
-        if (error) *error = target + ": cannot be saved";
-        return false;
-    }
+    if (!writeSaved(target, bytes, error)) return false;
     // A copy written elsewhere leaves the document as changed as it was.
     const std::string& key = d ? d->key : b->key;
     if (!path.empty() && (key.empty() || canonical(path) != key)) return true;

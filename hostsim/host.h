@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -213,8 +214,17 @@ class Host {
     void ensureLoaded(VsObjectId id) const {
         if (!letGo_.empty() && id) readBack(id);
     }
+    // A chapter the walk changed goes too, once written into the bytes its save to its own file
+    // would write: its save writes them (or reads it back first, for another form), and reading
+    // it back reads them. Before it goes, the host hands those bytes here, with the model still
+    // there (the run's check that a save opens again as it was).
+    std::function<void(VsObjectId doc, const std::string& target, const std::string& bytes)>
+        beforeChangedGo;
     // Documents let go and not read back since (for tests and figures).
     size_t documentsLetGo() const { return letGo_.size(); }
+    // Keeps every chapter loaded (the host as it was before chapters were let go: for tests
+    // that compare the two).
+    void keepChaptersLoaded(bool keep) { keepChapters_ = keep; }
     // Dialogs the plug-in opened (openResource) and has not closed yet.
     std::unordered_set<VsObjectId> openDialogs;
     // Opens as hostOpen does; *status receives the open status bits (47, 50, ...).
@@ -258,8 +268,24 @@ class Host {
         std::string path;
         std::string bytes;  // a .hdoc's text; an .odt's package bytes are in its Source
         bool reReadable = false;
+        // A walk found it let go: what it keeps is in letGo_, or in readBack_ once read back.
+        bool found = false;
+        // Let go changed: bytes are what a save to its own file writes (in that file's form),
+        // with what its Source told of them: marked read-only, its declarations as read.
+        bool written = false, readOnly = false;
+        std::map<std::string, std::string> readDeclarations;
+        // Its objects then, in the order of its structure (see objectsInOrder), and their kinds:
+        // what reading it back from bytes that list them otherwise gives the same ids again.
+        std::vector<VsObjectId> objects;
+        std::string kinds;
+        // The names of its variable formats, paragraph and character formats and colours in the
+        // order of its lists then, each name ended by a NUL: its file may list them otherwise.
+        std::string order;
+        // A chapter of an OpenDocument file: what it declared when it went (alignMaster).
+        std::unique_ptr<odf::ChapterDeclarations> declared;
     };
     Loaded lastLoaded_, walkComponent_;
+    bool keepChapters_ = false;
     // Let-go documents by id; read back on demand (from const members too: reading back is
     // what the host keeps, not a change).
     mutable std::unordered_map<VsObjectId, Loaded> letGo_;
@@ -267,6 +293,10 @@ class Host {
     mutable std::unordered_map<VsObjectId, Loaded> readBack_;
     void letGo(Loaded& component);
     void readBack(VsObjectId id) const;
+
+    // A save of a changed document let go to target, when its bytes are of target's form: true
+    // with *done and *error as a save's.
+    bool saveLetGo(VsObjectId doc, const std::string& path, bool* done, std::string* error);
 };
 
 }  // namespace hostsim

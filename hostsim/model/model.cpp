@@ -685,12 +685,15 @@ void moveOwnState(Document& from, Document& to) {
 
 }  // namespace
 
-bool Model::dropContent(VsObjectId docId, VsObjectId first, VsObjectId end) {
+bool Model::dropContent(VsObjectId docId, VsObjectId first, VsObjectId end, bool anywhere) {
     Document* d = doc(docId);
-    if (!d || docId < first || docId >= end || end > objects_.size()) return false;
+    if (!d || (!anywhere && (docId < first || docId >= end)) || end > objects_.size()) return false;
     if (auto it = owned_.find(docId); it != owned_.end()) {
-        for (VsObjectId id : it->second)
-            if (id < first || id >= end) return false;
+        for (VsObjectId id : it->second) {
+            if (id >= first && id < end) continue;
+            if (!anywhere) return false;
+            if (id != docId) erase(id);
+        }
         owned_.erase(it);
         if (lastOwner_ == docId) {
             lastOwner_ = 0;
@@ -709,6 +712,18 @@ bool Model::dropContent(VsObjectId docId, VsObjectId first, VsObjectId end) {
     return true;
 }
 
+VsObjectId Model::readBack(const std::function<VsObjectId()>& load) {
+    readingBack_ = true;
+    VsObjectId loaded = 0;
+    try {
+        loaded = load();
+    } catch (...) {
+        loaded = 0;
+    }
+    readingBack_ = false;
+    return loaded;
+}
+
 bool Model::reloadContent(VsObjectId docId, VsObjectId first, VsObjectId end,
                           const std::function<VsObjectId()>& load) {
     Document* held = doc(docId);
@@ -719,12 +734,7 @@ bool Model::reloadContent(VsObjectId docId, VsObjectId first, VsObjectId end,
     VsObjectId next = nextId_;
     nextId_ = first;
     idLimit_ = end;
-    VsObjectId loaded = 0;
-    try {
-        loaded = load();
-    } catch (...) {
-        loaded = 0;
-    }
+    VsObjectId loaded = readBack(load);
     idLimit_ = 0;
     bool same = loaded == docId && nextId_ == end;
     if (!same) {
@@ -740,6 +750,53 @@ bool Model::reloadContent(VsObjectId docId, VsObjectId first, VsObjectId end,
     }
     moveOwnState(*held, *doc(docId));
     destroy(held);
+    return true;
+}
+
+VsObjectId Model::readBackId(bool* fresh) {
+    if (!readBackIds_) {
+        // A document read back into its ids stays inside them.
+        if (nextId_ >= idLimit_) throw std::length_error("a document read back grew");
+        return nextId_;
+    }
+    size_t n = readBackAt_++;
+    VsObjectId id = n < readBackIds_->size() ? (*readBackIds_)[n] : 0;
+    if (!id) return nextId_;
+    if (id < objects_.size() && objects_[id]) throw std::logic_error("an id read back is taken");
+    *fresh = false;
+    return id;
+}
+
+bool Model::reloadContentAs(VsObjectId docId, const std::vector<VsObjectId>& ids,
+                            bool keepSelections, const std::function<VsObjectId()>& load) {
+    Document* held = doc(docId);
+    if (!held || owned_.count(docId) || std::find(ids.begin(), ids.end(), docId) == ids.end())
+        return false;
+    for (VsObjectId id : ids)
+        if (id && id != docId && id < objects_.size() && objects_[id]) return false;
+    objects_[docId] = nullptr;
+    VsObjectId from = nextId_;
+    readBackIds_ = &ids;
+    readBackAt_ = 0;
+    VsObjectId loaded = readBack(load);
+    readBackIds_ = nullptr;
+    if (loaded != docId || !doc(docId)) {
+        eraseOwner(docId);
+        for (VsObjectId id : ids)
+            if (id != docId) erase(id);
+        for (VsObjectId id = from; id < nextId_; ++id) erase(id);
+        objects_[docId] = held;
+        return false;
+    }
+    Document& d = *doc(docId);
+    VsTextRange selection = d.selection;
+    Document::TableSelection tableSelection = d.tableSelection;
+    moveOwnState(*held, d);
+    destroy(held);
+    if (!keepSelections) {
+        d.selection = selection;
+        d.tableSelection = tableSelection;
+    }
     return true;
 }
 

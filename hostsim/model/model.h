@@ -510,8 +510,9 @@ class Model {
     T& make(VsObjectId doc, A&&... args) {
         static_assert(alignof(T) <= alignof(std::max_align_t));
         VsObjectId id = nextId_;
-        // A document read back into its ids stays inside them (see reloadContent).
-        if (idLimit_ && id >= idLimit_) throw std::length_error("a document read back grew");
+        // A document read back takes the ids it is to have (see reloadContent).
+        bool fresh = true;
+        if (readingBack_) id = readBackId(&fresh);
         if (objects_.size() <= id) objects_.resize(id + 1);
         std::vector<VsObjectId>* owned = doc ? &ownedBy(doc) : nullptr;
         void* room = pool_.allocate(sizeof(T));
@@ -527,7 +528,7 @@ class Model {
         p->id = id;
         p->doc = doc;
         objects_[id] = p;
-        ++nextId_;
+        nextId_ += fresh;
         if (owned) owned->push_back(id);
         return *p;
     }
@@ -647,14 +648,26 @@ class Model {
     // every object of those ids but the document is erased, and the document is left empty with
     // what is its own rather than its file's (id, path, key, name, changed flag, revision,
     // selections, stored properties). Nothing of a document that owns an object outside the
-    // ids is let go: false.
-    bool dropContent(VsObjectId doc, VsObjectId first, VsObjectId end);
+    // ids is let go (false), unless anywhere: then those go too.
+    bool dropContent(VsObjectId doc, VsObjectId first, VsObjectId end, bool anywhere = false);
     // Reads it back into the same ids: load() must make the document again as its first load
     // did (the same bytes through the same loader), which it does at the ids from first on.
     // The document then takes back what was its own. False when load() failed or made other
     // ids; the document stays as it was, empty.
     bool reloadContent(VsObjectId doc, VsObjectId first, VsObjectId end,
                        const std::function<VsObjectId()>& load);
+    // Reads it back from bytes that are not those its ids were made from (what a save of a
+    // changed document writes): the n-th object load() makes takes ids[n], a new id where that
+    // is 0 or ids has no more (the document among them, at its own id). keepSelections
+    // false: the document takes the selections of the document just read (the ids they named
+    // are gone). False as reloadContent's.
+    bool reloadContentAs(VsObjectId doc, const std::vector<VsObjectId>& ids, bool keepSelections,
+                         const std::function<VsObjectId()>& load);
+    // The ids made for an owner so far, in the order they were made; null for none.
+    const std::vector<VsObjectId>* madeFor(VsObjectId owner) const {
+        auto it = owned_.find(owner);
+        return it == owned_.end() ? nullptr : &it->second;
+    }
 
   private:
     static std::unordered_map<std::string, VsObjectId>& namesOf(Document& d, int type);
@@ -676,6 +689,14 @@ class Model {
     }
     VsObjectId nextId_ = 1;
     VsObjectId idLimit_ = 0;  // while a document is read back: the end of its ids
+    // While a document is read back: its ids are [nextId_, idLimit_), or, where readBackIds_
+    // is given, the n-th object made takes readBackIds_[n] (readBackAt_ made so far).
+    bool readingBack_ = false;
+    const std::vector<VsObjectId>* readBackIds_ = nullptr;
+    size_t readBackAt_ = 0;
+    VsObjectId readBackId(bool* fresh);
+    // load(), with the ids taken as set; 0 when it fails or throws.
+    VsObjectId readBack(const std::function<VsObjectId()>& load);
     // Where positionOf last found an anchor: the paragraph (only compared, never read) and the
     // anchor after it.
     mutable struct {

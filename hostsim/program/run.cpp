@@ -144,6 +144,7 @@ class ScenarioRun {
     void reopen(VsObjectId id, const std::string& target, const std::string* bytes = nullptr) {
         ++reopened_;
         reopenedIds_.insert(id);
+        host_.ensureLoaded(id);
         std::string problem = reopenProblem(host_.model(), id, target, bytes);
         if (problem.empty()) return;
         saveFaults_.push_back(problem);
@@ -151,6 +152,15 @@ class ScenarioRun {
     }
 
     bool connect() {
+        // A changed chapter the host lets go is read back, later, from the bytes its save is to
+        // write: whether those open again as the model was is seen while the model is there.
+        host_.beforeChangedGo = [this](VsObjectId id, const std::string& target,
+                                       const std::string& bytes) {
+            std::string problem = reopenProblem(host_.model(), id, target, &bytes);
+            if (problem.empty()) return;
+            saveFaults_.push_back(problem);
+            fail(problem);
+        };
         host_.offerServices(sc_.offerServices);
         if (!sc_.mainMenu) host_.removeMainMenu();
         if (options_.failCall) host_.failCall(options_.failCall);

@@ -477,9 +477,11 @@ class Shell {
         };
         std::map<VsObjectId, Before> before;
         const Model& model = host_.model();
-        for (const auto& f : host_.openFiles())
+        for (const auto& f : host_.openFiles()) {
+            host_.ensureLoaded(f.id);  // a chapter a walk let go: its summary is of what it holds
             if (const Document* d = model.doc(f.id))
                 before.emplace(f.id, Before{d->revision, summarize(model, *d)});
+        }
         transcript_.step("command " + std::to_string(number));
         uint64_t calls = host_.callCount();
         host_.command(number);
@@ -512,6 +514,8 @@ class Shell {
                 continue;
             }
             ++shown;
+            host_.ensureLoaded(files[i].id);
+            d = model.doc(files[i].id);
             DocumentSummary after = summarize(model, *d);
             std::vector<std::string> lines;
             if (was != before.end()) {

@@ -88,6 +88,7 @@ size_t changedParagraphs(const ChangeMarks& marks) {
 std::string changedDocumentHtml(const Host& host, const OpenFile& file,
                                 const Transcript& transcript, size_t number) {
     const Model& model = host.model();
+    host.ensureLoaded(file.id);  // a chapter a book walk let go
     const Document* after = model.doc(file.id);
     std::string label = file.path.empty() ? after->name : transcript.relative(file.path);
     std::string id = "change-" + std::to_string(number);

@@ -1,6 +1,7 @@
 // Opening OpenDocument files that hold many of what the reader looks up: distinct colours (each
 // run's colour found among the document's), frames in a package of many entries (each frame's
-// image looked for among the entries), and tables after one paragraph (each anchored in it). Each doubling of the input should double the
+// image looked for among the entries; and such a file changed and saved, every entry written
+// again), and tables after one paragraph (each anchored in it). Each doubling of the input should double the
 // time: the ratios of neighbouring sizes are printed at the end (2 for linear, 4 for
 // quadratic). Run by hand: build/ci/bin/hostile_open_bench (ctest makes one quick pass).
 #include <benchmark/benchmark.h>
@@ -83,6 +84,29 @@ void open(benchmark::State& state, const std::string& bytes) {
     }
 }
 
+// Opens, changes the first frame's image and saves: the whole package written again, each
+// frame's element looked at among the entries.
+void openChangeSave(benchmark::State& state, const std::string& bytes) {
+    for (auto _ : state) {
+        Model m;
+        odf::SourcePtr source;
+        std::string error, out;
+        VsObjectId id = odf::loadBytes(m, bytes, "bench.odt", &source, &error);
+        Document* d = id ? m.doc(id) : nullptr;
+        Anchored* frame = nullptr;
+        for (VsObjectId pid : d ? d->body : IdList{})
+            for (const Pos& ps : m.pgf(pid)->pos)
+                if (!frame && ps.anchor) frame = m.get<Anchored>(ps.anchor, Kind::Frame);
+        if (!frame) return state.SkipWithError(error.empty() ? "no frame" : error.c_str());
+        frame->name = "Pictures/1.png";
+        d->markChanged();
+        if (!odf::serialize(m, id, source.get(), "bench.odt", &out, &error))
+            return state.SkipWithError(error.c_str());
+        if (out == bytes) return state.SkipWithError("the save wrote the package as it came");
+        benchmark::DoNotOptimize(out);
+    }
+}
+
 void BM_DistinctColours(benchmark::State& state) {
     open(state, colours(static_cast<int>(state.range(0))));
 }
@@ -92,8 +116,12 @@ void BM_FramesAmongEntries(benchmark::State& state) {
 void BM_TablesAfterOneParagraph(benchmark::State& state) {
     open(state, tables(static_cast<int>(state.range(0))));
 }
+void BM_FramesAmongEntriesSaved(benchmark::State& state) {
+    openChangeSave(state, frames(static_cast<int>(state.range(0))));
+}
 BENCHMARK(BM_DistinctColours)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FramesAmongEntries)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramesAmongEntriesSaved)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TablesAfterOneParagraph)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 // Prints the ratio of each run's time to the one before it of the same benchmark.

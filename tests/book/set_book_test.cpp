@@ -90,6 +90,7 @@ class SetBookTest : public testsupport::HostFixture {
         outcome.listReads = listTextReads;
         for (const std::string& file : files) {
             VsObjectId id = runHost->findOpen((folder / file).string());
+            runHost->ensureLoaded(id);  // a chapter the walk went past may have been let go
             const hostsim::Document* d = runHost->model().doc(id);
             for (const std::string& name : names) {
                 std::string& definition = outcome.definitions[file][name];

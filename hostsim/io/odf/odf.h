@@ -3,8 +3,11 @@
 // document's Source (the XML trees and the package), so saving changes only what was changed.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hostsim/model/model.h"
 
@@ -46,11 +49,27 @@ const std::string& packageBytes(const Source& source);
 bool serialize(const Model& model, VsObjectId docOrBook, Source* source, const std::string& target,
                std::string* bytes, std::string* error);
 
+// What a chapter declares as user fields (the first declaration of each name), and the names of
+// those written since it was read, in the chapter's order.
+struct ChapterDeclarations {
+    std::map<std::string, std::string> now;
+    std::vector<std::string> written;
+};
+ChapterDeclarations chapterDeclarations(const Model& model, VsObjectId doc, const Source& source);
+
+// A document read from the bytes its save wrote keeps the declarations its file was first read
+// with (what alignMasterDeclarations compares with), and its trees are in line with the model
+// as it is (its lists in the order it had them before).
+std::map<std::string, std::string> declarationsAsRead(const Source& source);
+void readFromSaved(const Model& model, const Document& d, Source& source,
+                   std::map<std::string, std::string> declarationsAsRead);
+
 // A book's chapter open in the model, with what its file keeps besides (null: it came from no
-// OpenDocument file).
+// OpenDocument file), or, for a chapter whose model the host let go, what it declared then.
 struct OpenChapter {
     VsObjectId doc = 0;
     const Source* source = nullptr;
+    const ChapterDeclarations* declared = nullptr;
 };
 
 // Brings a master document's own copy of the user field declarations in line with what was

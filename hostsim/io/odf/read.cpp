@@ -507,7 +507,10 @@ class Reader {
     }
 
     void outsideText(pugi::xml_node text, VsObjectId owner) {
-        VsObjectId first = m_.peekNextId();
+        // The objects made for the text: those made for the document since (in the order they
+        // were made, whatever their ids: a document read back may take ids of its own).
+        const std::vector<VsObjectId>* made = m_.madeFor(d_.id);
+        size_t first = made ? made->size() : 0;
         IdList list;
         deleting_.clear();
         blocks(text, owner, list, 1);
@@ -517,8 +520,9 @@ class Reader {
             d_.outside.push_back(pid);
             s_.texts[pid] = text;
         }
-        for (VsObjectId id = first; id < m_.peekNextId(); ++id)
-            if (m_.find(id)) s_.ownerOf[id] = owner;
+        if (!made) made = m_.madeFor(d_.id);
+        for (size_t i = first; made && i < made->size(); ++i)
+            if (VsObjectId id = (*made)[i]; m_.find(id)) s_.ownerOf[id] = owner;
     }
 
     // The document's variables in the order the host lists them: those of the main text in

@@ -1283,39 +1283,66 @@ std::map<std::string, std::string> changedParts(Source& s, const Relinked& relin
 
 }  // namespace
 
+std::map<std::string, std::string> declarationsAsRead(const Source& source) {
+    std::map<std::string, std::string> read;  // the first of a name counts
+    for (const VarFmtState& st : source.varFmtsAsRead())
+        if (!st.system) read.emplace(st.name, st.definition);
+    return read;
+}
+
+void readFromSaved(const Model& model, const Document& d, Source& source,
+                   std::map<std::string, std::string> asRead) {
+    source.readVarFmts.clear();
+    source.readVarFmts.reserve(asRead.size());
+    for (auto& [name, definition] : asRead)
+        source.readVarFmts.push_back(VarFmtState{0, name, std::move(definition), false});
+    source.varFmtsSaved = true;
+    source.varFmts = varFmtStates(model, d);
+    source.colorsSignature = colorsSignature(model, d);
+    source.inLineAt = d.revision;
+}
+
+ChapterDeclarations chapterDeclarations(const Model& model, VsObjectId doc, const Source& source) {
+    ChapterDeclarations e;
+    const Document* d = model.doc(doc);
+    if (!d) return e;
+    std::unordered_map<std::string, const std::string*> read;  // the first of a name counts
+    for (const VarFmtState& st : source.varFmtsAsRead())
+        if (!st.system) read.emplace(st.name, &st.definition);
+    for (VsObjectId id : d->varFmts) {
+        const VarFmt* f = model.get<VarFmt>(id, Kind::VarFmt);
+        if (!f || f->system || !e.now.emplace(f->name, f->definition).second) continue;
+        auto was = read.find(f->name);
+        if (was == read.end() || *was->second != f->definition) e.written.push_back(f->name);
+    }
+    return e;
+}
+
 bool alignMasterDeclarations(const Model& model, Source& master,
                              const std::vector<OpenChapter>& chapters, bool apply) {
     if (!master.master) return false;
     // What each chapter declares now, and which of it was written since it was read.
-    struct Declared {
-        std::map<std::string, std::string> now;
-        std::vector<std::string> written;  // in the chapter's order
-    };
-    std::vector<Declared> declared;
+    std::vector<ChapterDeclarations> made;
+    made.reserve(chapters.size());
+    std::vector<const ChapterDeclarations*> declared;
     for (const OpenChapter& c : chapters) {
-        const Document* d = model.doc(c.doc);
-        if (!d || !c.source) continue;
-        Declared& e = declared.emplace_back();
-        std::unordered_map<std::string, const std::string*> read;  // the first of a name counts
-        for (const VarFmtState& st : c.source->varFmtsAsRead())
-            if (!st.system) read.emplace(st.name, &st.definition);
-        for (VsObjectId id : d->varFmts) {
-            const VarFmt* f = model.get<VarFmt>(id, Kind::VarFmt);
-            if (!f || f->system || !e.now.emplace(f->name, f->definition).second) continue;
-            auto was = read.find(f->name);
-            if (was == read.end() || *was->second != f->definition) e.written.push_back(f->name);
+        if (c.declared) {
+            declared.push_back(c.declared);
+        } else if (c.source && model.doc(c.doc)) {
+            made.push_back(chapterDeclarations(model, c.doc, *c.source));
+            declared.push_back(&made.back());
         }
     }
     // The values the master is to declare, in the order a new declaration is added in.
     std::vector<std::pair<std::string, std::string>> wanted;
     std::set<std::string> named;
-    for (const Declared& e : declared)
-        for (const std::string& name : e.written)
-            if (named.insert(name).second) wanted.emplace_back(name, e.now.at(name));
+    for (const ChapterDeclarations* e : declared)
+        for (const std::string& name : e->written)
+            if (named.insert(name).second) wanted.emplace_back(name, e->now.at(name));
     for (const std::string& name : master.taken)
         if (!named.count(name))
-            for (const Declared& e : declared)
-                if (auto it = e.now.find(name); it != e.now.end()) {
+            for (const ChapterDeclarations* e : declared)
+                if (auto it = e->now.find(name); it != e->now.end()) {
                     wanted.emplace_back(name, it->second);
                     break;
                 }
