@@ -295,6 +295,7 @@ void Host::letGo(Loaded& component) {
         going.written = true;
 #if HOSTSIM_ODF
         going.readOnly = odf::markedReadOnly(src);
+        going.linksFiles = odf::linksFilesRelatively(src);
         if (src) going.readDeclarations = odf::declarationsAsRead(*src);
 #endif
         going.objects = objectsInOrder(*model_, going.doc, &going.kinds);
@@ -573,12 +574,24 @@ bool writeSaved(const std::string& target, const std::string& bytes, std::string
 
 }  // namespace
 
+namespace {
+
+// The folder a file is in, as a whole path.
+std::filesystem::path folderOfFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::absolute(pathOf(path), ec).lexically_normal().parent_path();
+}
+
+}  // namespace
+
 bool Host::saveLetGo(VsObjectId id, const std::string& path, bool* done, std::string* error) {
     auto gone = letGo_.find(id);
     Document* d = model_->doc(id);
     if (gone == letGo_.end() || !gone->second.written || !d) return false;
     std::string target = path.empty() ? d->path : path;
     if (formOf(target) != formOf(gone->second.path)) return false;
+    // A copy into another folder names the linked files from there: written as other saves.
+    if (gone->second.linksFiles && folderOfFile(target) != folderOfFile(d->path)) return false;
     *done = false;
     bool own = !d->key.empty() && canonical(target) == d->key;
     if (own && gone->second.readOnly) {

@@ -273,6 +273,8 @@ class Host {
         // Let go changed: bytes are what a save to its own file writes (in that file's form),
         // with what its Source told of them: marked read-only, its declarations as read.
         bool written = false, readOnly = false;
+        // Its file links others relatively: the bytes fit a save into its own folder only.
+        bool linksFiles = false;
         std::map<std::string, std::string> readDeclarations;
         // Its objects then, in the order of its structure (see objectsInOrder), and their kinds:
         // what reading it back from bytes that list them otherwise gives the same ids again.

@@ -96,6 +96,8 @@ void followNoteFields(Model& model, VsObjectId doc, Source* source, VsObjectId v
 
 // Does the document ask to be opened read-only (LibreOffice's "LoadReadonly" setting in
 // settings.xml)? Its own file is then not replaced by a save.
+// Whether a file links another file by a relative link (which a copy into another folder sets).
+bool linksFilesRelatively(const Source* source);
 bool markedReadOnly(const Source* source);
 
 }  // namespace hostsim::odf

@@ -1501,6 +1501,22 @@ bool serialize(const Model& model, VsObjectId id, Source* source, const std::str
 
 namespace hostsim::odf {
 
+bool linksFilesRelatively(const Source* s) {
+    if (!s) return false;
+    bool found = false;
+    for (const Part* part : {&s->content, &s->styles, &s->meta}) {
+        if (!part->present || found) continue;
+        forEachNode(part->xml.document_element(), [&](pugi::xml_node n) {
+            if (found || n.type() != pugi::node_element) return;
+            pugi::xml_attribute href = n.attribute("xlink:href");
+            if (!href) return;
+            std::optional<std::string> named = linkedFile(*s, href.value());
+            found = named && !pathOf(*named).is_absolute() && (*named)[0] != '/';
+        });
+    }
+    return found;
+}
+
 bool markedReadOnly(const Source* s) {
     if (!s || s->flat || !s->package.has("settings.xml")) return false;
     std::string error;
