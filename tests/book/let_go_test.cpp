@@ -284,6 +284,40 @@ INSTANTIATE_TEST_SUITE_P(Forms, ChangedLetGoTest, ::testing::Values(".hdoc"),
                              return p[0] == '.' ? p.substr(1) : p;
                          });
 
+#if HOSTSIM_ODF
+// A changed chapter let go that links an image by a relative link, saved into another folder:
+// the copy names the same image from there, as a host that kept it loaded writes it.
+TEST_P(ChangedLetGoTest, ACopyInAnotherFolderLinksTheSameFiles) {
+    std::string form = GetParam();
+    if (form != ".fodt" && form != ".odt") GTEST_SKIP() << "the .hdoc and master cases link no image";
+    std::vector<std::string> copies;
+    for (bool keep : {false, true}) {
+        fs::path in = folder / (keep ? "kept" : "gone");
+        makeBook(in, form);
+        fs::create_directories(in / "elsewhere");
+        testsupport::TestUser u;
+        hostsim::Host h(u);
+        h.keepChaptersLoaded(keep);
+        VsHostServices t = *h.services();
+        hostConnect(&t);
+        resetClientState();
+        std::string error;
+        ASSERT_NE(h.open((in / "book.hbook").string(), &error), 0u) << error;
+        std::vector<VsObjectId> docs = change(1);
+        ASSERT_EQ(docs.size(), 3u);
+        // c2 is the install chapter, whose image is images/installer.png beside it.
+        EXPECT_EQ(h.documentsLetGo(), keep ? 0u : 2u);
+        EXPECT_TRUE(h.save(docs[1], (in / "elsewhere" / ("copy2" + form)).string(), &error)) << error;
+        copies.push_back(testsupport::readFile(in / "elsewhere" / ("copy2" + form)));
+        hostConnect(&table);
+    }
+    EXPECT_EQ(copies[0], copies[1]);
+    if (form == ".fodt") {
+        EXPECT_NE(copies[0].find("xlink:href=\"../images/installer.png\""), std::string::npos);
+    }
+}
+#endif
+
 // Its bytes are made when it goes; its file is written only by its save, and a save that cannot
 // write says so, leaves it changed and loses nothing.
 TEST_F(LetGoTest, ASaveOfAChangedChapterLetGoThatCannotWriteIsReported) {
